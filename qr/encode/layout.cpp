@@ -1,0 +1,150 @@
+#include "qr/encode/layout.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace qr {
+
+std::uint8_t& QrSymbol::moduleAt(int row, int column) {
+    if (row < 0 || column < 0 || row >= side || column >= side) throw std::out_of_range("module outside symbol");
+    return modules.at(static_cast<std::size_t>(row) * static_cast<std::size_t>(side) + static_cast<std::size_t>(column));
+}
+
+std::uint8_t& QrSymbol::functionAt(int row, int column) {
+    if (row < 0 || column < 0 || row >= side || column >= side) throw std::out_of_range("module outside symbol");
+    return isFunction.at(static_cast<std::size_t>(row) * static_cast<std::size_t>(side) + static_cast<std::size_t>(column));
+}
+
+namespace {
+
+void setFunction(QrSymbol& s, int row, int column, bool dark) {
+    s.moduleAt(row, column) = dark ? 1 : 0;
+    s.functionAt(row, column) = 1;
+}
+
+}  // namespace
+
+std::vector<int> alignmentPositions(int version) {
+    if (version < 2) return {};
+    const int count = version / 7 + 2;
+    const int step = version == 32 ? 26 : 2 * ((4 * version + 2 * (version / 7) + 5) / (2 * (version / 7) + 2));
+    std::vector<int> positions{6};
+    for (int c = 4 * version + 17 - 7; static_cast<int>(positions.size()) < count; c -= step)
+        positions.insert(positions.begin() + 1, c);
+    return positions;
+}
+
+void QrSymbol::drawFinderPattern(int x, int y) {
+    for (int dy = -1; dy <= 7; ++dy) {
+        for (int dx = -1; dx <= 7; ++dx) {
+            const int r = y + dy, c = x + dx;
+            if (r < 0 || c < 0 || r >= side || c >= side) continue;
+            const int d = std::max(std::abs(dx - 3), std::abs(dy - 3));
+            setFunction(*this, r, c, d != 2 && d != 4);
+        }
+    }
+}
+
+void QrSymbol::drawAlignmentPatterns(int version) {
+    const std::vector<int> p = alignmentPositions(version);
+    const std::size_t count = p.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = 0; j < count; ++j) {
+            if ((i == 0 && j == 0) || (i == 0 && j == count - 1) || (i == count - 1 && j == 0)) continue;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    setFunction(*this, p[j] + dy, p[i] + dx, std::max(std::abs(dx), std::abs(dy)) != 1);
+        }
+    }
+}
+
+void QrSymbol::drawFormatBits(int level, int mask) {
+    const int data = level * 8 + mask;
+    int rem = data;
+    for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
+    const int bits = ((data << 10) | rem) ^ 0x5412;
+    auto bit = [bits](int i) { return ((bits >> i) & 1) != 0; };
+
+    for (int i = 0; i <= 5; ++i) setFunction(*this, i, 8, bit(i));
+    setFunction(*this, 7, 8, bit(6));
+    setFunction(*this, 8, 8, bit(7));
+    setFunction(*this, 8, 7, bit(8));
+    for (int i = 9; i < 15; ++i) setFunction(*this, 8, 14 - i, bit(i));
+
+    for (int i = 0; i < 8; ++i) setFunction(*this, 8, side - 1 - i, bit(i));
+    for (int i = 8; i < 15; ++i) setFunction(*this, side - 15 + i, 8, bit(i));
+    setFunction(*this, side - 8, 8, true);
+}
+
+void QrSymbol::drawVersionInfo(int version) {
+    int rem = version;
+    for (int i = 0; i < 12; ++i) rem = (rem << 1) ^ ((rem >> 11) * 0x1F25);
+    const long bits = (static_cast<long>(version) << 12) | rem;
+    for (int i = 0; i < 18; ++i) {
+        const bool dark = ((bits >> i) & 1) != 0;
+        setFunction(*this, i / 3, side - 11 + i % 3, dark);
+        setFunction(*this, side - 11 + i % 3, i / 3, dark);
+    }
+}
+
+void layOutSymbol(QrSymbol& s, int version) {
+    s.side = 4 * version + 17;
+    const auto cells = static_cast<std::size_t>(s.side) * static_cast<std::size_t>(s.side);
+    s.modules.assign(cells, 0);
+    s.isFunction.assign(cells, 0);
+
+    s.drawFinderPattern(0, 0);
+    s.drawFinderPattern(s.side - 7, 0);
+    s.drawFinderPattern(0, s.side - 7);
+    s.drawAlignmentPatterns(version);
+
+    for (int k = 8; k <= s.side - 9; ++k) {
+        if (!s.functionAt(k, 6)) setFunction(s, k, 6, k % 2 == 0);
+        if (!s.functionAt(6, k)) setFunction(s, 6, k, k % 2 == 0);
+    }
+    setFunction(s, s.side - 8, 8, true);
+
+    for (int l = 0; l <= 8; ++l) {
+        if (l == 6) continue;
+        setFunction(s, l, 8, false);
+        setFunction(s, 8, l, false);
+    }
+    for (int l = 0; l <= 7; ++l) {
+        setFunction(s, 8, s.side - 1 - l, false);
+        setFunction(s, s.side - 1 - l, 8, false);
+    }
+
+    if (version >= 7) {
+        for (int r = s.side - 11; r <= s.side - 9; ++r)
+            for (int c = 0; c <= 5; ++c) setFunction(s, r, c, false);
+        for (int r = 0; r <= 5; ++r)
+            for (int c = s.side - 11; c <= s.side - 9; ++c) setFunction(s, r, c, false);
+    }
+}
+
+void placeCodewords(QrSymbol& s, const std::vector<std::uint8_t>& codewords) {
+    const std::size_t totalBits = 8 * codewords.size();
+    std::size_t m = 0;
+    int y = s.side - 1;
+    int direction = -1;
+    for (int x = s.side - 1; x > 0; x -= 2) {
+        if (x == 6) x = 5;
+        for (;;) {
+            for (int c = x; c >= x - 1; --c) {
+                if (s.functionAt(y, c)) continue;
+                std::uint8_t bit = 0;
+                if (m < totalBits) {
+                    bit = static_cast<std::uint8_t>((codewords[m / 8] >> (7 - m % 8)) & 1u);
+                    ++m;
+                }
+                s.moduleAt(y, c) = bit;
+            }
+            const int next = y + direction;
+            if (next < 0 || next >= s.side) break;
+            y = next;
+        }
+        direction = -direction;
+    }
+}
+
+}  // namespace qr

@@ -1,0 +1,19 @@
+#pragma once
+// Symbol layout: function patterns, reserved areas and codeword placement.
+#include <cstdint>
+#include <vector>
+
+#include "qr/encode/encode.h"
+
+namespace qr {
+
+// Row and column coordinates of the alignment-pattern centres; empty for version 1.
+std::vector<int> alignmentPositions(int version);
+
+// Sizes and clears the symbol, draws the function patterns and reserves format/version areas.
+void layOutSymbol(QrSymbol& symbol, int version);
+
+// Zig-zag placement of the codeword bits into the non-function modules.
+void placeCodewords(QrSymbol& symbol, const std::vector<std::uint8_t>& codewords);
+
+}  // namespace qr

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "qr/encode/data_codewords.h"
+#include "qr/encode/encode.h"
+#include "qr/encode/interleave.h"
+#include "qr/encode/layout.h"
+#include "qr/encode/mask.h"
+
+namespace {
+
+qr::QrSymbol placedVersion1(const std::string& text) {
+    qr::QrSymbol s;
+    qr::layOutSymbol(s, 1);
+    qr::placeCodewords(s, qr::addErrorCorrection(qr::buildDataCodewords(text, 1, 0), 1, 0));
+    return s;
+}
+
+TEST(Mask, ScoresAndChoice) {
+    struct Case {
+        std::string text;
+        std::vector<int> scores;
+        int chosen;
+    } cases[] = {{"", {255, 365, 313, 316, 361, 353, 309, 332}, 0},
+                 {"abc", {300, 333, 278, 335, 302, 324, 299, 315}, 2},
+                 {"aeg", {326, 313, 291, 330, 291, 346, 317, 392}, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        qr::QrSymbol s = placedVersion1(c.text);
+        for (int mask = 0; mask < 8; ++mask) {
+            s.applyMask(mask);
+            s.drawFormatBits(0, mask);
+            EXPECT_EQ(s.penaltyScore(), c.scores[static_cast<std::size_t>(mask)]) << "mask " << mask;
+            s.applyMask(mask);
+        }
+        qr::QrSymbol fresh = placedVersion1(c.text);
+        EXPECT_EQ(qr::chooseAndApplyMask(fresh, 1, 0), c.chosen);
+        qr::QrSymbol viaEncode;
+        ASSERT_TRUE(qr::encodeText(viaEncode, c.text));
+        EXPECT_EQ(viaEncode.modules, fresh.modules);
+    }
+}
+
+TEST(Mask, ApplyTwiceRestoresAndSparesFunctionModules) {
+    qr::QrSymbol s = placedVersion1("hello");
+    const auto before = s.modules;
+    for (int mask = 0; mask < 8; ++mask) {
+        SCOPED_TRACE(mask);
+        s.applyMask(mask);
+        for (std::size_t i = 0; i < s.modules.size(); ++i)
+            if (s.isFunction[i]) { ASSERT_EQ(s.modules[i], before[i]); }
+        EXPECT_NE(s.modules, before);
+        s.applyMask(mask);
+        EXPECT_EQ(s.modules, before);
+    }
+    s.applyMask(8);
+    s.applyMask(-1);
+    EXPECT_EQ(s.modules, before);
+}
+
+TEST(Mask, ConditionsMatchTheStandard) {
+    for (int mask = 0; mask < 8; ++mask) {
+        SCOPED_TRACE(mask);
+        qr::QrSymbol s;
+        s.side = 29;
+        s.modules.assign(29 * 29, 0);
+        s.isFunction.assign(29 * 29, 0);
+        s.applyMask(mask);
+        for (int r = 0; r < 29; ++r)
+            for (int c = 0; c < 29; ++c)
+                ASSERT_EQ(s.modules[static_cast<std::size_t>(r * 29 + c)], qr::maskCondition(mask, r, c) ? 1 : 0) << r << "," << c;
+    }
+    EXPECT_TRUE(qr::maskCondition(4, 1, 2));
+    EXPECT_FALSE(qr::maskCondition(4, 2, 0));
+    EXPECT_TRUE(qr::maskCondition(5, 6, 5));
+}
+
+qr::QrSymbol checkerboard(int side) {
+    qr::QrSymbol s;
+    s.side = side;
+    s.isFunction.assign(static_cast<std::size_t>(side * side), 1);
+    s.modules.resize(static_cast<std::size_t>(side * side));
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) s.modules[static_cast<std::size_t>(r * side + c)] = (r + c) % 2;
+    return s;
+}
+
+TEST(Penalty, RunsAndBlocks) {
+    qr::QrSymbol s = checkerboard(21);
+    EXPECT_EQ(s.penaltyScore(), 0);
+
+    qr::QrSymbol row = checkerboard(21);
+    for (int c = 0; c < 21; ++c) row.modules[static_cast<std::size_t>(4 * 21 + c)] = 0;  // one light row
+    // 19 for the row; the row also forms 2x2 blocks with nothing (neighbours alternate).
+    EXPECT_EQ(row.penaltyScore(), 19);
+
+    qr::QrSymbol four = checkerboard(21);
+    for (int c = 1; c <= 4; ++c) four.modules[static_cast<std::size_t>(4 * 21 + c)] = 1;
+    four.modules[4 * 21 + 5] = 0;  // keep the run at exactly four
+    EXPECT_EQ(four.penaltyScore(), 0);
+
+    qr::QrSymbol square = checkerboard(21);
+    for (int r = 10; r <= 12; ++r)
+        for (int c = 10; c <= 12; ++c) square.modules[static_cast<std::size_t>(r * 21 + c)] = 1;
+    // Four 2x2 blocks (12), plus the outer rows and columns of the square, which join
+    // their dark checkerboard neighbours into runs of five (4 x 3).
+    EXPECT_EQ(square.penaltyScore(), 12 + 12);
+}
+
+}  // namespace
