@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: native, Windows (under Wine) and the end-to-end checks.
+# Sets everything up and runs every test: native, sanitizers, fuzzing and Windows (under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-tesmo}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
 cmake --preset native
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 
+# Wine sets up its prefix once, before tests start in parallel.
+wineboot -i >/dev/null 2>&1 || true
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
