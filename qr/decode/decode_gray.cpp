@@ -1,0 +1,30 @@
+#include "qr/decode/binarize.h"
+#include "qr/decode/decode.h"
+#include "qr/decode/finder_search.h"
+
+namespace qr {
+
+GrayImage grayFromBgrx(const std::uint8_t* pixels, int width, int height) {
+    GrayImage gray;
+    if (!pixels || width <= 0 || height <= 0) return gray;
+    gray.width = width;
+    gray.height = height;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    gray.pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = pixels + 4 * i;
+        gray.pixels[i] = static_cast<std::uint8_t>((77u * p[2] + 150u * p[1] + 29u * p[0]) >> 8);
+    }
+    return gray;
+}
+
+bool decodeGray(const GrayImage& gray, std::string& text) {
+    if (gray.width < 21 || gray.height < 21) return false;
+    if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
+    const SummedAreaTable table = buildSummedAreaTable(gray);
+    for (int percent : {88, 94, 80})
+        if (locateSymbol(binarize(gray, table, percent), text)) return true;
+    return false;
+}
+
+}  // namespace qr

@@ -1,0 +1,132 @@
+#include "qr/decode/finder_search.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qr {
+namespace {
+
+void confirmHit(const BinaryImage& image, std::vector<FinderCentre>& candidates, const int c[5], int row, int end) {
+    const int total = c[0] + c[1] + c[2] + c[3] + c[4];
+    const double cx = (end - c[4] - c[3]) - c[2] / 2.0;
+    const double cy = crossCheckVertical(image, row, static_cast<int>(cx), c[2], total);
+    if (cy < 0) return;
+    addFinderCentre(candidates, cx, cy, total / 7.0);
+}
+
+double distance(const FinderCentre& a, const FinderCentre& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+bool checkFinderRatios(const int counts[5]) {
+    int total = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (counts[i] == 0) return false;
+        total += counts[i];
+    }
+    if (total < 7) return false;
+    const double m = total / 7.0;
+    const double q = 0.65 * m;
+    return std::abs(counts[0] - m) < q && std::abs(counts[1] - m) < q && std::abs(counts[2] - 3 * m) < 3 * q &&
+           std::abs(counts[3] - m) < q && std::abs(counts[4] - m) < q;
+}
+
+double crossCheckVertical(const BinaryImage& image, int row, int column, int maxCount, int total) {
+    const int h = image.height;
+    const auto dark = [&](int y) {
+        return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(column)] != 0;
+    };
+    int s[5] = {0, 0, 0, 0, 0};
+    int y = row;
+    while (y >= 0 && dark(y)) ++s[2], --y;
+    if (y < 0) return -1;
+    while (y >= 0 && !dark(y) && s[1] <= maxCount) ++s[1], --y;
+    if (y < 0 || s[1] > maxCount) return -1;
+    while (y >= 0 && dark(y) && s[0] <= maxCount) ++s[0], --y;
+    if (s[0] > maxCount) return -1;
+
+    y = row + 1;
+    if (y >= h) return -1;
+    while (y < h && dark(y)) ++s[2], ++y;
+    if (y >= h) return -1;
+    while (y < h && !dark(y) && s[3] <= maxCount) ++s[3], ++y;
+    if (y >= h || s[3] > maxCount) return -1;
+    while (y < h && dark(y) && s[4] <= maxCount) ++s[4], ++y;
+    if (s[4] > maxCount) return -1;
+
+    const int vertical = s[0] + s[1] + s[2] + s[3] + s[4];
+    if (5 * std::abs(vertical - total) >= 3 * total) return -1;
+    if (!checkFinderRatios(s)) return -1;
+    return (y - s[4] - s[3]) - s[2] / 2.0;
+}
+
+void addFinderCentre(std::vector<FinderCentre>& candidates, double x, double y, double moduleSize) {
+    const double reach = 2.5 * moduleSize;
+    for (FinderCentre& f : candidates)
+        if (std::abs(f.x - x) < reach && std::abs(f.y - y) < reach) {
+            f.x = (f.x + x) / 2;
+            f.y = (f.y + y) / 2;
+            f.moduleSize = (f.moduleSize + moduleSize) / 2;
+            return;
+        }
+    candidates.push_back({x, y, moduleSize});
+}
+
+std::vector<FinderCentre> findFinderCentres(const BinaryImage& image) {
+    std::vector<FinderCentre> candidates;
+    const int w = image.width, h = image.height;
+    const int step = h > 400 ? 2 : 1;
+    for (int y = 0; y < h; y += step) {
+        const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        int c[5] = {0, 0, 0, 0, 0};
+        int state = 0;
+        for (int x = 0; x < w; ++x) {
+            if (row[x]) {
+                if (state == 1 || state == 3) ++state;
+                ++c[state];
+            } else if (state == 1 || state == 3) {
+                ++c[state];
+            } else if (state == 0 || state == 2) {
+                ++state;
+                ++c[state];
+            } else {
+                if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, x);
+                c[0] = c[2];
+                c[1] = c[3];
+                c[2] = c[4];
+                c[3] = 1;
+                c[4] = 0;
+                state = 3;
+            }
+        }
+        if (state == 4 && checkFinderRatios(c)) confirmHit(image, candidates, c, y, w);
+    }
+    return candidates;
+}
+
+bool locateSymbol(const BinaryImage& image, std::string& text) {
+    const std::vector<FinderCentre> list = findFinderCentres(image);
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            for (std::size_t k = j + 1; k < n; ++k) {
+                const double dij = distance(list[i], list[j]), djk = distance(list[j], list[k]), dik = distance(list[i], list[k]);
+                const FinderCentre *a, *b, *c;
+                if (djk >= dij && djk >= dik) {
+                    a = &list[i], b = &list[j], c = &list[k];
+                } else if (dik >= dij && dik >= djk) {
+                    a = &list[j], b = &list[i], c = &list[k];
+                } else {
+                    a = &list[k], b = &list[i], c = &list[j];
+                }
+                const double ab = distance(*a, *b), ac = distance(*a, *c);
+                if (ab < 10 || ac < 10) continue;
+                if (std::abs(ab - ac) > 0.18 * (ab + ac)) continue;
+                const double cross = (b->x - a->x) * (c->y - a->y) - (c->x - a->x) * (b->y - a->y);
+                const bool bIsColumn = cross > 0;
+                if (sampleGrid(image, *a, bIsColumn ? *b : *c, bIsColumn ? *c : *b, text)) return true;
+            }
+    return false;
+}
+
+}  // namespace qr

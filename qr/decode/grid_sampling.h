@@ -1,0 +1,24 @@
+#pragma once
+// Affine sampling of the module grid from three finder centres.
+#include <string>
+
+#include "qr/decode/binarize.h"
+
+namespace qr {
+
+// A located finder pattern: centre in continuous pixel coordinates and module width in pixels.
+struct FinderCentre {
+    double x = 0;
+    double y = 0;
+    double moduleSize = 0;
+};
+
+// The first side length tried for these finders: 17 + 4k, possibly outside 21..177.
+int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, const FinderCentre& rowFinder);
+
+// Tries sides K0, K0 - 4, K0 + 4 and shifts 0, -0.25, +0.25 pixel; stops at the first grid
+// that reads. text is replaced only on success.
+bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
+                const FinderCentre& rowFinder, std::string& text);
+
+}  // namespace qr

@@ -1,0 +1,125 @@
+#include "qr/decode/rs_decoder.h"
+
+#include <array>
+
+namespace qr {
+namespace {
+
+// Exp/log tables for division; the encoder only multiplies and needs none.
+struct Field {
+    std::array<std::uint8_t, 512> exp{};
+    std::array<int, 256> log{};
+    constexpr Field() {
+        unsigned x = 1;
+        for (int i = 0; i < 255; ++i) {
+            exp[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(x);
+            log[x] = i;
+            x <<= 1;
+            if (x & 0x100u) x ^= 0x11Du;
+        }
+        for (int i = 255; i < 512; ++i) exp[static_cast<std::size_t>(i)] = exp[static_cast<std::size_t>(i - 255)];
+    }
+};
+
+constexpr Field field;
+
+std::uint8_t mul(std::uint8_t a, std::uint8_t b) {
+    if (a == 0 || b == 0) return 0;
+    return field.exp[static_cast<std::size_t>(field.log[a] + field.log[b])];
+}
+
+std::uint8_t divide(std::uint8_t a, std::uint8_t b) {  // b != 0
+    if (a == 0) return 0;
+    return field.exp[static_cast<std::size_t>(field.log[a] + 255 - field.log[b])];
+}
+
+std::uint8_t power(int e) { return field.exp[static_cast<std::size_t>(((e % 255) + 255) % 255)]; }
+
+// p(x) with coefficients lowest degree first.
+std::uint8_t evaluate(const std::vector<std::uint8_t>& p, std::uint8_t x) {
+    std::uint8_t y = 0;
+    for (std::size_t i = p.size(); i-- > 0;) y = static_cast<std::uint8_t>(mul(y, x) ^ p[i]);
+    return y;
+}
+
+// Syndromes S_i = c(a^i); all zero for a valid codeword.
+bool syndromes(const std::vector<std::uint8_t>& block, int eccCount, std::vector<std::uint8_t>& s) {
+    s.assign(static_cast<std::size_t>(eccCount), 0);
+    bool clean = true;
+    for (int i = 0; i < eccCount; ++i) {
+        const std::uint8_t x = power(i);
+        std::uint8_t y = 0;
+        for (std::uint8_t c : block) y = static_cast<std::uint8_t>(mul(y, x) ^ c);
+        s[static_cast<std::size_t>(i)] = y;
+        if (y) clean = false;
+    }
+    return clean;
+}
+
+}  // namespace
+
+bool correctBlock(std::vector<std::uint8_t>& block, int eccCount) {
+    const int n = static_cast<int>(block.size());
+    if (eccCount <= 0 || n > 255 || eccCount > n) return false;
+    std::vector<std::uint8_t> s;
+    if (syndromes(block, eccCount, s)) return true;
+
+    // Berlekamp-Massey: error locator lambda(x), lowest degree first.
+    std::vector<std::uint8_t> lambda{1}, prev{1};
+    int degree = 0, gap = 1;
+    std::uint8_t prevDiscrepancy = 1;
+    for (int k = 0; k < eccCount; ++k) {
+        std::uint8_t d = s[static_cast<std::size_t>(k)];
+        for (int i = 1; i <= k && i < static_cast<int>(lambda.size()); ++i)
+            d ^= mul(lambda[static_cast<std::size_t>(i)], s[static_cast<std::size_t>(k - i)]);
+        if (d == 0) {
+            ++gap;
+            continue;
+        }
+        const std::uint8_t factor = divide(d, prevDiscrepancy);
+        std::vector<std::uint8_t> next = lambda;
+        if (next.size() < prev.size() + static_cast<std::size_t>(gap)) next.resize(prev.size() + static_cast<std::size_t>(gap), 0);
+        for (std::size_t i = 0; i < prev.size(); ++i) next[i + static_cast<std::size_t>(gap)] ^= mul(factor, prev[i]);
+        if (2 * degree <= k) {
+            prev = lambda;
+            degree = k + 1 - degree;
+            prevDiscrepancy = d;
+            gap = 1;
+        } else {
+            ++gap;
+        }
+        lambda = std::move(next);
+    }
+    while (lambda.size() > 1 && lambda.back() == 0) lambda.pop_back();
+    if (static_cast<int>(lambda.size()) - 1 != degree || 2 * degree > eccCount) return false;
+
+    // Chien search over the block's positions only; block[j] is the coefficient of x^(n-1-j).
+    std::vector<int> positions;
+    for (int p = 0; p < n; ++p)
+        if (evaluate(lambda, power(-p)) == 0) positions.push_back(p);
+    if (static_cast<int>(positions.size()) != degree) return false;
+
+    // Forney with first root a^0: e = X * omega(X^-1) / lambda'(X^-1), omega = S * lambda mod x^ecc.
+    std::vector<std::uint8_t> omega(static_cast<std::size_t>(eccCount), 0);
+    for (int i = 0; i < eccCount; ++i)
+        for (int j = 0; j <= i && j < static_cast<int>(lambda.size()); ++j)
+            omega[static_cast<std::size_t>(i)] ^= mul(s[static_cast<std::size_t>(i - j)], lambda[static_cast<std::size_t>(j)]);
+    std::vector<std::uint8_t> derivative(lambda.size() > 1 ? lambda.size() - 1 : 1, 0);
+    for (std::size_t i = 1; i < lambda.size(); i += 2) derivative[i - 1] = lambda[i];
+
+    std::vector<std::uint8_t> corrected = block;
+    for (int p : positions) {
+        const std::uint8_t xInverse = power(-p);
+        const std::uint8_t denominator = evaluate(derivative, xInverse);
+        if (denominator == 0) return false;
+        const std::uint8_t magnitude = mul(power(p), divide(evaluate(omega, xInverse), denominator));
+        if (magnitude == 0) return false;
+        corrected[static_cast<std::size_t>(n - 1 - p)] ^= magnitude;
+    }
+    // A consistent correction leaves a valid codeword; anything else is refused.
+    if (!syndromes(corrected, eccCount, s)) return false;
+    block = std::move(corrected);
+    return true;
+}
+
+}  // namespace qr

@@ -1,0 +1,105 @@
+#include "qr/decode/symbol_reader.h"
+
+#include <array>
+#include <bit>
+
+#include "qr/decode/data_codewords.h"
+#include "qr/decode/function_map.h"
+
+namespace qr {
+namespace {
+
+constexpr std::array<unsigned, 32> makeFormatCodes() {
+    std::array<unsigned, 32> codes{};
+    for (unsigned data = 0; data < 32; ++data) {
+        unsigned remainder = data << 10;
+        for (int bit = 14; bit >= 10; --bit)
+            if (remainder & (1u << bit)) remainder ^= 0x537u << (bit - 10);
+        codes[data] = ((data << 10) | remainder) ^ 0x5412u;
+    }
+    return codes;
+}
+
+constexpr std::array<unsigned, 32> kFormatCodes = makeFormatCodes();
+
+bool maskHolds(int mask, int i, int j) {
+    switch (mask) {
+        case 0: return (i + j) % 2 == 0;
+        case 1: return i % 2 == 0;
+        case 2: return j % 3 == 0;
+        case 3: return (i + j) % 3 == 0;
+        case 4: return (i / 2 + j / 3) % 2 == 0;
+        case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+        case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+        default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+}
+
+}  // namespace
+
+int decodeFormatInfo(unsigned formatWord) {
+    int best = -1, bestDistance = 16;
+    for (int index = 0; index < 32; ++index) {
+        const int distance = std::popcount((formatWord ^ kFormatCodes[static_cast<std::size_t>(index)]) & 0x7FFFu);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = index;
+        }
+    }
+    return bestDistance <= 3 ? best : -1;
+}
+
+unsigned readFormatWord(const ModuleGrid& grid, int side) {
+    const auto cell = [&](int r, int c) { return static_cast<unsigned>(grid[static_cast<std::size_t>(r * side + c)]); };
+    unsigned word = 0;
+    for (int i = 0; i <= 5; ++i) word |= cell(i, 8) << i;
+    word |= cell(7, 8) << 6;
+    word |= cell(8, 8) << 7;
+    word |= cell(8, 7) << 8;
+    for (int i = 9; i <= 14; ++i) word |= cell(8, 14 - i) << i;
+    return word;
+}
+
+std::vector<std::uint8_t> readCodewords(const ModuleGrid& grid, const FunctionMap& map, int side) {
+    std::vector<std::uint8_t> codewords;
+    codewords.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) / 8);
+    unsigned current = 0;
+    int bits = 0;
+    bool upward = true;
+    for (int x = side - 1; x > 0; x -= 2) {
+        if (x == 6) x = 5;
+        for (int step = 0; step < side; ++step) {
+            const int row = upward ? side - 1 - step : step;
+            for (int column = x; column >= x - 1; --column) {
+                const std::size_t at = static_cast<std::size_t>(row * side + column);
+                if (map[at]) continue;
+                current = (current << 1) | (grid[at] & 1u);
+                if (++bits == 8) {
+                    codewords.push_back(static_cast<std::uint8_t>(current));
+                    current = 0;
+                    bits = 0;
+                }
+            }
+        }
+        upward = !upward;
+    }
+    return codewords;
+}
+
+bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
+    const int format = decodeFormatInfo(readFormatWord(grid, side));
+    if (format < 0) return false;
+    const int mask = format % 8;
+    const int level = format / 8;
+
+    FunctionMap map(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+    buildFunctionMap(map, side, version);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const std::size_t at = static_cast<std::size_t>(r * side + c);
+            if (!map[at] && maskHolds(mask, r, c)) grid[at] ^= 1;
+        }
+    return decodeDataCodewords(readCodewords(grid, map, side), version, level, text);
+}
+
+}  // namespace qr
