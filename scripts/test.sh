@@ -17,3 +17,11 @@ wineboot -i >/dev/null 2>&1 || true
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
+
+# The native suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+# Every fuzz target for a short, bounded time; any finding fails the run.
+bash fuzz/run.sh 15
