@@ -1,0 +1,27 @@
+#include "app/preview.h"
+
+#include "app/app_state.h"
+#include "app/symbol_geometry.h"
+
+namespace tesmo {
+
+void drawPreview(HDC dc) {
+    const RECT box{previewBox.left, previewBox.top, previewBox.right, previewBox.bottom};
+    // Refilled white on every paint, so no module of an earlier symbol survives.
+    FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+
+    const int side = currentSymbol.side;
+    if (!symbolValid || side <= 0) return;
+    const PreviewGeometry geometry = previewGeometry(side);
+    const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            if (!currentSymbol.modules[static_cast<std::size_t>(r * side + c)]) continue;
+            const PixelRect p = previewModuleRect(geometry, r, c);
+            const RECT module{p.left, p.top, p.right, p.bottom};
+            FillRect(dc, &module, black);
+        }
+}
+
+}  // namespace tesmo

@@ -1,0 +1,76 @@
+#include "app/ui_text.h"
+
+// Non-ASCII characters are written as escapes so that no source encoding can alter them.
+namespace tesmo {
+
+namespace {
+// Reserved for examples, so the first symbol can never lead anyone to a stranger's site.
+const wchar_t initialContent[] = L"https://example.com/";
+}  // namespace
+
+const UiText englishUiText = {{
+    L"tesmo Offline QR Generator & Scanner",
+    L"Content / Scan Result (Live QR):",
+    initialContent,
+    L"\U0001F4F7 Scan Screen (Ctrl+Shift+Q)",
+    L"\U0001F4C4 Copy Text",
+    L"\U0001F4CB Copy Image",
+    L"\U0001F4BE Save PNG",
+    L"Ready: Type to generate QR, or press Ctrl+Shift+Q to scan screen",
+    L"\u2705 QR image copied to clipboard! Ready to paste (Ctrl+V).",
+    L"\u2705 Text copied to clipboard!",
+    L"\u2705 PNG image saved successfully!",
+    L"\u2705 QR decoded! Text filled and copied to clipboard.",
+    L"\u26A0\uFE0F No valid QR code detected. Please include quiet white margin.",
+    L"\u26A0\uFE0F Text exceeds maximum QR capacity (2953 bytes). Please shorten.",
+    L"Save QR Code Image",
+    L"Drag left mouse button over a QR code (include margin) | ESC to cancel",
+}};
+
+const UiText chineseUiText = {{
+    L"tesmo \u6781\u7B80\u79BB\u7EBF\u4E8C\u7EF4\u7801\u751F\u6210\u4E0E\u8BC6\u522B",
+    L"\u5185\u5BB9 / \u626B\u7801\u7ED3\u679C (\u5B9E\u65F6\u751F\u6210):",
+    initialContent,
+    L"\U0001F4F7 \u6846\u9009\u626B\u7801 (Ctrl+Shift+Q)",
+    L"\U0001F4C4 \u590D\u5236\u6587\u672C",
+    L"\U0001F4CB \u590D\u5236\u4E8C\u7EF4\u7801",
+    L"\U0001F4BE \u4FDD\u5B58 PNG",
+    L"\u5C31\u7EEA\uFF1A\u8F93\u5165\u6587\u672C\u751F\u6210\u4E8C\u7EF4\u7801\uFF0C\u6216\u6309 Ctrl+Shift+Q \u6846\u9009\u5C4F\u5E55\u626B\u7801",
+    L"\u2705 \u4E8C\u7EF4\u7801\u56FE\u7247\u5DF2\u590D\u5236\u5230\u526A\u8D34\u677F\uFF0C\u53EF\u76F4\u63A5 Ctrl+V \u7C98\u8D34\uFF01",
+    L"\u2705 \u6587\u672C\u5185\u5BB9\u5DF2\u590D\u5236\u5230\u526A\u8D34\u677F\uFF01",
+    L"\u2705 PNG \u56FE\u7247\u5DF2\u4FDD\u5B58\uFF01",
+    L"\u2705 \u626B\u7801\u6210\u529F\uFF01\u7ED3\u679C\u5DF2\u586B\u5165\u6587\u672C\u6846\u5E76\u590D\u5236\u5230\u526A\u8D34\u677F\u3002",
+    L"\u26A0\uFE0F \u672A\u8BC6\u522B\u5230\u4E8C\u7EF4\u7801\uFF0C\u8BF7\u786E\u4FDD\u6846\u9009\u5B8C\u6574\u5E76\u5305\u542B\u56DB\u5468\u767D\u8FB9\u3002",
+    L"\u26A0\uFE0F \u5185\u5BB9\u5DF2\u8D85\u51FA QR \u6700\u5927\u5BB9\u91CF\uFF082953 \u5B57\u8282\uFF09\uFF0C\u8BF7\u7CBE\u7B80\u6587\u672C\u3002",
+    L"\u4FDD\u5B58\u4E8C\u7EF4\u7801\u56FE\u7247",
+    L"\u6309\u4F4F\u9F20\u6807\u5DE6\u952E\u62D6\u62FD\u6846\u9009\u5C4F\u5E55\u4E0A\u7684\u4E8C\u7EF4\u7801\uFF08\u8BF7\u5305\u542B\u56DB\u5468\u767D\u8FB9\uFF09 | \u6309 ESC \u53D6\u6D88",
+}};
+
+const UiText indonesianUiText = {{
+    L"tesmo Pembuat & Pemindai Kode QR Offline",
+    L"Konten / Hasil Pindai (QR Langsung):",
+    initialContent,
+    L"\U0001F4F7 Pindai Layar (Ctrl+Shift+Q)",
+    L"\U0001F4C4 Salin Teks",
+    L"\U0001F4CB Salin Gambar",
+    L"\U0001F4BE Simpan PNG",
+    L"Siap: Ketik untuk buat QR, atau tekan Ctrl+Shift+Q untuk pindai layar",
+    L"\u2705 Gambar QR disalin ke papan klip! Siap ditempel (Ctrl+V).",
+    L"\u2705 Teks disalin ke papan klip!",
+    L"\u2705 Gambar PNG berhasil disimpan!",
+    L"\u2705 QR terbaca! Teks diisi dan disalin ke papan klip.",
+    L"\u26A0\uFE0F Kode QR tidak terbaca. Pastikan area putih di tepi QR ikut terpilih.",
+    L"\u26A0\uFE0F Teks melebihi kapasitas maksimum QR (2953 byte). Harap persingkat.",
+    L"Simpan Gambar Kode QR",
+    L"Seret klik kiri pada Kode QR (sertakan tepi putih) | ESC untuk batal",
+}};
+
+const UiText& uiTextFor(UiLanguage language) {
+    switch (language) {
+    case UiLanguage::SimplifiedChinese: return chineseUiText;
+    case UiLanguage::Indonesian: return indonesianUiText;
+    default: return englishUiText;
+    }
+}
+
+}  // namespace tesmo
