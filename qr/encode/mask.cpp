@@ -1,6 +1,9 @@
 #include "qr/encode/mask.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace qr {
@@ -32,6 +35,22 @@ constexpr MaskTable maskTable = [] {
     return t;
 }();
 
+// The same patterns spelled out over a full row, so masking a row is one
+// branch-free pass over three arrays.
+constexpr std::size_t kMaxSide = 177;
+using RowPatterns = std::array<std::array<std::array<std::uint8_t, kMaxSide>, 12>, 8>;
+
+const RowPatterns& rowPatterns() {
+    static const RowPatterns patterns = [] {
+        RowPatterns p{};
+        for (std::size_t m = 0; m < 8; ++m)
+            for (std::size_t r = 0; r < 12; ++r)
+                for (std::size_t c = 0; c < kMaxSide; ++c) p[m][r][c] = maskTable[m][r][c % 6];
+        return p;
+    }();
+    return patterns;
+}
+
 void checkShape(const QrSymbol& s) {
     const auto cells = static_cast<std::size_t>(s.side) * static_cast<std::size_t>(s.side);
     if (s.side < 0 || s.modules.size() != cells || s.isFunction.size() != cells)
@@ -45,61 +64,128 @@ bool maskCondition(int mask, int row, int column) { return maskConditionImpl(mas
 void QrSymbol::applyMask(int mask) {
     if (mask < 0 || mask > 7) return;
     checkShape(*this);
+    if (static_cast<std::size_t>(side) > kMaxSide) throw std::out_of_range("symbol larger than version 40");
     const auto n = static_cast<std::size_t>(side);
+    const auto& patterns = rowPatterns()[static_cast<std::size_t>(mask)];
     for (std::size_t r = 0; r < n; ++r) {
-        const auto& pattern = maskTable[static_cast<std::size_t>(mask)][r % 12];
+        const std::uint8_t* pattern = patterns[r % 12].data();
         std::uint8_t* row = modules.data() + r * n;
         const std::uint8_t* function = isFunction.data() + r * n;
-        for (std::size_t c = 0, phase = 0; c < n; ++c) {
-            row[c] ^= static_cast<std::uint8_t>(pattern[phase] & (function[c] ^ 1u));
-            if (++phase == 6) phase = 0;
-        }
+        for (std::size_t c = 0; c < n; ++c) row[c] = static_cast<std::uint8_t>(row[c] ^ (pattern[c] & (function[c] ^ 1u)));
     }
 }
+
+namespace {
+
+// Rows are scored as bit sets: a 64-module stretch costs a few word operations
+// instead of a branch per module.
+using Word = std::uint64_t;
+
+void packRow(const std::uint8_t* row, std::size_t n, Word* out) {
+    std::size_t c = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight 0/1 bytes fold into one byte of bits, first module lowest.
+        for (; c + 8 <= n; c += 8) {
+            Word x;
+            std::memcpy(&x, row + c, 8);
+            x &= 0x0101010101010101u;
+            x |= x >> 7;
+            x |= x >> 14;
+            x |= x >> 28;
+            out[c >> 6] |= (x & 0xFFu) << (c & 63);
+        }
+    }
+    for (; c < n; ++c) out[c >> 6] |= static_cast<Word>(row[c] & 1u) << (c & 63);
+}
+
+// Portable population count; the standard one becomes a library call on baseline x86-64.
+constexpr int countBits(Word x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+template <std::size_t W>
+using Line = std::array<Word, W>;
+
+// Bit c of the result is bit c - k of x: a shift towards higher columns across words.
+template <std::size_t W>
+Line<W> shiftUp(const Line<W>& x, unsigned k) {
+    Line<W> out;
+    for (std::size_t w = 0; w < W; ++w) out[w] = (x[w] << k) | (w > 0 ? x[w - 1] >> (64 - k) : 0);
+    return out;
+}
+
+// For a line whose bit c says "module c equals its predecessor", a run of L >= 5 equal
+// modules is a run of L - 1 >= 4 ones and scores 3 + (L - 5) = (L - 4) + 2: one for each
+// position that ends four ones in a row, plus 2 for the first such position of the stretch.
+template <std::size_t W>
+int runScore(const Line<W>& e, const Line<W>& e1, const Line<W>& e2, const Line<W>& e3, const Line<W>& e4) {
+    int score = 0;
+    for (std::size_t w = 0; w < W; ++w) {
+        const Word four = e[w] & e1[w] & e2[w] & e3[w];
+        score += countBits(four) + 2 * countBits(four & ~e4[w]);
+    }
+    return score;
+}
+
+// W words hold one row of the symbol.
+template <std::size_t W>
+int scoreRows(const std::uint8_t* modules, std::size_t n) {
+    std::array<Line<W>, kMaxSide> rows;
+    for (std::size_t r = 0; r < n; ++r) {
+        rows[r].fill(0);
+        packRow(modules + r * n, n, rows[r].data());
+    }
+    Line<W> valid{}, validPairs{};
+    for (std::size_t c = 0; c < n; ++c) valid[c >> 6] |= Word{1} << (c & 63);
+    for (std::size_t c = 0; c + 1 < n; ++c) validPairs[c >> 6] |= Word{1} << (c & 63);
+    Line<W> validLeft = valid;
+    validLeft[0] &= ~Word{1};  // column 0 has no left neighbour
+
+    int score = 0;
+    // Row runs: equality with the left neighbour, then shifted along the row.
+    for (std::size_t r = 0; r < n; ++r) {
+        const Line<W> left = shiftUp(rows[r], 1);
+        Line<W> e;
+        for (std::size_t w = 0; w < W; ++w) e[w] = ~(rows[r][w] ^ left[w]) & validLeft[w];
+        score += runScore(e, shiftUp(e, 1), shiftUp(e, 2), shiftUp(e, 3), shiftUp(e, 4));
+    }
+
+    // Column runs: equality with the row above; the previous rows' lines act as the shifts.
+    Line<W> e1{}, e2{}, e3{}, e4{};
+    for (std::size_t r = 1; r < n; ++r) {
+        const Line<W>& row = rows[r];
+        const Line<W>& above = rows[r - 1];
+        Line<W> e;
+        for (std::size_t w = 0; w < W; ++w) e[w] = ~(row[w] ^ above[w]) & valid[w];
+        score += runScore(e, e1, e2, e3, e4);
+
+        // 2x2 blocks: columns c and c + 1 agree vertically, and the upper pair agrees.
+        for (std::size_t w = 0; w < W; ++w) {
+            const Word right = (e[w] >> 1) | (w + 1 < W ? e[(w + 1) % W] << 63 : 0);
+            const Word aboveRight = (above[w] >> 1) | (w + 1 < W ? above[(w + 1) % W] << 63 : 0);
+            score += 3 * countBits(e[w] & right & ~(above[w] ^ aboveRight) & validPairs[w]);
+        }
+        e4 = e3;
+        e3 = e2;
+        e2 = e1;
+        e1 = e;
+    }
+    return score;
+}
+
+}  // namespace
 
 int QrSymbol::penaltyScore() const {
     checkShape(*this);
     const auto n = static_cast<std::size_t>(side);
     if (n == 0) return 0;
-    const std::uint8_t* m = modules.data();
-    int score = 0;
-    // Column runs are tracked for all columns at once so the scan stays row-major.
-    std::array<int, 177> columnRun{};
-    std::vector<int> columnRunLarge;
-    int* colRun = columnRun.data();
-    if (n > columnRun.size()) {
-        columnRunLarge.assign(n, 0);
-        colRun = columnRunLarge.data();
-    }
-    for (std::size_t c = 0; c < n; ++c) colRun[c] = 1;
-
-    for (std::size_t r = 0; r < n; ++r) {
-        const std::uint8_t* row = m + r * n;
-        int run = 1;
-        for (std::size_t c = 1; c < n; ++c) {
-            if (row[c] == row[c - 1]) {
-                ++run;
-                score += run == 5 ? 3 : (run > 5 ? 1 : 0);
-            } else {
-                run = 1;
-            }
-        }
-        if (r == 0) continue;
-        const std::uint8_t* above = row - n;
-        for (std::size_t c = 0; c < n; ++c) {
-            if (row[c] == above[c]) {
-                const int v = ++colRun[c];
-                score += v == 5 ? 3 : (v > 5 ? 1 : 0);
-            } else {
-                colRun[c] = 1;
-            }
-        }
-        for (std::size_t c = 0; c + 1 < n; ++c) {
-            const unsigned sum = row[c] + row[c + 1] + above[c] + above[c + 1];
-            score += (sum == 0 || sum == 4) ? 3 : 0;
-        }
-    }
-    return score;
+    if (n > kMaxSide) throw std::out_of_range("symbol larger than version 40");
+    if (n <= 64) return scoreRows<1>(modules.data(), n);
+    if (n <= 128) return scoreRows<2>(modules.data(), n);
+    return scoreRows<3>(modules.data(), n);
 }
 
 int chooseAndApplyMask(QrSymbol& s, int version, int level) {
