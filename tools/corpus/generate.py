@@ -1,0 +1,800 @@
+#!/usr/bin/env python3
+"""Deterministic corpus of QR images as users see them on screens.
+
+Writes grey PGM images (P5), one folder per category, each image with its
+ground truth: NAME.txt holds the exact bytes of the symbol; an image that holds
+several symbols has NAME.alt1.txt, NAME.alt2.txt... for the others (any one of
+them counts as correct). manifest.tsv lists every image in category order with
+the parameters that made it.
+
+Symbols come from the `qrencode` command and from tesmo's own encoder (the
+small helper `corpus_symbol`, which writes the bare module matrix as PGM).
+Resampling, JPEG, blur, rotation and perspective are done by ImageMagick
+`convert`; colour images are turned to grey with the app's own formula
+g = (77 R + 150 G + 29 B) >> 8, here, not by ImageMagick.
+
+Every image depends only on its category and index, so the corpus is the same
+on every run and any single image can be regenerated alone (--select).
+"""
+import argparse
+import concurrent.futures
+import math
+import os
+import random
+import subprocess
+import sys
+
+# ---------------------------------------------------------------- images
+
+
+class Image:
+    """8-bit image, 1 (grey) or 3 (RGB) channels, row-major."""
+
+    def __init__(self, width, height, channels, data=None, fill=255):
+        self.width = width
+        self.height = height
+        self.channels = channels
+        if data is None:
+            if isinstance(fill, int):
+                fill = (fill,) * channels
+            data = bytearray(bytes(fill) * (width * height))
+        self.data = bytearray(data)
+        assert len(self.data) == width * height * channels
+
+    def to_pnm(self):
+        magic = b"P5" if self.channels == 1 else b"P6"
+        return magic + b"\n%d %d\n255\n" % (self.width, self.height) + bytes(self.data)
+
+    def fill_rect(self, x, y, w, h, colour):
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + w), min(self.height, y + h)
+        if x1 <= x0 or y1 <= y0:
+            return
+        c = self.channels
+        if isinstance(colour, int):
+            colour = (colour,) * c
+        row = bytes(colour[:c]) * (x1 - x0)
+        for yy in range(y0, y1):
+            start = (yy * self.width + x0) * c
+            self.data[start:start + len(row)] = row
+
+    def paste(self, other, x, y):
+        """Copies `other` (same channel count) with its top-left at (x, y), clipped."""
+        assert other.channels == self.channels
+        c = self.channels
+        for sy in range(other.height):
+            ty = y + sy
+            if ty < 0 or ty >= self.height:
+                continue
+            sx0 = max(0, -x)
+            sx1 = min(other.width, self.width - x)
+            if sx1 <= sx0:
+                continue
+            src = (sy * other.width + sx0) * c
+            dst = (ty * self.width + x + sx0) * c
+            n = (sx1 - sx0) * c
+            self.data[dst:dst + n] = other.data[src:src + n]
+
+
+def parse_pnm(blob):
+    """Reads a binary P5/P6 image with maxval 255."""
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while blob[pos:pos + 1].isspace():
+            pos += 1
+        if blob[pos:pos + 1] == b"#":
+            while blob[pos:pos + 1] not in (b"\n", b""):
+                pos += 1
+            continue
+        start = pos
+        while not blob[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(blob[start:pos])
+    pos += 1
+    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+    if maxval != 255 or magic not in (b"P5", b"P6"):
+        raise ValueError("unsupported PNM %r maxval %d" % (magic, maxval))
+    channels = 1 if magic == b"P5" else 3
+    size = width * height * channels
+    return Image(width, height, channels, blob[pos:pos + size])
+
+
+def magick(image, args, output_format=None):
+    """Runs `convert` on the image with the given operations."""
+    fmt = output_format or ("pgm" if image.channels == 1 else "ppm")
+    command = ["convert", "pnm:-"] + list(args) + ["-depth", "8", fmt + ":-"]
+    result = subprocess.run(command, input=image.to_pnm(), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, check=True)
+    return result.stdout
+
+
+def magick_image(image, args):
+    return parse_pnm(magick(image, args))
+
+
+def jpeg_round_trip(image, quality):
+    blob = magick(image, ["-quality", str(quality)], "jpg")
+    fmt = "pgm" if image.channels == 1 else "ppm"
+    result = subprocess.run(["convert", "jpg:-", "-depth", "8", fmt + ":-"], input=blob,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+    return parse_pnm(result.stdout)
+
+
+def to_grey(image):
+    """The app's conversion: g = (77 R + 150 G + 29 B) >> 8."""
+    if image.channels == 1:
+        return image
+    d = image.data
+    grey = bytes((77 * r + 150 * g + 29 * b) >> 8 for r, g, b in zip(d[0::3], d[1::3], d[2::3]))
+    return Image(image.width, image.height, 1, grey)
+
+
+def colourize(mask, dark, light):
+    """Maps a grey mask (0 = dark module, 255 = light) onto two RGB colours."""
+    lut = []
+    for v in range(256):
+        t = v / 255.0
+        lut.append(bytes(int(round(dark[i] + (light[i] - dark[i]) * t)) for i in range(3)))
+    data = b"".join(lut[v] for v in mask.data)
+    return Image(mask.width, mask.height, 3, data)
+
+
+def colourize_gradient(mask, dark, light_a, light_b, vertical):
+    """Like colourize, with a background that shades from light_a to light_b."""
+    out = bytearray(mask.width * mask.height * 3)
+    span = (mask.height if vertical else mask.width) - 1 or 1
+    i = 0
+    for y in range(mask.height):
+        for x in range(mask.width):
+            s = (y if vertical else x) / span
+            t = mask.data[y * mask.width + x] / 255.0
+            for c in range(3):
+                light = light_a[c] + (light_b[c] - light_a[c]) * s
+                out[i] = int(round(dark[c] + (light - dark[c]) * t))
+                i += 1
+    return Image(mask.width, mask.height, 3, out)
+
+
+def add_noise(image, rng, sigma, salt):
+    """Gaussian noise of standard deviation sigma, and a fraction `salt` of black/white pixels."""
+    d = image.data
+    for i in range(len(d)):
+        if salt and rng.random() < salt:
+            d[i] = 0 if rng.random() < 0.5 else 255
+        else:
+            v = d[i] + rng.gauss(0.0, sigma)
+            d[i] = 0 if v < 0 else 255 if v > 255 else int(v)
+    return image
+
+
+# ---------------------------------------------------------------- symbols
+
+
+class Symbol:
+    def __init__(self, side, modules, source):
+        self.side = side
+        self.modules = modules  # side * side, 1 dark
+        self.source = source
+
+
+def symbol_qrencode(text, level, eight_bit=False, version=None):
+    command = ["qrencode", "-t", "ASCII", "-m", "0", "-l", level, "-o", "-"]
+    if eight_bit:
+        command.append("-8")
+    if version:
+        command += ["-v", str(version)]
+    result = subprocess.run(command, input=text, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, check=True)
+    rows = [line for line in result.stdout.decode("ascii").split("\n") if line]
+    side = len(rows)
+    modules = bytearray()
+    for row in rows:
+        assert len(row) == 2 * side, "unexpected qrencode output"
+        modules += bytes(1 if row[2 * i] == "#" else 0 for i in range(side))
+    name = "qrencode-%s%s" % (level, "-8" if eight_bit else "")
+    return Symbol(side, modules, name)
+
+
+SYMBOL_TOOL = None
+
+
+def symbol_ours(text):
+    if not SYMBOL_TOOL:
+        raise RuntimeError("this image needs --symbol-tool (tesmo's encoder helper)")
+    result = subprocess.run([SYMBOL_TOOL], input=text, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, check=True)
+    image = parse_pnm(result.stdout)
+    return Symbol(image.width, bytearray(1 if v == 0 else 0 for v in image.data), "tesmo")
+
+
+def render(symbol, scale, quiet, dark=0, light=255):
+    """Grey image of the symbol at an integer scale; quiet is one int or (left, top, right, bottom)."""
+    if isinstance(quiet, int):
+        quiet = (quiet,) * 4
+    ql, qt, qr, qb = quiet
+    n = symbol.side
+    width = (n + ql + qr) * scale
+    height = (n + qt + qb) * scale
+    image = Image(width, height, 1, fill=light)
+    dark_px, light_px = bytes([dark]) * scale, bytes([light]) * scale
+    for r in range(n):
+        row = bytearray(bytes([light]) * (ql * scale))
+        base = r * n
+        for c in range(n):
+            row += dark_px if symbol.modules[base + c] else light_px
+        row += bytes([light]) * (qr * scale)
+        for k in range(scale):
+            y = (qt + r) * scale + k
+            image.data[y * width:(y + 1) * width] = row
+    return image
+
+
+def resize(image, factor, filter_name):
+    width = max(1, int(round(image.width * factor)))
+    height = max(1, int(round(image.height * factor)))
+    return magick_image(image, ["-filter", filter_name, "-resize", "%dx%d!" % (width, height)])
+
+
+# ---------------------------------------------------------------- payloads
+
+WORDS = ("the quick brown fox jumps over lazy dog meeting room invoice order ticket "
+         "boarding gate seat coffee menu table reservation parking garden library "
+         "student account profile download update release notes support contact "
+         "schedule weekly report summary project budget travel hotel museum").split()
+
+MULTILINGUAL = [
+    "扫描二维码即可加入会议",
+    "欢迎光临，请扫码点餐。谢谢！",
+    "Selamat datang di Jakarta! Silakan pindai kode ini.",
+    "Terima kasih telah berbelanja di toko kami",
+    "こんにちは世界、QRコードのテストです",
+    "안녕하세요, 반갑습니다",
+    "Привет, мир! Добро пожаловать.",
+    "Καλημέρα κόσμε",
+    "مرحبا بالعالم",
+    "नमस्ते दुनिया",
+    "Grüße aus München – Straße 5, Köln",
+    "Ça coûte 12,50 € à l'hôtel Élysée",
+    "Xin chào Việt Nam, cảm ơn bạn",
+    "Party tonight 🎉🎂 at 8pm 🍕",
+    "¿Dónde está la estación? ¡Aquí!",
+]
+
+DOMAINS = ["example.com", "example.org", "shop.example.net", "docs.example.com", "m.example.org"]
+
+
+def url(rng):
+    path = "/".join(rng.choice(WORDS) for _ in range(rng.randint(1, 3)))
+    text = "https://%s/%s" % (rng.choice(DOMAINS), path)
+    if rng.random() < 0.6:
+        text += "?id=%d&ref=%s" % (rng.randint(1, 999999), rng.choice(WORDS))
+    if rng.random() < 0.3:
+        text += "&utm_source=qr&utm_campaign=%s%d" % (rng.choice(WORDS), rng.randint(1, 99))
+    return text
+
+
+def wifi(rng):
+    ssid = rng.choice(["HomeNet", "Cafe-Guest", "Office_5G", "Hotel Lobby", "Wi-Fi Tamu"])
+    password = "".join(rng.choice("abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#")
+                       for _ in range(rng.randint(8, 20)))
+    return "WIFI:T:WPA;S:%s;P:%s;;" % (ssid, password)
+
+
+def vcard(rng):
+    first = rng.choice(["Jane", "Budi", "Wei", "Maria", "Ahmed", "Siti", "Li"])
+    last = rng.choice(["Doe", "Santoso", "Zhang", "Garcia", "Rahman", "Wang"])
+    lines = ["BEGIN:VCARD", "VERSION:3.0", "N:%s;%s" % (last, first), "FN:%s %s" % (first, last),
+             "ORG:%s Ltd." % rng.choice(["Example", "Acme", "Contoso"]),
+             "TEL;TYPE=CELL:+62-21-%07d" % rng.randint(0, 9999999),
+             "EMAIL:%s.%s@example.com" % (first.lower(), last.lower())]
+    if rng.random() < 0.5:
+        lines.append("ADR;TYPE=WORK:;;Jl. Sudirman %d;Jakarta;;10220;Indonesia" % rng.randint(1, 99))
+    if rng.random() < 0.4:
+        lines.append("URL:https://%s/~%s" % (rng.choice(DOMAINS), first.lower()))
+    lines.append("END:VCARD")
+    return "\n".join(lines)
+
+
+def multilingual(rng):
+    parts = [rng.choice(MULTILINGUAL) for _ in range(rng.randint(1, 3))]
+    return " ".join(parts)
+
+
+def digits(rng):
+    return "".join(rng.choice("0123456789") for _ in range(rng.randint(8, 120)))
+
+
+def alnum(rng):
+    return "%s-%d %s" % (rng.choice(["ORDER", "TICKET", "HTTPS://EXAMPLE.COM/QR"]), rng.randint(1000, 99999),
+                         " ".join(w.upper() for w in rng.sample(WORDS, 3)))
+
+
+def other(rng):
+    return rng.choice([
+        "mailto:info@example.com?subject=%s" % rng.choice(WORDS),
+        "tel:+1-555-%04d" % rng.randint(0, 9999),
+        "geo:%.5f,%.5f" % (rng.uniform(-60, 60), rng.uniform(-170, 170)),
+        "otpauth://totp/Example:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Example",
+        "MECARD:N:Doe,Jane;TEL:5550100;EMAIL:jane@example.com;;",
+        "BEGIN:VEVENT\nSUMMARY:%s %s\nDTSTART:20270115T090000Z\nDTEND:20270115T100000Z\nEND:VEVENT"
+        % (rng.choice(WORDS).title(), rng.choice(WORDS)),
+    ])
+
+
+def long_text(rng, length):
+    pieces = []
+    total = 0
+    while total < length:
+        if rng.random() < 0.15:
+            piece = rng.choice(MULTILINGUAL)
+        else:
+            piece = " ".join(rng.choice(WORDS) for _ in range(rng.randint(4, 12))).capitalize() + "."
+        pieces.append(piece)
+        total += len(piece.encode("utf-8")) + 1
+    data = " ".join(pieces).encode("utf-8")[:length]
+    return data.decode("utf-8", "ignore")
+
+
+def medium_text(rng):
+    return long_text(rng, rng.randint(60, 260))
+
+
+PAYLOADS = [url, wifi, vcard, multilingual, digits, alnum, other, medium_text]
+
+
+def payload(rng):
+    return rng.choice(PAYLOADS)(rng)
+
+
+def make_symbol(rng, index, text=None, version=None):
+    """Our encoder for even indices, qrencode (any level, mixed or 8-bit modes) for odd ones."""
+    if text is None:
+        text = payload(rng)
+    data = text.encode("utf-8")
+    if index % 2 == 0 and version is None:
+        return symbol_ours(data), data
+    level = rng.choice("LMQH")
+    return symbol_qrencode(data, level, eight_bit=rng.random() < 0.4, version=version), data
+
+
+# ---------------------------------------------------------------- categories
+# Each maker returns (grey image, list of truth byte strings, parameter note).
+
+FILTERS = ["Triangle", "Catrom", "Lanczos", "Mitchell"]
+
+
+def cat_clean(rng, index):
+    symbol, data = make_symbol(rng, index)
+    scale = 2 + index % 9
+    image = render(symbol, scale, 4)
+    return image, [data], "%s v%d scale %d" % (symbol.source, (symbol.side - 17) // 4, scale)
+
+
+def cat_tiny(rng, index):
+    symbol, data = make_symbol(rng, index)
+    if index % 3 == 0:
+        scale = 1 + index % 2
+        image = render(symbol, scale, 4)
+        note = "scale %d" % scale
+    else:
+        base = rng.choice([2, 3, 4])
+        module = rng.uniform(1.15, 1.95)
+        filt = rng.choice(["Box", "Triangle", "Catrom", "Lanczos"])
+        image = resize(render(symbol, base, 4), module / base, filt)
+        note = "module %.2f px (%s from %d)" % (module, filt, base)
+    return image, [data], "%s v%d %s" % (symbol.source, (symbol.side - 17) // 4, note)
+
+
+def cat_scaled(rng, index):
+    symbol, data = make_symbol(rng, index)
+    base = rng.choice([1, 2, 2, 3, 4])
+    factor = [1.25, 1.5, 1.75, 2.33, 1.1, 1.33, 2.5, 0.8][index % 8]
+    filt = FILTERS[(index // 8) % len(FILTERS)]
+    image = resize(render(symbol, base, 4), factor, filt)
+    return image, [data], "%s v%d base %d x%.2f %s" % (symbol.source, (symbol.side - 17) // 4, base, factor, filt)
+
+
+def cat_jpeg(rng, index):
+    symbol, data = make_symbol(rng, index)
+    quality = 20 + (index * 65) // 29 if index < 30 else rng.randint(20, 85)
+    base = rng.choice([2, 3, 4, 5, 6])
+    mask = render(symbol, base, 4)
+    note = "q%d base %d" % (quality, base)
+    if rng.random() < 0.5:
+        factor = rng.choice([1.25, 1.5, 0.75])
+        mask = resize(mask, factor, "Triangle")
+        note += " x%.2f" % factor
+    if rng.random() < 0.5:
+        image = colourize(mask, rng.choice([(0, 0, 0), (20, 40, 120), (90, 20, 20)]),
+                          rng.choice([(255, 255, 255), (250, 245, 220), (230, 240, 255)]))
+        image = to_grey(jpeg_round_trip(image, quality))
+        note += " colour"
+    else:
+        image = jpeg_round_trip(mask, quality)
+    return image, [data], "%s v%d %s" % (symbol.source, (symbol.side - 17) // 4, note)
+
+
+def cat_blur(rng, index):
+    symbol, data = make_symbol(rng, index)
+    scale = rng.choice([3, 4, 5, 6, 8])
+    sigma = scale * rng.uniform(0.2, 0.65)
+    image = magick_image(render(symbol, scale, 4), ["-blur", "0x%.2f" % sigma])
+    return image, [data], "%s v%d scale %d sigma %.2f" % (symbol.source, (symbol.side - 17) // 4, scale, sigma)
+
+
+COLOUR_PAIRS = [
+    ((0, 0, 128), (255, 255, 200)),    # navy on cream
+    ((200, 0, 0), (255, 255, 255)),    # red on white
+    ((0, 100, 0), (220, 255, 220)),    # green on mint
+    ((90, 90, 90), (150, 150, 150)),   # low contrast mid grey
+    ((40, 40, 40), (90, 90, 90)),      # low contrast dark
+    ((170, 170, 170), (230, 230, 230)),  # low contrast light
+    ((230, 120, 0), (255, 255, 255)),  # orange on white
+    ((100, 0, 120), (255, 210, 230)),  # purple on pink
+    ((0, 90, 160), (200, 230, 255)),   # blue on light blue
+    ((120, 80, 40), (240, 220, 180)),  # brown on beige
+]
+
+
+def cat_contrast(rng, index):
+    symbol, data = make_symbol(rng, index)
+    dark, light = COLOUR_PAIRS[index % len(COLOUR_PAIRS)]
+    scale = rng.choice([2, 3, 4, 5])
+    mask = render(symbol, scale, 4)
+    note = "scale %d" % scale
+    if rng.random() < 0.4:
+        factor = rng.choice([1.25, 1.5, 1.75])
+        mask = resize(mask, factor, rng.choice(FILTERS))
+        note += " x%.2f" % factor
+    if index % 3 == 2:
+        shade = tuple(max(0, c - 60) for c in light)
+        image = colourize_gradient(mask, dark, light, shade, rng.random() < 0.5)
+        note += " gradient"
+    else:
+        image = colourize(mask, dark, light)
+    return image_to_grey(image), [data], "%s v%d %s %s on %s" % (
+        symbol.source, (symbol.side - 17) // 4, note, dark, light)
+
+
+def image_to_grey(image):
+    return to_grey(image)
+
+
+INVERSE_PAIRS = [
+    ((255, 255, 255), (0, 0, 0)),
+    ((230, 230, 230), (30, 30, 30)),
+    ((200, 200, 200), (18, 18, 18)),
+    ((255, 255, 255), (20, 30, 60)),
+    ((120, 220, 255), (10, 20, 40)),
+    ((240, 240, 240), (60, 60, 60)),
+]
+
+
+def cat_inverted(rng, index):
+    symbol, data = make_symbol(rng, index)
+    fg, bg = INVERSE_PAIRS[index % len(INVERSE_PAIRS)]
+    scale = rng.choice([2, 3, 4, 5, 6])
+    mask = render(symbol, scale, rng.choice([2, 3, 4]))
+    note = "scale %d" % scale
+    if rng.random() < 0.4:
+        factor = rng.choice([1.25, 1.5, 1.75])
+        mask = resize(mask, factor, rng.choice(FILTERS))
+        note += " x%.2f" % factor
+    # Light modules on a dark ground: dark modules take the light colour.
+    image = colourize(mask, fg, bg)
+    if rng.random() < 0.3:
+        canvas = Image(image.width + 40, image.height + 40, 3, fill=bg)
+        canvas.paste(image, 20, 20)
+        image = canvas
+    return to_grey(image), [data], "%s v%d %s %s on %s" % (symbol.source, (symbol.side - 17) // 4, note, fg, bg)
+
+
+def cat_rot_exact(rng, index):
+    symbol, data = make_symbol(rng, index)
+    angle = [90, 180, 270][index % 3]
+    scale = rng.choice([2, 3, 4, 5, 6])
+    image = render(symbol, scale, 4)
+    note = "scale %d" % scale
+    if rng.random() < 0.4:
+        factor = rng.choice([1.25, 1.5])
+        image = resize(image, factor, rng.choice(FILTERS))
+        note += " x%.2f" % factor
+    image = magick_image(image, ["-rotate", str(angle)])
+    return image, [data], "%s v%d %s rotated %d" % (symbol.source, (symbol.side - 17) // 4, note, angle)
+
+
+def cat_angles(rng, index):
+    symbol, data = make_symbol(rng, index)
+    if index % 2 == 0:
+        angle = rng.uniform(1.0, 10.0)
+    else:
+        angle = rng.uniform(15.0, 75.0)
+    angle = angle if rng.random() < 0.5 else -angle
+    scale = rng.choice([3, 4, 5, 6])
+    image = magick_image(render(symbol, scale, 4), ["-background", "white", "-rotate", "%.2f" % angle])
+    return image, [data], "%s v%d scale %d angle %.2f" % (symbol.source, (symbol.side - 17) // 4, scale, angle)
+
+
+def glyph_bank(rng):
+    """Random 5x7 glyphs: text-like strokes with the density of real letters."""
+    bank = []
+    for _ in range(40):
+        rows = []
+        for _ in range(7):
+            rows.append([1 if rng.random() < 0.42 else 0 for _ in range(5)])
+        bank.append(rows)
+    return bank
+
+
+def draw_text(canvas, rng, bank, x, y, width, size, colour):
+    """One line of glyph 'words' starting at (x, y), at most `width` pixels long."""
+    c = canvas.channels
+    px = bytes(colour[:c]) * size
+    cursor = x
+    end = x + width
+    while cursor < end - 6 * size:
+        for _ in range(rng.randint(2, 9)):
+            if cursor >= end - 6 * size:
+                break
+            glyph = rng.choice(bank)
+            for gy in range(7):
+                for gx in range(5):
+                    if glyph[gy][gx]:
+                        for k in range(size):
+                            yy = y + gy * size + k
+                            xx = cursor + gx * size
+                            if 0 <= yy < canvas.height and 0 <= xx and xx + size <= canvas.width:
+                                start = (yy * canvas.width + xx) * c
+                                canvas.data[start:start + size * c] = px
+            cursor += 6 * size
+        cursor += 4 * size
+
+
+def screen_background(rng, width, height):
+    dark_theme = rng.random() < 0.3
+    bg = (32, 33, 36) if dark_theme else rng.choice([(255, 255, 255), (245, 245, 245), (250, 248, 240)])
+    ink = (220, 220, 220) if dark_theme else (rng.randint(0, 60),) * 3
+    canvas = Image(width, height, 3, fill=bg)
+    bank = glyph_bank(rng)
+    bar = rng.randint(36, 64)
+    canvas.fill_rect(0, 0, width, bar, rng.choice([(40, 60, 120), (60, 60, 60), (0, 120, 90), (200, 60, 40)]))
+    draw_text(canvas, rng, bank, 16, bar // 2 - 7, width // 3, 2, (255, 255, 255))
+    side = rng.choice([0, 180, 240])
+    if side:
+        canvas.fill_rect(0, bar, side, height - bar, tuple(max(0, c - 18) for c in bg))
+        for yy in range(bar + 20, height - 20, 28):
+            draw_text(canvas, rng, bank, 14, yy, side - 28, 1 + (rng.random() < 0.3), ink)
+    x0 = side + 24
+    y = bar + 20
+    while y < height - 20:
+        kind = rng.random()
+        if kind < 0.08:
+            w, h = rng.randint(120, 400), rng.randint(60, 180)
+            xx = rng.randint(x0, max(x0, width - w - 10))
+            a, b = rng.choice([((30, 90, 200), (200, 230, 255)), ((200, 80, 30), (250, 220, 120)),
+                               ((20, 20, 20), (120, 120, 120))])
+            for k in range(h):
+                t = k / max(1, h - 1)
+                canvas.fill_rect(xx, y + k, w, 1, tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(3)))
+            y += h + 16
+        elif kind < 0.13:
+            w = rng.randint(80, 160)
+            canvas.fill_rect(x0, y, w, 30, rng.choice([(0, 100, 220), (30, 30, 30), (220, 220, 220)]))
+            draw_text(canvas, rng, bank, x0 + 10, y + 8, w - 20, 2, (255, 255, 255))
+            y += 46
+        else:
+            size = 2 if rng.random() < 0.25 else 1
+            draw_text(canvas, rng, bank, x0, y, width - x0 - 24, size, ink)
+            y += (7 * size) + rng.choice([6, 8, 11]) * size
+    return canvas
+
+
+def cat_screen(rng, index):
+    symbol, data = make_symbol(rng, index)
+    width, height = rng.choice([(800, 600), (1024, 768), (1280, 720), (1366, 768)])
+    canvas = screen_background(rng, width, height)
+    scale = rng.choice([2, 3, 4, 5])
+    mask = render(symbol, scale, rng.choice([2, 3, 4]))
+    note = "scale %d" % scale
+    if rng.random() < 0.5:
+        factor = rng.choice([1.25, 1.5, 1.75, 0.8])
+        mask = resize(mask, factor, rng.choice(FILTERS))
+        note += " x%.2f" % factor
+    patch = colourize(mask, (0, 0, 0), (255, 255, 255))
+    x = rng.randint(0, max(0, width - patch.width))
+    y = rng.randint(70, max(70, height - patch.height))
+    canvas.paste(patch, x, y)
+    return to_grey(canvas), [data], "%s v%d %s in %dx%d at %d,%d" % (
+        symbol.source, (symbol.side - 17) // 4, note, width, height, x, y)
+
+
+def cat_quiet(rng, index):
+    symbol, data = make_symbol(rng, index)
+    scale = rng.choice([2, 3, 4, 5, 6, 8])
+    quiet = tuple(rng.randint(0, 2) for _ in range(4)) if index % 3 else (index % 2,) * 4
+    image = render(symbol, scale, quiet)
+    note = "scale %d quiet %s" % (scale, quiet)
+    if rng.random() < 0.3:
+        factor = rng.choice([1.25, 1.5])
+        image = resize(image, factor, rng.choice(FILTERS))
+        note += " x%.2f" % factor
+    if index % 4 == 3:
+        # The crop caught some of the page around the code: a grey frame.
+        frame = rng.randint(3, 12)
+        canvas = Image(image.width + 2 * frame, image.height + 2 * frame, 1, fill=rng.choice([90, 160, 200]))
+        canvas.paste(image, frame, frame)
+        image = canvas
+        note += " frame %d" % frame
+    return image, [data], "%s v%d %s" % (symbol.source, (symbol.side - 17) // 4, note)
+
+
+def cat_high(rng, index):
+    version = 20 + (index * 20) // 29 if index < 30 else rng.randint(20, 40)
+    if index % 2 == 0:
+        # Our encoder picks the version from the length: M up to 2331 bytes, then L.
+        length = rng.randint(HIGH_BYTES_M[version - 1] + 4, HIGH_BYTES_M[version])
+        text = long_text(rng, length)
+        symbol, data = symbol_ours(text.encode("utf-8")), text.encode("utf-8")
+    else:
+        text = long_text(rng, rng.randint(150, 600))
+        symbol, data = make_symbol(rng, index, text=text, version=version)
+    scale = rng.choice([2, 3, 4])
+    image = render(symbol, scale, 4)
+    note = "scale %d" % scale
+    if rng.random() < 0.35:
+        factor = rng.choice([1.25, 1.5, 0.75])
+        image = resize(image, factor, rng.choice(FILTERS))
+        note += " x%.2f" % factor
+    return image, [data], "%s v%d %s" % (symbol.source, (symbol.side - 17) // 4, note)
+
+
+# Byte-mode capacity at level M for versions 0..40 (index = version).
+HIGH_BYTES_M = [0, 14, 26, 42, 62, 84, 106, 122, 152, 180, 213, 251, 287, 331, 362, 412, 450, 504,
+                560, 624, 666, 711, 779, 857, 911, 997, 1059, 1125, 1190, 1264, 1370, 1452, 1538,
+                1628, 1722, 1809, 1911, 1989, 2099, 2213, 2331]
+
+
+def cat_noise(rng, index):
+    symbol, data = make_symbol(rng, index)
+    scale = rng.choice([3, 4, 5, 6])
+    image = render(symbol, scale, 4)
+    note = "scale %d" % scale
+    if rng.random() < 0.3:
+        image = magick_image(image, ["-blur", "0x%.2f" % (scale * 0.25)])
+        note += " soft"
+    sigma = rng.uniform(12, 48)
+    salt = rng.choice([0, 0, 0.01, 0.03])
+    image = add_noise(image, rng, sigma, salt)
+    return image, [data], "%s v%d %s sigma %.1f salt %.2f" % (symbol.source, (symbol.side - 17) // 4, note, sigma, salt)
+
+
+def cat_perspective(rng, index):
+    symbol, data = make_symbol(rng, index)
+    scale = rng.choice([3, 4, 5, 6])
+    image = render(symbol, scale, 4)
+    w, h = image.width, image.height
+    margin = int(0.12 * w) + 4
+    canvas = Image(w + 2 * margin, h + 2 * margin, 1, fill=255)
+    canvas.paste(image, margin, margin)
+    k = rng.uniform(0.03, 0.10)
+    corners = [(margin, margin), (margin + w, margin), (margin + w, margin + h), (margin, margin + h)]
+    pairs = []
+    for cx, cy in corners:
+        dx = rng.uniform(-k, k) * w
+        dy = rng.uniform(-k, k) * h
+        pairs.append("%d,%d %.1f,%.1f" % (cx, cy, cx + dx, cy + dy))
+    image = magick_image(canvas, ["-virtual-pixel", "white", "-background", "white",
+                                  "-distort", "Perspective", "  ".join(pairs)])
+    return image, [data], "%s v%d scale %d skew %.3f" % (symbol.source, (symbol.side - 17) // 4, scale, k)
+
+
+def cat_several(rng, index):
+    count = rng.randint(2, 4)
+    width, height = rng.choice([(800, 600), (1024, 768), (1200, 800)])
+    canvas = Image(width, height, 1, fill=rng.choice([255, 245, 235]))
+    cols = 2 if count <= 2 else rng.choice([2, 3])
+    rows = (count + cols - 1) // cols
+    cell_w, cell_h = width // cols, height // rows
+    truths = []
+    notes = []
+    for k in range(count):
+        symbol, data = make_symbol(rng, index + k)
+        limit = min(cell_w, cell_h) // (symbol.side + 8)
+        scale = max(1, min(rng.choice([2, 3, 4, 5]), limit))
+        patch = render(symbol, scale, 4)
+        cx, cy = (k % cols) * cell_w, (k // cols) * cell_h
+        x = cx + rng.randint(0, max(0, cell_w - patch.width))
+        y = cy + rng.randint(0, max(0, cell_h - patch.height))
+        canvas.paste(patch, x, y)
+        truths.append(data)
+        notes.append("v%d s%d" % ((symbol.side - 17) // 4, scale))
+    return canvas, truths, "%d codes in %dx%d: %s" % (count, width, height, ", ".join(notes))
+
+
+CATEGORIES = [
+    ("clean", cat_clean),
+    ("tiny", cat_tiny),
+    ("scaled", cat_scaled),
+    ("jpeg", cat_jpeg),
+    ("blur", cat_blur),
+    ("contrast", cat_contrast),
+    ("inverted", cat_inverted),
+    ("rot90", cat_rot_exact),
+    ("angle", cat_angles),
+    ("screen", cat_screen),
+    ("quiet", cat_quiet),
+    ("highver", cat_high),
+    ("noise", cat_noise),
+    ("perspect", cat_perspective),
+    ("several", cat_several),
+]
+
+
+# ---------------------------------------------------------------- driver
+
+
+def image_name(index):
+    return "%03d" % index
+
+
+def make_one(out, category, index):
+    maker = dict(CATEGORIES)[category]
+    rng = random.Random("%s:%d" % (category, index))
+    image, truths, note = maker(rng, index)
+    image = to_grey(image)
+    folder = os.path.join(out, category)
+    os.makedirs(folder, exist_ok=True)
+    base = os.path.join(folder, image_name(index))
+    with open(base + ".pgm", "wb") as f:
+        f.write(image.to_pnm())
+    with open(base + ".txt", "wb") as f:
+        f.write(truths[0])
+    for k, truth in enumerate(truths[1:], 1):
+        with open(base + ".alt%d.txt" % k, "wb") as f:
+            f.write(truth)
+    return category, index, "%dx%d %s" % (image.width, image.height, note)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--out", required=True, help="output folder")
+    parser.add_argument("--count", type=int, default=30, help="images per category")
+    parser.add_argument("--symbol-tool", help="path of corpus_symbol (tesmo's encoder helper)")
+    parser.add_argument("--select", help="only these images, e.g. blur:3,tiny:7")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    args = parser.parse_args()
+
+    global SYMBOL_TOOL
+    SYMBOL_TOOL = args.symbol_tool
+    if args.select:
+        tasks = []
+        for item in args.select.split(","):
+            category, index = item.split(":")
+            if category not in dict(CATEGORIES):
+                parser.error("unknown category %s" % category)
+            tasks.append((category, int(index)))
+    else:
+        tasks = [(name, i) for name, _ in CATEGORIES for i in range(args.count)]
+    os.makedirs(args.out, exist_ok=True)
+
+    results = {}
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs),
+                                                initializer=_init_worker, initargs=(SYMBOL_TOOL,)) as pool:
+        futures = [pool.submit(make_one, args.out, c, i) for c, i in tasks]
+        for future in futures:
+            category, index, note = future.result()
+            results[(category, index)] = note
+    with open(os.path.join(args.out, "manifest.tsv"), "w", encoding="utf-8") as f:
+        for category, index in tasks:
+            f.write("%s\t%s/%s.pgm\t%s\n" % (category, category, image_name(index), results[(category, index)]))
+    print("generated %d images in %s" % (len(tasks), args.out))
+
+
+def _init_worker(tool):
+    global SYMBOL_TOOL
+    SYMBOL_TOOL = tool
+
+
+if __name__ == "__main__":
+    sys.exit(main())
