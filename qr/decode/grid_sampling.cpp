@@ -37,11 +37,13 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
             grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
             bool inside = true;
             for (int r = 0; r < side && inside; ++r) {
-                const double rowOffset = r - 3.5;
+                const double rowOffset = r - 3;
                 for (int c = 0; c < side; ++c) {
-                    const double columnOffset = c - 3.5;
-                    const double px = std::round((columnOffset * ux + ox) + rowOffset * vx);
-                    const double py = std::round((columnOffset * uy + oy) + rowOffset * vy);
+                    // The pixel that holds the module's centre. A module corner would fall on a
+                    // neighbouring module's pixel whenever the symbol is turned.
+                    const double columnOffset = c - 3;
+                    const double px = std::floor((columnOffset * ux + ox) + rowOffset * vx);
+                    const double py = std::floor((columnOffset * uy + oy) + rowOffset * vy);
                     if (!(px >= 0 && py >= 0 && px < image.width && py < image.height)) {
                         inside = false;
                         break;

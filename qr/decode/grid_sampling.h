@@ -16,7 +16,8 @@ struct FinderCentre {
 // The first side length tried for these finders: 17 + 4k, possibly outside 21..177.
 int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, const FinderCentre& rowFinder);
 
-// Tries sides K0, K0 - 4, K0 + 4 and shifts 0, -0.25, +0.25 pixel; stops at the first grid
+// Samples one pixel per module, at its centre. Tries sides K0, K0 - 4, K0 + 4 and shifts
+// 0, -0.25, +0.25 pixel; stops at the first grid
 // that reads. text is replaced only on success.
 bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
                 const FinderCentre& rowFinder, std::string& text);

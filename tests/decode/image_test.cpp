@@ -1,0 +1,215 @@
+// Whole images through decodeGray, and the image stages on their own.
+#include <gtest/gtest.h>
+
+#include "qr/decode/binarize.h"
+#include "qr/decode/decode.h"
+#include "qr/decode/finder_search.h"
+#include "qr/decode/grid_sampling.h"
+#include "tests/decode/symbols.h"
+#include "tests/support/test_image.h"
+
+namespace {
+
+qr::GrayImage toGray(const qrtest::Picture& p) { return {p.width, p.height, p.pixels}; }
+
+// Quarter turns clockwise.
+qr::GrayImage rotate(const qr::GrayImage& in, int quarterTurns) {
+    qr::GrayImage out = in;
+    for (int t = 0; t < quarterTurns; ++t) {
+        qr::GrayImage next{out.height, out.width, std::vector<std::uint8_t>(out.pixels.size())};
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                next.pixels[static_cast<std::size_t>(x * next.width + (out.height - 1 - y))] = out.pixels[static_cast<std::size_t>(y * out.width + x)];
+        out = std::move(next);
+    }
+    return out;
+}
+
+// Pastes the picture at (left, top) into a background with a mild gradient and some clutter.
+qr::GrayImage embed(const qr::GrayImage& in, int width, int height, int left, int top) {
+    qr::GrayImage out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height))};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int g = 180 + (x + y) % 60;
+            if ((x / 7 + y / 11) % 9 == 0) g = 40;
+            out.pixels[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(g);
+        }
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+            out.pixels[static_cast<std::size_t>((y + top) * width + x + left)] = in.pixels[static_cast<std::size_t>(y * in.width + x)];
+    return out;
+}
+
+struct ImageCase {
+    int version;
+    int scale;
+    int quiet;
+    int turns;
+    bool embedded;
+};
+
+TEST(DecodeGray, ReadsRenderedSymbols) {
+    std::vector<ImageCase> cases;
+    const int versions[] = {1, 2, 4, 7, 10, 15};
+    for (int scale = 1; scale <= 8; ++scale)
+        for (int turns = 0; turns < 4; ++turns)
+            cases.push_back({versions[(scale + turns) % 6], scale, 1 + (scale + turns) % 4, turns, (scale + turns) % 2 == 1});
+    for (int quiet = 1; quiet <= 4; ++quiet) cases.push_back({25, 3, quiet, quiet % 4, quiet > 2});
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " scale " << c.scale << " quiet " << c.quiet << " turns " << c.turns
+                                        << (c.embedded ? " embedded" : ""));
+        const std::string text = decodetest::filler(static_cast<std::size_t>(qr::byteCapacity(c.version, 0)), static_cast<unsigned>(c.scale));
+        const qr::QrSymbol symbol = decodetest::makeSymbol(text, c.version, 0);
+        qr::GrayImage image = rotate(toGray(qrtest::renderModules(symbol.side, symbol.modules, c.scale, c.quiet)), c.turns);
+        if (c.embedded) image = embed(image, image.width + 2 * 37 + c.scale, image.height + 53, 37 + c.scale, 29);
+        std::string out;
+        EXPECT_TRUE(qr::decodeGray(image, out));
+        EXPECT_EQ(out, text);
+    }
+}
+
+TEST(DecodeGray, SurvivesDamagedModules) {
+    const std::string text = "damaged but readable: " + decodetest::filler(60, 3);
+    qr::QrSymbol symbol = decodetest::makeSymbol(text, 6, 0);
+    const int n = symbol.side;
+    for (int r = 16; r < 20; ++r)
+        for (int c = 12; c < 16; ++c) symbol.modules[static_cast<std::size_t>(r * n + c)] ^= 1;
+    std::string out;
+    ASSERT_TRUE(qr::decodeGray(toGray(qrtest::renderModules(n, symbol.modules, 4, 4)), out));
+    EXPECT_EQ(out, text);
+}
+
+TEST(DecodeGray, RefusesImagesWithoutASymbol) {
+    const qr::QrSymbol symbol = decodetest::makeSymbol("mirror", 2, 0);
+    qr::GrayImage mirrored = toGray(qrtest::renderModules(symbol.side, symbol.modules, 4, 4));
+    for (int y = 0; y < mirrored.height; ++y)
+        std::reverse(mirrored.pixels.begin() + y * mirrored.width, mirrored.pixels.begin() + (y + 1) * mirrored.width);
+    qr::GrayImage fine = toGray(qrtest::renderModules(symbol.side, symbol.modules, 4, 4));
+    struct Case {
+        const char* name;
+        qr::GrayImage image;
+    } cases[] = {
+        {"20x500", {20, 500, std::vector<std::uint8_t>(20 * 500, 0)}},
+        {"500x20", {500, 20, std::vector<std::uint8_t>(500 * 20, 255)}},
+        {"white", {64, 64, std::vector<std::uint8_t>(64 * 64, 255)}},
+        {"black", {64, 64, std::vector<std::uint8_t>(64 * 64, 0)}},
+        {"grey", {300, 200, std::vector<std::uint8_t>(300 * 200, 128)}},
+        {"mirrored", mirrored},
+        {"pixels_missing", {fine.width, fine.height + 1, fine.pixels}},
+        {"negative", {-5, 40, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "previous";
+        EXPECT_FALSE(qr::decodeGray(c.image, out));
+        EXPECT_EQ(out, "previous");
+    }
+}
+
+TEST(GrayFromBgrx, WeightsChannels) {
+    const std::uint8_t pixels[] = {0, 0, 255, 9, 0, 255, 0, 9, 255, 0, 0, 9, 255, 255, 255, 0, 0, 0, 0, 255, 10, 20, 30, 40};
+    const qr::GrayImage gray = qr::grayFromBgrx(pixels, 3, 2);
+    ASSERT_EQ(gray.width, 3);
+    ASSERT_EQ(gray.height, 2);
+    EXPECT_EQ(gray.pixels, (std::vector<std::uint8_t>{76, 149, 28, 255, 0, (77 * 30 + 150 * 20 + 29 * 10) >> 8}));
+    EXPECT_TRUE(qr::grayFromBgrx(pixels, 0, 2).pixels.empty());
+    EXPECT_TRUE(qr::grayFromBgrx(nullptr, 3, 2).pixels.empty());
+}
+
+TEST(Binarize, WindowRadiusAndUniformAreas) {
+    EXPECT_EQ(qr::windowRadius(127, 500), 7);
+    EXPECT_EQ(qr::windowRadius(500, 128), 8);
+    EXPECT_EQ(qr::windowRadius(400, 400), 25);
+    for (std::uint8_t level : {0, 77, 255}) {
+        const qr::GrayImage flat{50, 40, std::vector<std::uint8_t>(2000, level)};
+        const qr::BinaryImage b = qr::binarize(flat, qr::buildSummedAreaTable(flat), 88);
+        EXPECT_EQ(std::count(b.pixels.begin(), b.pixels.end(), 1), 0) << int(level);
+    }
+    // A black square wider than the window is dark only near its edges.
+    qr::GrayImage square{120, 120, std::vector<std::uint8_t>(120 * 120, 255)};
+    for (int y = 20; y < 100; ++y)
+        for (int x = 20; x < 100; ++x) square.pixels[static_cast<std::size_t>(y * 120 + x)] = 0;
+    const qr::BinaryImage b = qr::binarize(square, qr::buildSummedAreaTable(square), 88);
+    EXPECT_EQ(b.pixels[static_cast<std::size_t>(21 * 120 + 21)], 1);
+    EXPECT_EQ(b.pixels[static_cast<std::size_t>(60 * 120 + 60)], 0);
+    EXPECT_EQ(b.pixels[static_cast<std::size_t>(10 * 120 + 10)], 0);
+}
+
+TEST(Binarize, LargeImagesDoNotOverflowTheThreshold) {
+    // 3400 x 3400 bright pixels: window sums pass 45,691,141, where a 32-bit product at 94 % wraps.
+    qr::GrayImage big{3400, 3400, std::vector<std::uint8_t>(3400u * 3400u, 250)};
+    for (int y = 1700; y < 1710; ++y)
+        for (int x = 1700; x < 1710; ++x) big.pixels[static_cast<std::size_t>(y * 3400 + x)] = 200;
+    const qr::BinaryImage b = qr::binarize(big, qr::buildSummedAreaTable(big), 94);
+    EXPECT_EQ(b.pixels[static_cast<std::size_t>(1705 * 3400 + 1705)], 1);
+    EXPECT_EQ(b.pixels[static_cast<std::size_t>(100 * 3400 + 100)], 0);
+}
+
+TEST(FinderSearch, RatiosAndMerging) {
+    const int good[5] = {3, 3, 9, 3, 3}, skewed[5] = {1, 4, 9, 4, 4}, zero[5] = {0, 1, 3, 1, 1}, tiny[5] = {1, 1, 2, 1, 1};
+    EXPECT_TRUE(qr::checkFinderRatios(good));
+    EXPECT_FALSE(qr::checkFinderRatios(skewed));
+    EXPECT_FALSE(qr::checkFinderRatios(zero));
+    EXPECT_FALSE(qr::checkFinderRatios(tiny));
+
+    std::vector<qr::FinderCentre> list;
+    qr::addFinderCentre(list, 10, 50, 2);
+    qr::addFinderCentre(list, 12, 50, 2);
+    qr::addFinderCentre(list, 14, 50, 2);
+    qr::addFinderCentre(list, 30, 50, 2);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_DOUBLE_EQ(list[0].x, 12.5);
+    EXPECT_DOUBLE_EQ(list[1].x, 30);
+}
+
+// A single finder pattern drawn at 3 px per module, cut by the image edges as asked.
+qr::BinaryImage finderImage(int width, int height, int left, int top) {
+    qr::BinaryImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height), 0)};
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c) {
+            const bool dark = r == 0 || r == 6 || c == 0 || c == 6 || (r >= 2 && r <= 4 && c >= 2 && c <= 4);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 3; ++x) {
+                    const int px = left + 3 * c + x, py = top + 3 * r + y;
+                    if (px >= 0 && py >= 0 && px < width && py < height)
+                        image.pixels[static_cast<std::size_t>(py * width + px)] = dark ? 1 : 0;
+                }
+        }
+    return image;
+}
+
+TEST(FinderSearch, FindsPatternsAtTheImageEdges) {
+    struct Case {
+        const char* name;
+        int width, height, left, top;
+        bool found;
+        double x, y;
+    } cases[] = {
+        {"inside", 40, 40, 5, 5, true, 15.5, 15.5},
+        {"touching_right_edge", 26, 40, 5, 5, true, 15.5, 15.5},
+        {"outer_ring_cut_at_top", 40, 40, 5, -2, true, 15.5, 8.5},
+        {"light_ring_at_top", 40, 40, 5, -4, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto list = qr::findFinderCentres(finderImage(c.width, c.height, c.left, c.top));
+        ASSERT_EQ(list.size(), c.found ? 1u : 0u);
+        if (c.found) {
+            EXPECT_NEAR(list[0].x, c.x, 0.5);
+            EXPECT_NEAR(list[0].y, c.y, 0.5);
+            EXPECT_NEAR(list[0].moduleSize, 3, 0.5);
+        }
+    }
+}
+
+TEST(GridSampling, SideEstimates) {
+    const std::pair<int, int> cases[] = {{10, 17}, {14, 21}, {15, 21}, {16, 25}, {17, 25}, {170, 177}};
+    for (auto [modules, side] : cases) {
+        const qr::FinderCentre a{0, 0, 1}, b{static_cast<double>(modules), 0, 1}, c{0, static_cast<double>(modules), 1};
+        EXPECT_EQ(qr::estimateSide(a, b, c), side) << modules;
+    }
+    const qr::FinderCentre degenerate{0, 0, 0};
+    EXPECT_EQ(qr::estimateSide(degenerate, degenerate, degenerate), 0);
+}
+
+}  // namespace

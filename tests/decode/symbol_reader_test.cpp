@@ -1,0 +1,116 @@
+// Reading module grids: round trips of encoder symbols, format decoding, unmasking and read order.
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "qr/decode/symbol_reader.h"
+#include "tests/decode/symbols.h"
+
+namespace {
+
+TEST(ReadSymbol, RoundTripsEveryVersionAtLevelsMAndL) {
+    for (int level : {0, 1})
+        for (int version = 1; version <= 40; ++version) {
+            SCOPED_TRACE(testing::Message() << "version " << version << " level " << level);
+            const std::string text = decodetest::filler(static_cast<std::size_t>(qr::byteCapacity(version, level)), static_cast<unsigned>(version));
+            const qr::QrSymbol symbol = decodetest::makeSymbol(text, version, level);
+            qr::ModuleGrid grid = symbol.modules;
+            std::string out;
+            ASSERT_TRUE(qr::readSymbol(grid, symbol.side, version, out));
+            EXPECT_EQ(out, text);
+        }
+}
+
+TEST(ReadSymbol, ReadsQAndHAndShortTexts) {
+    for (int level : {2, 3})
+        for (int version : {1, 9, 27, 40}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << " level " << level);
+            const qr::QrSymbol symbol = decodetest::makeSymbol("short", version, level);
+            qr::ModuleGrid grid = symbol.modules;
+            std::string out;
+            ASSERT_TRUE(qr::readSymbol(grid, symbol.side, version, out));
+            EXPECT_EQ(out, "short");
+        }
+}
+
+TEST(ReadSymbol, OnlyTheTopLeftFormatCopyCounts) {
+    const qr::QrSymbol symbol = decodetest::makeSymbol("format", 3, 1);
+    const int n = symbol.side;
+    qr::ModuleGrid grid = symbol.modules;
+    for (int i = 0; i < 8; ++i) {
+        grid[static_cast<std::size_t>(8 * n + n - 1 - i)] ^= 1;  // beside the top-right finder
+        grid[static_cast<std::size_t>((n - 1 - i) * n + 8)] ^= 1;  // beside the bottom-left finder
+    }
+    std::string out;
+    ASSERT_TRUE(qr::readSymbol(grid, n, 3, out));
+    EXPECT_EQ(out, "format");
+
+    // Four wrong bits in the copy that counts make the reading fail and leave the grid alone.
+    grid = symbol.modules;
+    for (int row : {0, 1, 2, 3}) grid[static_cast<std::size_t>(row * n + 8)] ^= 1;
+    const qr::ModuleGrid before = grid;
+    out = "previous";
+    ASSERT_EQ(qr::decodeFormatInfo(qr::readFormatWord(grid, n)), -1);
+    EXPECT_FALSE(qr::readSymbol(grid, n, 3, out));
+    EXPECT_EQ(out, "previous");
+    EXPECT_EQ(grid, before);
+}
+
+unsigned formatCode(int index) {
+    unsigned r = static_cast<unsigned>(index) << 10;
+    for (int bit = 14; bit >= 10; --bit)
+        if (r & (1u << bit)) r ^= 0x537u << (bit - 10);
+    return ((static_cast<unsigned>(index) << 10) | r) ^ 0x5412u;
+}
+
+TEST(DecodeFormatInfo, AcceptsUpToThreeWrongBits) {
+    EXPECT_EQ(formatCode(0), 0x5412u);
+    EXPECT_EQ(formatCode(1), 0x5125u);
+    EXPECT_EQ(formatCode(8), 0x77C4u);
+    EXPECT_EQ(formatCode(16), 0x1689u);
+    EXPECT_EQ(formatCode(24), 0x355Fu);
+    EXPECT_EQ(formatCode(31), 0x2BEDu);
+    for (int index = 0; index < 32; ++index)
+        for (unsigned flips = 0; flips < (1u << 15); ++flips)
+            if (std::popcount(flips) <= 3) {
+                ASSERT_EQ(qr::decodeFormatInfo(formatCode(index) ^ flips), index) << index << " " << flips;
+            }
+    // Words at distance 4 or more from every code.
+    int rejected = 0;
+    for (unsigned word = 0; word < (1u << 15); ++word) {
+        int nearest = 16;
+        for (int index = 0; index < 32; ++index) nearest = std::min(nearest, std::popcount(word ^ formatCode(index)));
+        if (nearest >= 4) {
+            ++rejected;
+            ASSERT_EQ(qr::decodeFormatInfo(word), -1) << word;
+        }
+    }
+    EXPECT_GT(rejected, 0);
+}
+
+TEST(ReadCodewords, VersionOneAndTwoCounts) {
+    for (int version : {1, 2}) {
+        const int side = 4 * version + 17;
+        qr::FunctionMap map(static_cast<std::size_t>(side * side), 0);
+        qr::buildFunctionMap(map, side, version);
+        const qr::ModuleGrid grid(static_cast<std::size_t>(side * side), 0);
+        EXPECT_EQ(qr::readCodewords(grid, map, side).size(), version == 1 ? 26u : 44u);
+    }
+}
+
+TEST(ReadCodewords, FirstBitsComeFromTheBottomRightPair) {
+    const int side = 21;
+    qr::FunctionMap map(static_cast<std::size_t>(side * side), 0);
+    qr::buildFunctionMap(map, side, 1);
+    qr::ModuleGrid grid(static_cast<std::size_t>(side * side), 0);
+    grid[static_cast<std::size_t>(20 * side + 20)] = 1;  // bit 7 of codeword 0
+    grid[static_cast<std::size_t>(19 * side + 19)] = 1;  // bit 4 of codeword 0
+    const auto codewords = qr::readCodewords(grid, map, side);
+    EXPECT_EQ(codewords[0], 0x90);
+    // Column 6 carries no data: a mark there is never read.
+    qr::ModuleGrid timing(static_cast<std::size_t>(side * side), 0);
+    for (int r = 0; r < side; ++r) timing[static_cast<std::size_t>(r * side + 6)] = 1;
+    for (auto c : qr::readCodewords(timing, map, side)) EXPECT_EQ(c, 0);
+}
+
+}  // namespace
