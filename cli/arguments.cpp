@@ -1,0 +1,225 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace cli {
+
+const char* const helpText =
+    "Usage: tesmo-cli encode [options] [TEXT]\n"
+    "       tesmo-cli decode [--raw] [FILE...]\n"
+    "\n"
+    "Makes and reads QR codes, offline.\n"
+    "\n"
+    "encode writes the QR code of TEXT, or of standard input when TEXT is missing or \"-\"\n"
+    "(bytes as they come, up to 2953). Without -o it prints the code on a terminal and\n"
+    "writes a PNG into a pipe.\n"
+    "  -o, --output FILE   write to FILE, in the format of its extension (.png, .svg, .txt)\n"
+    "  -t, --type TYPE     png, svg, utf8 (half blocks) or ansi (half blocks in colour)\n"
+    "  -s, --size N        pixels per module in PNG and SVG (1-100, default 10)\n"
+    "  -m, --margin N      quiet zone in modules (0-100, default 4)\n"
+    "  -i, --invert        utf8 for terminals with dark text on a light background\n"
+    "\n"
+    "decode prints the text of the first QR code in each FILE (PNG, JPEG, PGM or PPM;\n"
+    "\"-\" or none for standard input), after the file name when there are several.\n"
+    "On a terminal, control characters are shown escaped (\\x1B, \\u0085).\n"
+    "  -r, --raw           write the exact bytes: no escaping and no newline added\n"
+    "\n"
+    "  -h, --help          show this help\n"
+    "  -V, --version       show the version\n"
+    "\n"
+    "Exit status: 0 success; 1 no QR code found (or the text does not fit in one);\n"
+    "2 bad usage or a file that cannot be read or written.\n";
+
+namespace {
+
+enum Which { EncodeOnly = 1, DecodeOnly = 2, Both = 3 };
+
+struct OptionSpec {
+    char shortName;
+    const char* longName;
+    bool takesValue;
+    int commands;
+};
+
+constexpr OptionSpec optionSpecs[] = {
+    {'o', "output", true, EncodeOnly}, {'t', "type", true, EncodeOnly},   {'s', "size", true, EncodeOnly},
+    {'m', "margin", true, EncodeOnly}, {'i', "invert", false, EncodeOnly}, {'r', "raw", false, DecodeOnly},
+    {'h', "help", false, Both},        {'V', "version", false, Both},
+};
+
+bool parseNumber(const std::string& text, int low, int high, int& value) {
+    int parsed = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (status != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) return false;
+    value = parsed;
+    return true;
+}
+
+bool parseType(const std::string& text, OutputType& type) {
+    if (text == "png") type = OutputType::Png;
+    else if (text == "svg") type = OutputType::Svg;
+    else if (text == "utf8") type = OutputType::Utf8;
+    else if (text == "ansi") type = OutputType::Ansi;
+    else return false;
+    return true;
+}
+
+bool applyOption(const OptionSpec& spec, const std::string& value, Options& options, std::string& error) {
+    switch (spec.shortName) {
+    case 'o':
+        if (value.empty()) {
+            error = "option '-o' needs a file name";
+            return false;
+        }
+        options.output = value;
+        return true;
+    case 't':
+        if (!parseType(value, options.type)) {
+            error = "unknown type '" + value + "' (png, svg, utf8 or ansi)";
+            return false;
+        }
+        return true;
+    case 's':
+        if (!parseNumber(value, 1, 100, options.moduleSize)) {
+            error = "module size must be a whole number from 1 to 100, not '" + value + "'";
+            return false;
+        }
+        return true;
+    case 'm':
+        if (!parseNumber(value, 0, 100, options.margin)) {
+            error = "margin must be a whole number from 0 to 100, not '" + value + "'";
+            return false;
+        }
+        return true;
+    case 'i': options.invert = true; return true;
+    case 'r': options.raw = true; return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parseArguments(const std::vector<std::string>& arguments, Options& options, std::string& error) {
+    options = Options{};
+    if (arguments.empty()) {
+        error = "missing command (encode or decode)";
+        return false;
+    }
+    std::size_t first = 0;
+    const std::string& word = arguments[0];
+    int which = Both;
+    if (word == "encode" || word == "decode") {
+        options.command = word == "encode" ? Command::Encode : Command::Decode;
+        which = word == "encode" ? EncodeOnly : DecodeOnly;
+        first = 1;
+    } else if (word == "help") {
+        options.command = Command::Help;
+        return true;
+    } else if (word.empty() || word[0] != '-') {
+        error = "unknown command '" + word + "' (encode or decode)";
+        return false;
+    }
+
+    bool help = false, version = false, optionsEnded = false;
+    for (std::size_t i = first; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+            if (which == Both) {
+                error = "unexpected '" + argument + "' before the command";
+                return false;
+            }
+            options.operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        // Either "--name", "--name=value", "-x", "-xVALUE" or a cluster of flags like "-ri".
+        const bool isLong = argument.compare(0, 2, "--") == 0;
+        std::size_t position = 1;
+        while (position < argument.size()) {
+            const OptionSpec* spec = nullptr;
+            std::string value;
+            bool hasValue = false;
+            std::string shown;
+            if (isLong) {
+                const std::size_t equals = argument.find('=');
+                const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+                for (const auto& candidate : optionSpecs)
+                    if (name == candidate.longName) spec = &candidate;
+                if (equals != std::string::npos) {
+                    value = argument.substr(equals + 1);
+                    hasValue = true;
+                }
+                shown = "--" + name;
+                position = argument.size();
+            } else {
+                for (const auto& candidate : optionSpecs)
+                    if (argument[position] == candidate.shortName) spec = &candidate;
+                shown = std::string("-") + argument[position];
+                ++position;
+                if (spec && spec->takesValue && position < argument.size()) {
+                    value = argument.substr(position);
+                    hasValue = true;
+                    position = argument.size();
+                }
+            }
+            if (!spec) {
+                error = "unknown option '" + shown + "'";
+                return false;
+            }
+            if (!(spec->commands & which)) {
+                error = "option '" + shown + "' is not for " +
+                        (which == Both ? std::string("use without a command")
+                                       : std::string(which == EncodeOnly ? "encode" : "decode"));
+                return false;
+            }
+            if (spec->takesValue && !hasValue) {
+                if (i + 1 >= arguments.size()) {
+                    error = "option '" + shown + "' needs a value";
+                    return false;
+                }
+                value = arguments[++i];
+            } else if (!spec->takesValue && hasValue && isLong) {
+                error = "option '" + shown + "' takes no value";
+                return false;
+            }
+            if (spec->shortName == 'h') help = true;
+            else if (spec->shortName == 'V') version = true;
+            else if (!applyOption(*spec, value, options, error)) return false;
+        }
+    }
+
+    if (help || version) {
+        options.command = help ? Command::Help : Command::Version;
+        return true;
+    }
+    if (which == Both) {
+        error = "missing command (encode or decode)";
+        return false;
+    }
+    if (options.command == Command::Encode && options.operands.size() > 1) {
+        error = "encode takes one TEXT (put quotes around text with spaces)";
+        return false;
+    }
+    return true;
+}
+
+OutputType typeFromFileName(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return OutputType::Automatic;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "png") return OutputType::Png;
+    if (extension == "svg") return OutputType::Svg;
+    if (extension == "txt") return OutputType::Utf8;
+    return OutputType::Automatic;
+}
+
+}  // namespace cli

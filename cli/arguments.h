@@ -1,0 +1,30 @@
+#pragma once
+// The command line: a command, its options and its operands.
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Command { Help, Version, Encode, Decode };
+enum class OutputType { Automatic, Png, Svg, Utf8, Ansi };
+
+struct Options {
+    Command command = Command::Help;
+    std::string output;      // -o; empty for standard output
+    OutputType type = OutputType::Automatic;
+    int moduleSize = 10;     // -s, pixels per module
+    int margin = 4;          // -m, quiet zone in modules
+    bool invert = false;     // text output for terminals with dark text on light
+    bool raw = false;        // decode: exact bytes
+    std::vector<std::string> operands;
+};
+
+// Parses the arguments after the program name. False with a one-line message on bad usage.
+bool parseArguments(const std::vector<std::string>& arguments, Options& options, std::string& error);
+
+// From a file name's extension; Automatic when it names no known format.
+OutputType typeFromFileName(const std::string& path);
+
+extern const char* const helpText;
+
+}  // namespace cli

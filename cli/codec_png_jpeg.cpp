@@ -1,0 +1,244 @@
+// PNG and JPEG with libpng and libjpeg-turbo. Both report errors by longjmp, so every
+// object that must survive one lives in a state struct created before setjmp, and the
+// functions that call setjmp hold nothing with a destructor of their own.
+#include <csetjmp>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+
+#include "cli/codec.h"
+
+namespace cli {
+namespace {
+
+// ---- PNG reading ----
+
+struct PngRead {
+    const std::string* bytes = nullptr;
+    std::size_t offset = 0;
+    std::string error;
+    bool refused = false;  // error is already a full sentence
+    BgrxImage image;
+    std::vector<png_bytep> rows;
+};
+
+void pngFail(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngRead*>(png_get_error_ptr(png));
+    state->error = message;
+    png_longjmp(png, 1);
+}
+
+void pngIgnoreWarning(png_structp, png_const_charp) {}
+
+void pngReadBytes(png_structp png, png_bytep out, std::size_t length) {
+    auto* state = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (state->bytes->size() - state->offset < length) png_error(png, "file is truncated");
+    std::memcpy(out, state->bytes->data() + state->offset, length);
+    state->offset += length;
+}
+
+bool readPng(png_structp png, png_infop info, PngRead& state) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_read_fn(png, &state, pngReadBytes);
+    // Reading the header allocates nothing per pixel, so any valid size may pass libpng
+    // and meet the check below with its own message.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_read_info(png, info);
+
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!checkImageSize(width, height, state.error)) {
+        state.refused = true;
+        return false;
+    }
+
+    const int colourType = png_get_color_type(png, info);
+    png_set_expand(png);  // palette, low bit depths and tRNS to 8-bit channels with alpha
+    png_set_scale_16(png);
+    if (!(colourType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) png_error(png, "unexpected row layout");
+
+    allocateImage(state.image, static_cast<int>(width), static_cast<int>(height));
+    state.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        state.rows[y] = state.image.pixels.data() + static_cast<std::size_t>(y) * width * 4;
+    png_read_image(png, state.rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// ---- PNG writing ----
+
+struct PngWrite {
+    std::string* out = nullptr;
+    std::string error;
+};
+
+void pngWriteFail(png_structp png, png_const_charp message) {
+    static_cast<PngWrite*>(png_get_error_ptr(png))->error = message;
+    png_longjmp(png, 1);
+}
+
+void pngWriteBytes(png_structp png, png_bytep data, std::size_t length) {
+    static_cast<PngWrite*>(png_get_io_ptr(png))->out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void pngFlush(png_structp) {}
+
+bool writePng(png_structp png, png_infop info, const PackedBitmap& bitmap, PngWrite& state) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, &state, pngWriteBytes, pngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.width), static_cast<png_uint_32>(bitmap.height), 1,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < bitmap.height; ++y)
+        png_write_row(png, bitmap.bits.data() + static_cast<std::size_t>(y) * bitmap.stride);
+    png_write_end(png, info);
+    return true;
+}
+
+// ---- JPEG reading ----
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegFail(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    info->err->format_message(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Damaged data only draws a warning from libjpeg, which then paints the rest grey; a
+// damaged file is an error here, not a half-read picture.
+void jpegMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) jpegFail(info);
+}
+
+struct JpegRead {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    bool refused = false;
+    std::string sizeError;
+    BgrxImage image;
+    std::vector<JSAMPROW> rows;
+};
+
+bool readJpeg(JpegRead& state, const std::string& bytes) {
+    jpeg_decompress_struct& info = state.info;
+    if (setjmp(state.errors.jump)) return false;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    if (!checkImageSize(info.image_width, info.image_height, state.sizeError)) {
+        state.refused = true;
+        return false;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+
+    const int width = static_cast<int>(info.output_width);
+    const int height = static_cast<int>(info.output_height);
+    allocateImage(state.image, width, height);
+    state.rows.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        state.rows[static_cast<std::size_t>(y)] = state.image.pixels.data() + static_cast<std::size_t>(y) * width * 4;
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, state.rows.data() + info.output_scanline, info.output_height - info.output_scanline);
+
+    if (cmyk) {
+        // Adobe writes inverted CMYK, and nearly every CMYK JPEG comes from Adobe software.
+        const bool inverted = info.saw_Adobe_marker;
+        for (std::size_t i = 0; i < state.image.pixels.size(); i += 4) {
+            std::uint8_t* p = &state.image.pixels[i];
+            unsigned ink[4];
+            for (int c = 0; c < 4; ++c) ink[c] = inverted ? p[c] : 255u - p[c];  // 255 = no ink
+            p[0] = static_cast<std::uint8_t>(ink[2] * ink[3] / 255);  // blue from yellow
+            p[1] = static_cast<std::uint8_t>(ink[1] * ink[3] / 255);
+            p[2] = static_cast<std::uint8_t>(ink[0] * ink[3] / 255);
+            p[3] = 255;
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool decodePng(const std::string& bytes, BgrxImage& image, std::string& error) {
+    PngRead state;
+    state.bytes = &bytes;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngFail, pngIgnoreWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    const bool ok = readPng(png, info, state);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!ok) {
+        error = state.refused ? state.error : "corrupt PNG: " + state.error;
+        return false;
+    }
+    compositeOnWhite(state.image.pixels);
+    image = std::move(state.image);
+    return true;
+}
+
+bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) {
+    JpegRead state;
+    state.info.err = jpeg_std_error(&state.errors.manager);
+    state.errors.manager.error_exit = jpegFail;
+    state.errors.manager.emit_message = jpegMessage;
+    state.errors.message[0] = '\0';
+    if (setjmp(state.errors.jump)) {
+        jpeg_destroy_decompress(&state.info);
+        error = "out of memory";
+        return false;
+    }
+    jpeg_create_decompress(&state.info);
+    const bool ok = readJpeg(state, bytes);
+    jpeg_destroy_decompress(&state.info);
+    if (!ok) {
+        error = state.refused ? state.sizeError : "corrupt JPEG: " + std::string(state.errors.message);
+        return false;
+    }
+    image = std::move(state.image);
+    return true;
+}
+
+bool encodePng(const PackedBitmap& bitmap, std::string& png, std::string& error) {
+    PngWrite state;
+    std::string out;
+    state.out = &out;
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngWriteFail, pngIgnoreWarning);
+    png_infop info = writer ? png_create_info_struct(writer) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&writer, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    const bool ok = writePng(writer, info, bitmap, state);
+    png_destroy_write_struct(&writer, &info);
+    if (!ok) {
+        error = "cannot make the PNG: " + state.error;
+        return false;
+    }
+    png = std::move(out);
+    return true;
+}
+
+}  // namespace cli

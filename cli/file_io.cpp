@@ -1,0 +1,92 @@
+#include "cli/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+namespace cli {
+
+#if defined(_WIN32)
+std::wstring widen(const std::string& utf8) {
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
+    return wide;
+}
+
+std::string narrow(const std::wstring& wide) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) arguments.push_back(narrow(wide[i]));
+        LocalFree(wide);
+        return arguments;
+    }
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+void useBinaryStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+namespace {
+std::FILE* openForReading(const std::string& path) { return _wfopen(widen(path).c_str(), L"rb"); }
+}  // namespace
+#else
+std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void useBinaryStandardStreams() {}
+
+namespace {
+std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+}  // namespace
+#endif
+
+bool readInput(const std::string& path, std::size_t limit, std::string& bytes, bool& overLimit, std::string& error) {
+    const bool standardInput = path == "-";
+    std::FILE* file = standardInput ? stdin : openForReading(path);
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string data;
+    char buffer[65536];
+    overLimit = false;
+    while (true) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+        if (n == 0) break;
+        if (data.size() + n > limit) {
+            data.append(buffer, limit - data.size());
+            overLimit = true;
+            break;
+        }
+        data.append(buffer, n);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int failure = errno;
+    if (!standardInput) std::fclose(file);
+    if (failed) {
+        error = std::strerror(failure);
+        return false;
+    }
+    bytes = std::move(data);
+    return true;
+}
+
+}  // namespace cli
