@@ -2,10 +2,42 @@
 // Reading a QR code from the screen: capture, selection overlay and decoding.
 #include <windows.h>
 
+#include <cstdint>
+#include <string>
+
 namespace tesmo {
 
-// Started by the scan button and the Ctrl+Shift+Q hotkey.
+struct ScreenBounds {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// State of a running scan; in idle the window and both bitmaps are null.
+extern HWND overlayWindow;    // non-null also refuses a second scan
+extern HBITMAP capturePlain;  // the virtual screen as captured
+extern HBITMAP captureDimmed; // the same, darkened
+extern ScreenBounds virtualScreen;
+extern bool dragging;
+extern POINT dragStart;       // overlay client coordinates = capture pixels
+extern POINT dragCurrent;
+
+// Started by the scan button and the Ctrl+Shift+Q hotkey; ignored while a scan runs.
 void startScreenScan();
+
+// Fills virtualScreen, capturePlain and captureDimmed.
+void captureVirtualScreen();
+
+// Deletes whichever capture bitmap exists and nulls both.
+void freeScreenCapture();
+
+// The rectangle spanned by dragStart and dragCurrent, whatever the drag direction.
+RECT selectionRectangle();
+
+// What the text box and the clipboard get from a decoded text: U+0000 would end the box's text
+// early but not the clipboard's, so it becomes U+FFFD and both show the same text.
+std::wstring textForDisplay(std::wstring decoded);
 
 // Window procedure of TesmoOverlayClass.
 LRESULT CALLBACK overlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
