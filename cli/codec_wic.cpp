@@ -33,7 +33,7 @@ struct ComScope {
 std::string describe(HRESULT result) {
     switch (static_cast<unsigned long>(result)) {
     case static_cast<unsigned long>(WINCODEC_ERR_COMPONENTNOTFOUND):
-    case static_cast<unsigned long>(WINCODEC_ERR_UNKNOWNIMAGEFORMAT): return "the imaging component cannot read this format";
+    case static_cast<unsigned long>(WINCODEC_ERR_UNKNOWNIMAGEFORMAT): return "the imaging component cannot decode it";
     case static_cast<unsigned long>(E_OUTOFMEMORY): return "out of memory";
     }
     char code[16];

@@ -50,6 +50,47 @@ bool isPnm(const std::string& bytes) {
     return (kind == '2' || kind == '3' || kind == '5' || kind == '6') && space;
 }
 
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at, int length) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < length; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// The size a PNG or JPEG header announces, so that both backends refuse the same images
+// with the same words before either decoder sees them. False when the header does not say.
+bool announcedSize(const std::string& bytes, bool png, std::uint32_t& width, std::uint32_t& height) {
+    if (png) {
+        if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return false;
+        width = bigEndian(bytes, 16, 4);
+        height = bigEndian(bytes, 20, 4);
+        return true;
+    }
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (static_cast<unsigned char>(bytes[at]) != 0xff) return false;
+        const unsigned marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker == 0xff) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {  // no length field
+            at += 2;
+            continue;
+        }
+        const std::size_t length = bigEndian(bytes, at + 2, 2);
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (at + 9 > bytes.size()) return false;
+            height = bigEndian(bytes, at + 5, 2);
+            width = bigEndian(bytes, at + 7, 2);
+            return height != 0;  // 0: the height comes later, in the scan
+        }
+        if (marker == 0xda || length < 2) return false;
+        at += 2 + length;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
@@ -57,8 +98,12 @@ bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
         error = "empty input";
         return false;
     }
-    if (startsWith(bytes, "\x89PNG\r\n\x1a\n", 8)) return decodePng(bytes, image, error);
-    if (startsWith(bytes, "\xff\xd8\xff", 3)) return decodeJpeg(bytes, image, error);
+    const bool png = startsWith(bytes, "\x89PNG\r\n\x1a\n", 8);
+    if (png || startsWith(bytes, "\xff\xd8\xff", 3)) {
+        std::uint32_t width = 0, height = 0;
+        if (announcedSize(bytes, png, width, height) && !checkImageSize(width, height, error)) return false;
+        return png ? decodePng(bytes, image, error) : decodeJpeg(bytes, image, error);
+    }
     if (isPnm(bytes)) return decodePnm(bytes, image, error);
     error = "not a PNG, JPEG, PGM or PPM image";
     return false;

@@ -1,0 +1,419 @@
+// The command line's parts in process: arguments, terminal escaping, image reading and
+// limits, output pictures and the safe writer. Runs on both backends (libpng/libjpeg, WIC).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "cli/arguments.h"
+#include "cli/codec.h"
+#include "cli/encode_output.h"
+#include "cli/image_input.h"
+#include "cli/safe_write.h"
+#include "cli/terminal.h"
+#include "qr/encode/encode.h"
+#include "tests/cli/text_picture.h"
+#include "tests/support/test_image.h"
+
+namespace {
+
+using cli::OutputType;
+
+// ---- arguments ----
+
+struct ArgumentCase {
+    std::vector<std::string> arguments;
+    cli::Command command;
+    std::vector<std::string> operands;
+    std::string output;
+    OutputType type;
+    int moduleSize, margin;
+    bool invert, raw;
+};
+
+std::string joined(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const auto& a : arguments) text += "[" + a + "]";
+    return text;
+}
+
+TEST(Arguments, ParsesCommandsOptionsAndOperands) {
+    using cli::Command;
+    const OutputType A = OutputType::Automatic;
+    const ArgumentCase cases[] = {
+        {{"encode", "hi"}, Command::Encode, {"hi"}, "", A, 10, 4, false, false},
+        {{"encode", "-o", "x.png", "-s", "3", "-m0", "hi"}, Command::Encode, {"hi"}, "x.png", A, 3, 0, false, false},
+        {{"encode", "--type=svg", "--size", "7", "--", "-x"}, Command::Encode, {"-x"}, "", OutputType::Svg, 7, 4, false, false},
+        {{"encode", "-it", "ansi", "--margin=100"}, Command::Encode, {}, "", OutputType::Ansi, 10, 100, true, false},
+        {{"encode", "-s100", "-tutf8", "-"}, Command::Encode, {"-"}, "", OutputType::Utf8, 100, 4, false, false},
+        {{"decode", "-r", "a.png", "b.jpg"}, Command::Decode, {"a.png", "b.jpg"}, "", A, 10, 4, false, true},
+        {{"decode", "a.png", "--raw", "-"}, Command::Decode, {"a.png", "-"}, "", A, 10, 4, false, true},
+        {{"--help"}, Command::Help, {}, "", A, 10, 4, false, false},
+        {{"encode", "x", "--help"}, Command::Help, {"x"}, "", A, 10, 4, false, false},
+        {{"-V"}, Command::Version, {}, "", A, 10, 4, false, false},
+        {{"help"}, Command::Help, {}, "", A, 10, 4, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        cli::Options options;
+        std::string error;
+        ASSERT_TRUE(cli::parseArguments(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.command, c.command);
+        if (c.command == Command::Help || c.command == Command::Version) continue;
+        EXPECT_EQ(options.operands, c.operands);
+        EXPECT_EQ(options.output, c.output);
+        EXPECT_EQ(options.type, c.type);
+        EXPECT_EQ(options.moduleSize, c.moduleSize);
+        EXPECT_EQ(options.margin, c.margin);
+        EXPECT_EQ(options.invert, c.invert);
+        EXPECT_EQ(options.raw, c.raw);
+    }
+}
+
+TEST(Arguments, RejectsBadUsageWithReason) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{}, "missing command"},
+        {{"--raw"}, "missing command"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"-V", "encode"}, "before the command"},
+        {{"encode", "--bogus"}, "unknown option '--bogus'"},
+        {{"encode", "-q"}, "unknown option '-q'"},
+        {{"encode", "-s", "0"}, "module size"},
+        {{"encode", "-s", "10x"}, "module size"},
+        {{"encode", "-m", "101"}, "margin"},
+        {{"encode", "-m", "-1"}, "margin"},
+        {{"encode", "-t", "gif"}, "unknown type 'gif'"},
+        {{"encode", "-o"}, "'-o' needs a value"},
+        {{"encode", "--output="}, "needs a file name"},
+        {{"encode", "--raw"}, "'--raw' is not for encode"},
+        {{"decode", "-o", "x"}, "'-o' is not for decode"},
+        {{"encode", "a", "b"}, "one TEXT"},
+        {{"encode", "--invert=yes"}, "takes no value"},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        SCOPED_TRACE(joined(arguments));
+        cli::Options options;
+        std::string error;
+        EXPECT_FALSE(cli::parseArguments(arguments, options, error));
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+}
+
+TEST(Arguments, TypeFromFileName) {
+    EXPECT_EQ(cli::typeFromFileName("a/b.PNG"), OutputType::Png);
+    EXPECT_EQ(cli::typeFromFileName("b.svg"), OutputType::Svg);
+    EXPECT_EQ(cli::typeFromFileName("b.txt"), OutputType::Utf8);
+    EXPECT_EQ(cli::typeFromFileName("b.gif"), OutputType::Automatic);
+    EXPECT_EQ(cli::typeFromFileName("dir.png/file"), OutputType::Automatic);
+}
+
+// ---- terminal escaping ----
+
+TEST(TerminalEscape, ControlsAndBadBytesAreShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text", "plain text"},
+        {"tab\tand\nnewline stay", "tab\tand\nnewline stay"},
+        {"\x1b[31mred\x1b[0m", "\\x1B[31mred\\x1B[0m"},
+        {std::string("nul\0bell\a", 9), "nul\\x00bell\\x07"},
+        {"cr\rdel\x7f", "cr\\x0Ddel\\x7F"},
+        {"\xc2\x9b" "2J", "\\u009B2J"},          // C1 CSI as UTF-8
+        {"\xc2\x80\xc2\x9f", "\\u0080\\u009F"},  // both ends of C1
+        {"\xc2\xa0\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80", "\xc2\xa0\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80"},
+        {"\x9b" "2J", "\\x9B2J"},                 // bare C1 byte, CSI on a Latin-1 terminal
+        {"\xff\xfe", "\\xFF\\xFE"},
+        {"cut \xe6\x97", "cut \\xE6\\x97"},
+        {"\xc0\xaf", "\\xC0\\xAF"},               // overlong
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},      // surrogate
+        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"\xe2\x82", "\\xE2\\x82"},
+    };
+    for (const auto& [input, expected] : cases) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(cli::escapeForTerminal(input), expected);
+    }
+}
+
+// ---- image limits and PGM/PPM ----
+
+TEST(ImageLimits, RefusesOversizeDimensions) {
+    const struct { std::uint64_t width, height; bool ok; } cases[] = {
+        {1, 1, true},          {20000, 1, true},       {20001, 1, false},     {1, 20001, false},
+        {11585, 11585, true},  {11586, 11586, false},  {20000, 20000, false}, {0, 10, false},
+        {10, 0, false},        {1ull << 32, 1ull << 32, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::string error;
+        EXPECT_EQ(cli::checkImageSize(c.width, c.height, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+std::vector<int> greyOf(const cli::BgrxImage& image) {
+    std::vector<int> grey;
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        EXPECT_EQ(image.pixels[i], image.pixels[i + 1]);
+        EXPECT_EQ(image.pixels[i], image.pixels[i + 2]);
+        grey.push_back(image.pixels[i]);
+    }
+    return grey;
+}
+
+TEST(Pnm, ReadsEveryVariant) {
+    const struct { std::string file; int width, height; std::vector<int> grey; } cases[] = {
+        {std::string("P5\n2 1\n255\n\x00\xff", 13), 2, 1, {0, 255}},
+        {"P2\n# comment\n2 2\n# another\n15\n0 15\n5 10\n", 2, 2, {0, 255, 85, 170}},
+        {std::string("P5 2 1 65535\n\xff\xff\x80\x00", 17), 2, 1, {255, 128}},
+        {"P2 3 1 1 0 1 1", 3, 1, {0, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 8));
+        cli::BgrxImage image;
+        std::string error;
+        ASSERT_TRUE(cli::loadImage(c.file, image, error)) << error;
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(greyOf(image), c.grey);
+    }
+    for (const std::string& file : {std::string("P6 1 1 255\n\x0a\x14\x1e"), std::string("P3 1 1 255 10 20 30")}) {
+        cli::BgrxImage image;
+        std::string error;
+        ASSERT_TRUE(cli::loadImage(file, image, error)) << error;
+        ASSERT_EQ(image.pixels.size(), 4u);
+        EXPECT_EQ(image.pixels[0], 30);  // blue
+        EXPECT_EQ(image.pixels[1], 20);
+        EXPECT_EQ(image.pixels[2], 10);
+    }
+}
+
+TEST(Pnm, RejectsDamagedOrAbsurdFiles) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"P5\n", "truncated"},
+        {"P5 2 2 255\n\x01", "truncated"},
+        {"P6 2 1 255\n\x01\x02\x03", "truncated"},
+        {"P3 1 1 255 1 2", "truncated"},
+        {"P5 0 5 255\n", "no pixels"},
+        {"P5 30000 30000 255\n", "too large"},
+        {"P5 20000 20000 255\n", "too large"},
+        {"P6 99999999999999 1 255\n", "bad width or height"},
+        {"P5 x 1 255\n", "bad width or height"},
+        {"P5 2 1 0\n\x00\x00", "bad maximum value"},
+        {"P5 2 1 70000\n\x00\x00", "bad maximum value"},
+        {"P5 2 1 255x\x00\x00", "bad header"},
+        {"P2 2 1 10 5 11", "above the maximum"},
+        {"P2 2 1 10 5 x", "bad sample"},
+        {"", "empty input"},
+        {"GIF89a", "not a PNG, JPEG, PGM or PPM image"},
+        {"P4 1 1 \x80", "not a PNG, JPEG, PGM or PPM image"},
+    };
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(file.substr(0, 12));
+        cli::BgrxImage image;
+        std::string error;
+        EXPECT_FALSE(cli::loadImage(file, image, error));
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+}
+
+// ---- PNG through the platform's codec ----
+
+qr::QrSymbol symbolOf(const std::string& text) {
+    qr::QrSymbol symbol;
+    EXPECT_TRUE(qr::encodeText(symbol, text));
+    return symbol;
+}
+
+// The symbol with its quiet zone, 1 dark.
+clitest::Cells paddedModules(const qr::QrSymbol& symbol, int margin) {
+    const int n = symbol.side + 2 * margin;
+    clitest::Cells rows(static_cast<std::size_t>(n), std::vector<std::uint8_t>(static_cast<std::size_t>(n), 0));
+    for (int r = 0; r < symbol.side; ++r)
+        for (int c = 0; c < symbol.side; ++c)
+            rows[static_cast<std::size_t>(r + margin)][static_cast<std::size_t>(c + margin)] =
+                symbol.modules[static_cast<std::size_t>(r * symbol.side + c)];
+    return rows;
+}
+
+std::string makePng(const std::string& text, int moduleSize, int margin) {
+    std::string png, error;
+    EXPECT_TRUE(cli::renderPng(symbolOf(text), moduleSize, margin, png, error)) << error;
+    return png;
+}
+
+TEST(PngCodec, WritesAndReadsBackEveryPixel) {
+    for (const int margin : {0, 3}) {
+        SCOPED_TRACE(margin);
+        const qr::QrSymbol symbol = symbolOf("pixel check");
+        const clitest::Cells expected = paddedModules(symbol, margin);
+        std::string png, error;
+        ASSERT_TRUE(cli::renderPng(symbol, 3, margin, png, error)) << error;
+        cli::BgrxImage image;
+        ASSERT_TRUE(cli::loadImage(png, image, error)) << error;
+        const int side = (symbol.side + 2 * margin) * 3;
+        ASSERT_EQ(image.width, side);
+        ASSERT_EQ(image.height, side);
+        const std::vector<int> grey = greyOf(image);
+        int wrong = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                wrong += grey[static_cast<std::size_t>(y * side + x)] != (expected[y / 3][x / 3] ? 0 : 255);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(PngCodec, RefusesPicturesPastTheLimit) {
+    std::string png, error;
+    // Version 40 is 177 modules: with the margin 185, times 109 pixels is 20165.
+    EXPECT_FALSE(cli::renderPng(symbolOf(std::string(2900, 'a')), 109, 4, png, error));
+    EXPECT_NE(error.find("20165 pixels"), std::string::npos) << error;
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A well-formed header announcing a huge picture, with a little image data behind it.
+std::string pngWithHeader(std::uint32_t width, std::uint32_t height) {
+    const std::string header = bigEndian(width) + bigEndian(height) + std::string("\x08\x00\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + pngChunk("IEND", "");
+}
+
+TEST(PngCodec, RejectsDamagedAndAbsurdFiles) {
+    const std::string png = makePng("damage", 4, 4);
+    ASSERT_GT(png.size(), 100u);
+    std::string flipped = png;
+    flipped[png.size() / 2] = static_cast<char>(flipped[png.size() / 2] ^ 0x55);  // inside IDAT: CRC fails
+    const std::pair<std::string, const char*> cases[] = {
+        {png.substr(0, 8), "PNG"},
+        {png.substr(0, 40), "PNG"},
+        {png.substr(0, png.size() / 2), "PNG"},
+        {png.substr(0, png.size() - 20), "PNG"},
+        {flipped, "PNG"},
+        {pngWithHeader(100000, 100000), "too large"},
+        {pngWithHeader(15000, 15000), "too large"},
+        {pngWithHeader(20001, 1), "too large"},
+    };
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(std::to_string(file.size()) + " bytes");
+        cli::BgrxImage image;
+        std::string error;
+        EXPECT_FALSE(cli::loadImage(file, image, error));
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+        EXPECT_TRUE(image.pixels.empty());
+    }
+}
+
+// ---- text and SVG pictures ----
+
+TEST(TextPictures, Utf8AndAnsiShowEveryModule) {
+    for (const std::string& text : {std::string("a"), std::string(100, 'x')}) {
+        for (const int margin : {0, 1, 4}) {
+            SCOPED_TRACE(std::to_string(text.size()) + " bytes, margin " + std::to_string(margin));
+            const qr::QrSymbol symbol = symbolOf(text);
+            const clitest::Cells expected = paddedModules(symbol, margin);
+            const std::size_t n = expected.size();  // odd: the last line has a lower half of background
+            for (const bool invert : {false, true}) {
+                clitest::Cells shown;
+                ASSERT_TRUE(clitest::readUtf8Picture(cli::renderUtf8(symbol, margin, invert), invert, shown));
+                ASSERT_EQ(shown.size(), n + 1);
+                EXPECT_EQ(clitest::Cells(shown.begin(), shown.begin() + static_cast<long>(n)), expected);
+                EXPECT_EQ(shown[n], std::vector<std::uint8_t>(n, invert ? 0 : 1));  // blank
+            }
+            clitest::Cells shown;
+            ASSERT_TRUE(clitest::readAnsiPicture(cli::renderAnsi(symbol, margin), shown));
+            ASSERT_EQ(shown.size(), n + 1);
+            EXPECT_EQ(clitest::Cells(shown.begin(), shown.begin() + static_cast<long>(n)), expected);
+            EXPECT_EQ(shown[n], std::vector<std::uint8_t>(n, 2));
+        }
+    }
+}
+
+TEST(SvgPicture, OnePathOfExactlyTheDarkModules) {
+    const qr::QrSymbol symbol = symbolOf("svg modules");
+    const int margin = 2;
+    const std::string svg = cli::renderSvg(symbol, 5, margin);
+    const int n = symbol.side + 2 * margin;
+    EXPECT_NE(svg.find("width=\"" + std::to_string(n * 5) + "\""), std::string::npos);
+    EXPECT_NE(svg.find("viewBox=\"0 0 " + std::to_string(n) + " " + std::to_string(n) + "\""), std::string::npos);
+    const std::size_t first = svg.find("<path");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(svg.find("<path", first + 1), std::string::npos);
+
+    const std::smatch data = [&] {
+        std::smatch m;
+        std::regex_search(svg, m, std::regex(" d=\"([^\"]*)\""));
+        return m;
+    }();
+    ASSERT_EQ(data.size(), 2u);
+    const std::string d = data[1];
+    clitest::Cells drawn(static_cast<std::size_t>(n), std::vector<std::uint8_t>(static_cast<std::size_t>(n), 0));
+    const std::regex run("M(\\d+) (\\d+)h(\\d+)v1h-(\\d+)z");
+    std::size_t covered = 0;
+    for (auto it = std::sregex_iterator(d.begin(), d.end(), run); it != std::sregex_iterator(); ++it) {
+        const int x = std::stoi((*it)[1]), y = std::stoi((*it)[2]), w = std::stoi((*it)[3]);
+        ASSERT_EQ(w, std::stoi((*it)[4]));
+        for (int c = x; c < x + w; ++c) {
+            ASSERT_LT(c, n);
+            EXPECT_EQ(drawn[static_cast<std::size_t>(y)][static_cast<std::size_t>(c)], 0) << "drawn twice";
+            drawn[static_cast<std::size_t>(y)][static_cast<std::size_t>(c)] = 1;
+        }
+        covered += static_cast<std::size_t>(it->length());
+    }
+    EXPECT_EQ(covered, d.size()) << "path holds something other than runs";
+    EXPECT_EQ(drawn, paddedModules(symbol, margin));
+}
+
+// ---- safe writing ----
+
+std::vector<std::string> filesIn(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SafeWrite, WritesReplacesAndFailsCleanly) {
+    const std::filesystem::path directory = std::filesystem::path(qrtest::scratchDirectory()) / "safe_write";
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    const std::string target = (directory / "out.bin").string();
+    std::string error;
+
+    ASSERT_TRUE(cli::writeFileSafely(target, std::string("first\0", 6), error)) << error;
+    EXPECT_EQ(contentsOf(target), std::string("first\0", 6));
+    ASSERT_TRUE(cli::writeFileSafely(target, "second", error)) << error;
+    EXPECT_EQ(contentsOf(target), "second");
+    EXPECT_EQ(filesIn(directory), std::vector<std::string>{"out.bin"});
+
+    EXPECT_FALSE(cli::writeFileSafely((directory / "missing" / "x.png").string(), "x", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(cli::writeFileSafely(directory.string(), "x", error));
+    EXPECT_EQ(filesIn(directory), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(contentsOf(target), "second");
+    std::filesystem::remove_all(directory);
+}
+
+}  // namespace
