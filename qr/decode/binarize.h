@@ -14,20 +14,13 @@ struct BinaryImage {
     std::vector<std::uint8_t> pixels;
 };
 
-// (width + 1) * (height + 1) running sums; entry (x, y) sums the pixels left of x and above y.
-// Values wrap modulo 2^32; window differences stay exact for windows up to 4104 x 4104.
-struct SummedAreaTable {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> sums;
-};
-
-SummedAreaTable buildSummedAreaTable(const GrayImage& gray);
-
 // Half-size of the square averaging window for an image of this size.
 int windowRadius(int width, int height);
 
-// A pixel is dark when it lies below percent per cent of its window's mean.
-BinaryImage binarize(const GrayImage& gray, const SummedAreaTable& table, int percent);
+// A pixel is dark when it lies below percent per cent of the mean of the (2r + 1)-square window
+// around it, cut off at the image border: g * area < floor(sum * percent / 100).
+// Window sums come from running column sums, exact while a window's sum fits in 32 bits
+// (every window up to 4104 x 4104 pixels).
+BinaryImage binarize(const GrayImage& gray, int percent);
 
 }  // namespace qr

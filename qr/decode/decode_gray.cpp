@@ -21,9 +21,8 @@ GrayImage grayFromBgrx(const std::uint8_t* pixels, int width, int height) {
 bool decodeGray(const GrayImage& gray, std::string& text) {
     if (gray.width < 21 || gray.height < 21) return false;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
-    const SummedAreaTable table = buildSummedAreaTable(gray);
     for (int percent : {88, 94, 80})
-        if (locateSymbol(binarize(gray, table, percent), text)) return true;
+        if (locateSymbol(binarize(gray, percent), text)) return true;
     return false;
 }
 

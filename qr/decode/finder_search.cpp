@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace qr {
 namespace {
@@ -72,6 +73,26 @@ void addFinderCentre(std::vector<FinderCentre>& candidates, double x, double y, 
     candidates.push_back({x, y, moduleSize});
 }
 
+namespace {
+
+// Length of the run of pixels equal in darkness to row[x], starting at x; eight at a time
+// where the binary bytes allow it.
+int runLength(const std::uint8_t* row, int x, int width) {
+    const bool dark = row[x] != 0;
+    const std::uint64_t pattern = dark ? 0x0101010101010101ull : 0;
+    int end = x + 1;
+    while (end + 8 <= width) {
+        std::uint64_t word;
+        std::memcpy(&word, row + end, 8);
+        if (word != pattern) break;
+        end += 8;
+    }
+    while (end < width && (row[end] != 0) == dark) ++end;
+    return end - x;
+}
+
+}  // namespace
+
 std::vector<FinderCentre> findFinderCentres(const BinaryImage& image) {
     std::vector<FinderCentre> candidates;
     const int w = image.width, h = image.height;
@@ -80,24 +101,28 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image) {
         const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         int c[5] = {0, 0, 0, 0, 0};
         int state = 0;
-        for (int x = 0; x < w; ++x) {
+        // Whole runs at once; the counters end up as a pixel-by-pixel walk would leave them.
+        for (int x = 0; x < w;) {
+            const int length = runLength(row, x, w);
             if (row[x]) {
                 if (state == 1 || state == 3) ++state;
-                ++c[state];
+                c[state] += length;
             } else if (state == 1 || state == 3) {
-                ++c[state];
+                c[state] += length;
             } else if (state == 0 || state == 2) {
                 ++state;
-                ++c[state];
+                c[state] += length;
             } else {
+                // The first light pixel after the fifth run tests the pattern ending at x.
                 if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, x);
                 c[0] = c[2];
                 c[1] = c[3];
                 c[2] = c[4];
-                c[3] = 1;
+                c[3] = length;
                 c[4] = 0;
                 state = 3;
             }
+            x += length;
         }
         if (state == 4 && checkFinderRatios(c)) confirmHit(image, candidates, c, y, w);
     }
@@ -107,19 +132,23 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image) {
 bool locateSymbol(const BinaryImage& image, std::string& text) {
     const std::vector<FinderCentre> list = findFinderCentres(image);
     const std::size_t n = list.size();
+    if (n < 3) return false;
+    std::vector<double> distances(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) distances[i * n + j] = distance(list[i], list[j]);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
             for (std::size_t k = j + 1; k < n; ++k) {
-                const double dij = distance(list[i], list[j]), djk = distance(list[j], list[k]), dik = distance(list[i], list[k]);
+                const double dij = distances[i * n + j], djk = distances[j * n + k], dik = distances[i * n + k];
                 const FinderCentre *a, *b, *c;
+                double ab, ac;
                 if (djk >= dij && djk >= dik) {
-                    a = &list[i], b = &list[j], c = &list[k];
+                    a = &list[i], b = &list[j], c = &list[k], ab = dij, ac = dik;
                 } else if (dik >= dij && dik >= djk) {
-                    a = &list[j], b = &list[i], c = &list[k];
+                    a = &list[j], b = &list[i], c = &list[k], ab = dij, ac = djk;
                 } else {
-                    a = &list[k], b = &list[i], c = &list[j];
+                    a = &list[k], b = &list[i], c = &list[j], ab = dik, ac = djk;
                 }
-                const double ab = distance(*a, *b), ac = distance(*a, *c);
                 if (ab < 10 || ac < 10) continue;
                 if (std::abs(ab - ac) > 0.18 * (ab + ac)) continue;
                 const double cross = (b->x - a->x) * (c->y - a->y) - (c->x - a->x) * (b->y - a->y);

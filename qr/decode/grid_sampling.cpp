@@ -21,11 +21,52 @@ int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, c
     }
 }
 
+namespace {
+
+// Format cells beside the top-left finder, as (row, column).
+constexpr int kFormatCells[15][2] = {{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {7, 8}, {8, 8},
+                                     {8, 7}, {8, 5}, {8, 4}, {8, 3}, {8, 2}, {8, 1}, {8, 0}};
+
+// Maps module centres to pixels. The column and row terms are computed once per attempt;
+// each sample adds them exactly as ((c - 3) u + O) + (r - 3) v.
+struct Frame {
+    std::vector<double> columnX, columnY, rowX, rowY;
+    int width = 0, height = 0;
+
+    void set(int side, double ox, double oy, double ux, double uy, double vx, double vy, int imageWidth, int imageHeight) {
+        columnX.resize(static_cast<std::size_t>(side));
+        columnY.resize(static_cast<std::size_t>(side));
+        rowX.resize(static_cast<std::size_t>(side));
+        rowY.resize(static_cast<std::size_t>(side));
+        for (int i = 0; i < side; ++i) {
+            const double offset = i - 3;
+            columnX[static_cast<std::size_t>(i)] = offset * ux + ox;
+            columnY[static_cast<std::size_t>(i)] = offset * uy + oy;
+            rowX[static_cast<std::size_t>(i)] = offset * vx;
+            rowY[static_cast<std::size_t>(i)] = offset * vy;
+        }
+        width = imageWidth;
+        height = imageHeight;
+    }
+    // The pixel holding the centre of module (r, c); false when it lies outside the image.
+    // A module corner would fall on a neighbouring module's pixel whenever the symbol is turned.
+    bool pixel(int r, int c, std::size_t& at) const {
+        const double px = columnX[static_cast<std::size_t>(c)] + rowX[static_cast<std::size_t>(r)];
+        const double py = columnY[static_cast<std::size_t>(c)] + rowY[static_cast<std::size_t>(r)];
+        if (!(px >= 0 && py >= 0 && px < width && py < height)) return false;
+        at = static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px);
+        return true;
+    }
+};
+
+}  // namespace
+
 bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
                 const FinderCentre& rowFinder, std::string& text) {
     const int first = estimateSide(corner, columnFinder, rowFinder);
     const int sides[3] = {first, first - 4, first + 4};
     ModuleGrid grid;
+    Frame frame;
     for (int side : sides) {
         if (side < 21 || side > 177) continue;
         const int version = (side - 17) / 4;
@@ -33,25 +74,28 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
         const double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
         const double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
         for (double shift : {0.0, -0.25, 0.25}) {
-            const double ox = corner.x + shift, oy = corner.y + shift;
-            grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+            frame.set(side, corner.x + shift, corner.y + shift, ux, uy, vx, vy, image.width, image.height);
+            // The reader rejects a grid whose format cells match no format code, so those fifteen
+            // cells are looked at before the whole grid is sampled.
+            unsigned word = 0;
             bool inside = true;
-            for (int r = 0; r < side && inside; ++r) {
-                const double rowOffset = r - 3;
+            for (int bit = 0; bit < 15 && inside; ++bit) {
+                std::size_t at = 0;
+                inside = frame.pixel(kFormatCells[bit][0], kFormatCells[bit][1], at);
+                if (inside) word |= static_cast<unsigned>(image.pixels[at] & 1u) << bit;
+            }
+            if (!inside || decodeFormatInfo(word) < 0) continue;
+
+            grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+            for (int r = 0; r < side && inside; ++r)
                 for (int c = 0; c < side; ++c) {
-                    // The pixel that holds the module's centre. A module corner would fall on a
-                    // neighbouring module's pixel whenever the symbol is turned.
-                    const double columnOffset = c - 3;
-                    const double px = std::floor((columnOffset * ux + ox) + rowOffset * vx);
-                    const double py = std::floor((columnOffset * uy + oy) + rowOffset * vy);
-                    if (!(px >= 0 && py >= 0 && px < image.width && py < image.height)) {
+                    std::size_t at = 0;
+                    if (!frame.pixel(r, c, at)) {
                         inside = false;
                         break;
                     }
-                    grid[static_cast<std::size_t>(r * side + c)] =
-                        image.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px)];
+                    grid[static_cast<std::size_t>(r * side + c)] = image.pixels[at];
                 }
-            }
             if (inside && readSymbol(grid, side, version, text)) return true;
         }
     }

@@ -22,7 +22,7 @@ constexpr std::array<unsigned, 32> makeFormatCodes() {
 
 constexpr std::array<unsigned, 32> kFormatCodes = makeFormatCodes();
 
-bool maskHolds(int mask, int i, int j) {
+constexpr bool maskHolds(int mask, int i, int j) {
     switch (mask) {
         case 0: return (i + j) % 2 == 0;
         case 1: return i % 2 == 0;
@@ -34,6 +34,18 @@ bool maskHolds(int mask, int i, int j) {
         default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
     }
 }
+
+// Every mask condition repeats every 12 rows and every 6 columns.
+struct MaskTable {
+    std::uint8_t cells[8][12][6] = {};
+    constexpr MaskTable() {
+        for (int mask = 0; mask < 8; ++mask)
+            for (int i = 0; i < 12; ++i)
+                for (int j = 0; j < 6; ++j) cells[mask][i][j] = maskHolds(mask, i, j) ? 1 : 0;
+    }
+};
+
+constexpr MaskTable kMasks;
 
 }  // namespace
 
@@ -94,11 +106,12 @@ bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
 
     FunctionMap map(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
     buildFunctionMap(map, side, version);
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            const std::size_t at = static_cast<std::size_t>(r * side + c);
-            if (!map[at] && maskHolds(mask, r, c)) grid[at] ^= 1;
-        }
+    for (int r = 0; r < side; ++r) {
+        const std::uint8_t* pattern = kMasks.cells[mask][r % 12];
+        std::uint8_t* row = grid.data() + static_cast<std::size_t>(r * side);
+        const std::uint8_t* functions = map.data() + static_cast<std::size_t>(r * side);
+        for (int c = 0; c < side; ++c) row[c] ^= static_cast<std::uint8_t>(pattern[c % 6] & (functions[c] ^ 1));
+    }
     return decodeDataCodewords(readCodewords(grid, map, side), version, level, text);
 }
 

@@ -1,6 +1,8 @@
 // Whole images through decodeGray, and the image stages on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
 #include "qr/decode/finder_search.h"
@@ -116,20 +118,54 @@ TEST(GrayFromBgrx, WeightsChannels) {
     EXPECT_TRUE(qr::grayFromBgrx(nullptr, 3, 2).pixels.empty());
 }
 
+// Window sums taken pixel by pixel, straight from the definition.
+qr::BinaryImage referenceBinarize(const qr::GrayImage& g, int percent) {
+    const int r = qr::windowRadius(g.width, g.height);
+    qr::BinaryImage b{g.width, g.height, std::vector<std::uint8_t>(g.pixels.size())};
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            std::uint64_t sum = 0, area = 0;
+            for (int wy = std::max(0, y - r); wy <= std::min(g.height - 1, y + r); ++wy)
+                for (int wx = std::max(0, x - r); wx <= std::min(g.width - 1, x + r); ++wx, ++area) sum += g.pixels[static_cast<std::size_t>(wy * g.width + wx)];
+            const std::uint64_t t = sum * static_cast<std::uint64_t>(percent) / 100;
+            b.pixels[static_cast<std::size_t>(y * g.width + x)] = g.pixels[static_cast<std::size_t>(y * g.width + x)] * area < t ? 1 : 0;
+        }
+    return b;
+}
+
+TEST(Binarize, MatchesTheLocalMeanDefinition) {
+    const std::pair<int, int> sizes[] = {{21, 21}, {37, 23}, {14, 90}, {130, 70}, {200, 140}};
+    unsigned seed = 5;
+    for (auto [w, h] : sizes) {
+        qr::GrayImage g{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h))};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                // Blocks of dark and light with noise, so thresholds land on both sides.
+                const int base = ((x / 5 + y / 7) % 3 == 0) ? 40 : 200;
+                g.pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(base + static_cast<int>((seed >> 16) % 50));
+            }
+        for (int percent : {88, 94, 80}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << percent);
+            EXPECT_EQ(qr::binarize(g, percent).pixels, referenceBinarize(g, percent).pixels);
+        }
+    }
+}
+
 TEST(Binarize, WindowRadiusAndUniformAreas) {
     EXPECT_EQ(qr::windowRadius(127, 500), 7);
     EXPECT_EQ(qr::windowRadius(500, 128), 8);
     EXPECT_EQ(qr::windowRadius(400, 400), 25);
     for (std::uint8_t level : {0, 77, 255}) {
         const qr::GrayImage flat{50, 40, std::vector<std::uint8_t>(2000, level)};
-        const qr::BinaryImage b = qr::binarize(flat, qr::buildSummedAreaTable(flat), 88);
+        const qr::BinaryImage b = qr::binarize(flat, 88);
         EXPECT_EQ(std::count(b.pixels.begin(), b.pixels.end(), 1), 0) << int(level);
     }
     // A black square wider than the window is dark only near its edges.
     qr::GrayImage square{120, 120, std::vector<std::uint8_t>(120 * 120, 255)};
     for (int y = 20; y < 100; ++y)
         for (int x = 20; x < 100; ++x) square.pixels[static_cast<std::size_t>(y * 120 + x)] = 0;
-    const qr::BinaryImage b = qr::binarize(square, qr::buildSummedAreaTable(square), 88);
+    const qr::BinaryImage b = qr::binarize(square, 88);
     EXPECT_EQ(b.pixels[static_cast<std::size_t>(21 * 120 + 21)], 1);
     EXPECT_EQ(b.pixels[static_cast<std::size_t>(60 * 120 + 60)], 0);
     EXPECT_EQ(b.pixels[static_cast<std::size_t>(10 * 120 + 10)], 0);
@@ -140,9 +176,10 @@ TEST(Binarize, LargeImagesDoNotOverflowTheThreshold) {
     qr::GrayImage big{3400, 3400, std::vector<std::uint8_t>(3400u * 3400u, 250)};
     for (int y = 1700; y < 1710; ++y)
         for (int x = 1700; x < 1710; ++x) big.pixels[static_cast<std::size_t>(y * 3400 + x)] = 200;
-    const qr::BinaryImage b = qr::binarize(big, qr::buildSummedAreaTable(big), 94);
+    const qr::BinaryImage b = qr::binarize(big, 94);
     EXPECT_EQ(b.pixels[static_cast<std::size_t>(1705 * 3400 + 1705)], 1);
     EXPECT_EQ(b.pixels[static_cast<std::size_t>(100 * 3400 + 100)], 0);
+    EXPECT_EQ(b.pixels[static_cast<std::size_t>(3399 * 3400 + 3399)], 0);
 }
 
 TEST(FinderSearch, RatiosAndMerging) {

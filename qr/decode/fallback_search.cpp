@@ -1,0 +1,183 @@
+#include "qr/decode/fallback_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "qr/decode/binarize.h"
+#include "qr/decode/perspective_grid.h"
+#include "qr/decode/tolerant_finders.h"
+
+namespace qr {
+namespace {
+
+constexpr int kGridBudget = 60;      // grid reads for the whole search
+constexpr int kTriplesPerImage = 12;  // triples tried per thresholded image
+constexpr int kCandidates = 10;
+// Symbols with modules of one or two pixels are enlarged before a last search.
+constexpr int kEnlargeBelow = 400;
+
+GrayImage invert(const GrayImage& gray) {
+    GrayImage out = gray;
+    for (std::uint8_t& p : out.pixels) p = static_cast<std::uint8_t>(255 - p);
+    return out;
+}
+
+// Dark where a pixel lies below the mean of its (2 radius + 1)^2 window.
+BinaryImage belowLocalMean(const GrayImage& gray, const SummedAreaTable& table, int radius) {
+    BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(gray.pixels.size(), 0)};
+    const int w = gray.width, h = gray.height;
+    const std::size_t stride = static_cast<std::size_t>(w) + 1;
+    for (int y = 0; y < h; ++y) {
+        const int y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
+        const std::uint32_t* top = table.sums.data() + static_cast<std::size_t>(y0) * stride;
+        const std::uint32_t* bottom = table.sums.data() + static_cast<std::size_t>(y1 + 1) * stride;
+        const std::uint64_t rows = static_cast<std::uint64_t>(y1 - y0 + 1);
+        const std::size_t line = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
+            const std::uint64_t sum = static_cast<std::uint32_t>(bottom[x1 + 1] - bottom[x0] - top[x1 + 1] + top[x0]);
+            const std::uint64_t area = rows * static_cast<std::uint64_t>(x1 - x0 + 1);
+            image.pixels[line + static_cast<std::size_t>(x)] = gray.pixels[line + static_cast<std::size_t>(x)] * area < sum ? 1 : 0;
+        }
+    }
+    return image;
+}
+
+BinaryImage belowGlobal(const GrayImage& gray) {
+    std::array<double, 256> hist{};
+    for (std::uint8_t p : gray.pixels) hist[p] += 1;
+    const double total = static_cast<double>(gray.pixels.size());
+    double sumAll = 0;
+    for (int i = 0; i < 256; ++i) sumAll += i * hist[static_cast<std::size_t>(i)];
+    double weight = 0, sum = 0, best = -1;
+    int threshold = 128;
+    for (int t = 0; t < 255; ++t) {
+        weight += hist[static_cast<std::size_t>(t)];
+        sum += t * hist[static_cast<std::size_t>(t)];
+        if (weight == 0 || weight == total) continue;
+        const double m0 = sum / weight, m1 = (sumAll - sum) / (total - weight);
+        const double between = weight * (total - weight) * (m0 - m1) * (m0 - m1);
+        if (between > best) best = between, threshold = t;
+    }
+    BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(gray.pixels.size(), 0)};
+    for (std::size_t i = 0; i < gray.pixels.size(); ++i) image.pixels[i] = gray.pixels[i] <= threshold ? 1 : 0;
+    return image;
+}
+
+// 3 x 3 box filter, against noise.
+GrayImage smooth(const GrayImage& gray, const SummedAreaTable& table) {
+    GrayImage out = gray;
+    const int w = gray.width, h = gray.height;
+    const std::size_t stride = static_cast<std::size_t>(w) + 1;
+    const auto t = [&](int x, int y) { return table.sums[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
+    for (int y = 0; y < h; ++y) {
+        const int y0 = std::max(0, y - 1), y1 = std::min(h - 1, y + 1);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(0, x - 1), x1 = std::min(w - 1, x + 1);
+            const std::uint32_t sum = t(x1 + 1, y1 + 1) - t(x0, y1 + 1) - t(x1 + 1, y0) + t(x0, y0);
+            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(sum / static_cast<std::uint32_t>((x1 - x0 + 1) * (y1 - y0 + 1)));
+        }
+    }
+    return out;
+}
+
+// Twice the size, bilinear, so that modules of one or two pixels show clean runs.
+GrayImage enlarge(const GrayImage& gray) {
+    GrayImage out;
+    out.width = 2 * gray.width;
+    out.height = 2 * gray.height;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    SummedAreaTable none;
+    const GreyView view{gray, none};
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(std::lround(view.sample((x + 0.5) / 2, (y + 0.5) / 2)));
+    return out;
+}
+
+struct Triple {
+    int corner, column, row;
+    double score;
+};
+
+// Plausible corners of a square symbol, best first: legs of similar length at nearly a right angle.
+std::vector<Triple> rankTriples(const std::vector<FinderCandidate>& c) {
+    std::vector<Triple> triples;
+    const int n = static_cast<int>(c.size());
+    const auto d = [&](int p, int q) { return std::hypot(c[static_cast<std::size_t>(p)].x - c[static_cast<std::size_t>(q)].x, c[static_cast<std::size_t>(p)].y - c[static_cast<std::size_t>(q)].y); };
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k) {
+                const double dij = d(i, j), djk = d(j, k), dik = d(i, k);
+                int a = k, b = i, e = j;
+                if (djk >= dij && djk >= dik) a = i, b = j, e = k;
+                else if (dik >= dij && dik >= djk) a = j, b = i, e = k;
+                const FinderCandidate &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
+                const double lab = d(a, b), lae = d(a, e);
+                const double sizes[3] = {A.moduleSize, B.moduleSize, E.moduleSize};
+                const double small = *std::min_element(sizes, sizes + 3), large = *std::max_element(sizes, sizes + 3);
+                if (large > 2 * small || std::max(lab, lae) > 1.5 * std::min(lab, lae)) continue;
+                if (std::min(lab, lae) < 10 * small) continue;  // finders 7 modules wide cannot overlap
+                const double cross = (B.x - A.x) * (E.y - A.y) - (E.x - A.x) * (B.y - A.y);
+                const double cosine = ((B.x - A.x) * (E.x - A.x) + (B.y - A.y) * (E.y - A.y)) / (lab * lae);
+                if (std::abs(cosine) > 0.35) continue;
+                const double score = std::log(1.0 + A.hits + B.hits + E.hits) - 4 * std::abs(cosine) -
+                                     2 * std::abs(lab - lae) / (lab + lae);
+                if (cross > 0) triples.push_back({a, b, e, score});
+                else triples.push_back({a, e, b, score});
+            }
+    std::stable_sort(triples.begin(), triples.end(), [](const Triple& x, const Triple& y) { return x.score > y.score; });
+    if (triples.size() > static_cast<std::size_t>(kTriplesPerImage)) triples.resize(static_cast<std::size_t>(kTriplesPerImage));
+    return triples;
+}
+
+bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, std::string& text) {
+    const std::vector<FinderCandidate> candidates = findTolerantFinders(binary, kCandidates);
+    if (candidates.size() < 3) return false;
+    for (const Triple& t : rankTriples(candidates)) {
+        if (budget <= 0) return false;
+        --budget;  // the side search samples grids too
+        if (readPerspectiveSymbol(view, binary, candidates[static_cast<std::size_t>(t.corner)],
+                                  candidates[static_cast<std::size_t>(t.column)],
+                                  candidates[static_cast<std::size_t>(t.row)], budget, text))
+            return true;
+    }
+    return false;
+}
+
+// Light-on-dark symbols are read from the negative.
+bool searchBothPolarities(const GrayImage& gray, bool thorough, int& budget, std::string& text) {
+    const GrayImage negative = invert(gray);
+    for (const GrayImage* image : {&gray, &negative}) {
+        const SummedAreaTable table = buildSummedAreaTable(*image);
+        const GreyView view{*image, table};
+        const int radius = std::clamp(std::min(image->width, image->height) / 6, 8, 200);
+        if (searchBinary(view, belowLocalMean(*image, table, radius), budget, text)) return true;
+        if (searchBinary(view, belowGlobal(*image), budget, text)) return true;
+        if (!thorough) continue;
+        const GrayImage soft = smooth(*image, table);
+        const SummedAreaTable softTable = buildSummedAreaTable(soft);
+        if (searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, text)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool searchHarder(const GrayImage& gray, std::string& text) {
+    if (gray.width < 21 || gray.height < 21) return false;
+    if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
+    int budget = kGridBudget;
+    if (searchBothPolarities(gray, true, budget, text)) return true;
+    if (std::max(gray.width, gray.height) < kEnlargeBelow) {
+        budget = std::max(budget, kGridBudget / 3);
+        if (searchBothPolarities(enlarge(gray), false, budget, text)) return true;
+    }
+    return false;
+}
+
+}  // namespace qr

@@ -1,0 +1,359 @@
+#include "qr/decode/perspective_grid.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "qr/decode/format_second_copy.h"
+
+namespace qr {
+namespace {
+
+constexpr std::array<unsigned, 41> makeVersionCodes() {
+    std::array<unsigned, 41> codes{};
+    for (unsigned v = 7; v <= 40; ++v) {
+        unsigned rem = v;
+        for (int i = 0; i < 12; ++i) rem = (rem << 1) ^ ((rem >> 11) * 0x1F25u);
+        codes[v] = (v << 12) | rem;
+    }
+    return codes;
+}
+
+constexpr std::array<unsigned, 41> kVersionCodes = makeVersionCodes();
+
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+double distance(const FinderCandidate& a, const FinderCandidate& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+bool darkAt(const BinaryImage& image, double x, double y) {
+    const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+    if (ix < 0 || iy < 0 || ix >= image.width || iy >= image.height) return false;
+    return image.pixels[static_cast<std::size_t>(iy) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(ix)] != 0;
+}
+
+// Distance from the finder's centre to the outer edge of its dark ring along (dx, dy):
+// dark centre, light ring, dark ring, then light. 3.5 modules; -1 when the walk finds no edge.
+double edgeDistance(const BinaryImage& image, const FinderCandidate& f, double dx, double dy) {
+    const double limit = 8 * f.moduleSize + 4;
+    int transitions = 0;
+    bool previous = true;
+    for (double t = 0.5; t < limit; t += 0.5) {
+        const bool d = darkAt(image, f.x + t * dx, f.y + t * dy);
+        if (d != previous) {
+            ++transitions;
+            previous = d;
+            if (transitions == 3) return t;
+        }
+    }
+    return -1;
+}
+
+// Module size of a finder measured along a direction, both ways from its centre.
+double moduleAlong(const BinaryImage& image, const FinderCandidate& f, double dx, double dy) {
+    const double a = edgeDistance(image, f, dx, dy), b = edgeDistance(image, f, -dx, -dy);
+    if (a <= 0 || b <= 0) return f.moduleSize;
+    const double m = (a + b) / 7;
+    // A run swallowed by blur or noise: keep the scan's estimate.
+    return (m > 0.6 * f.moduleSize && m < 1.6 * f.moduleSize) ? m : f.moduleSize;
+}
+
+Homography affine(const FinderCandidate& a, const FinderCandidate& b, const FinderCandidate& c, int side) {
+    const double span = side - 7;
+    const double ux = (b.x - a.x) / span, uy = (b.y - a.y) / span;
+    const double vx = (c.x - a.x) / span, vy = (c.y - a.y) / span;
+    Homography h;
+    h.h[0] = ux, h.h[1] = vx, h.h[2] = a.x - 3.5 * ux - 3.5 * vx;
+    h.h[3] = uy, h.h[4] = vy, h.h[5] = a.y - 3.5 * uy - 3.5 * vy;
+    h.h[6] = 0, h.h[7] = 0, h.h[8] = 1;
+    return h;
+}
+
+struct Grid {
+    int side = 0;
+    std::vector<double> values;  // mean grey of each module's centre
+    std::vector<double> local;   // mean grey around each module
+};
+
+// Averages five points near each module's centre; false when a centre lies off the image.
+bool sampleValues(const GreyView& view, const Homography& h, int side, double modulePixels, Grid& grid) {
+    grid.side = side;
+    const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+    grid.values.resize(cells);
+    grid.local.resize(cells);
+    const double w = view.gray.width, hgt = view.gray.height;
+    constexpr double d = 0.22;
+    static constexpr double offsets[5][2] = {{0, 0}, {-d, 0}, {d, 0}, {0, -d}, {0, d}};
+    const double radius = std::max(2.0, 3.5 * modulePixels);
+    for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+            double sum = 0, cx = 0, cy = 0;
+            for (int k = 0; k < 5; ++k) {
+                double x, y;
+                if (!h.map(c + 0.5 + offsets[k][0], r + 0.5 + offsets[k][1], x, y)) return false;
+                if (k == 0) {
+                    if (!(x >= -0.5 && y >= -0.5 && x <= w + 0.5 && y <= hgt + 0.5)) return false;
+                    cx = x, cy = y;
+                }
+                sum += view.sample(x, y);
+            }
+            const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(side) + static_cast<std::size_t>(c);
+            grid.values[i] = sum / 5;
+            grid.local[i] = view.meanAround(cx, cy, radius);
+        }
+    }
+    return true;
+}
+
+double valueAt(const Grid& g, int r, int c) { return g.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(g.side) + static_cast<std::size_t>(c)]; }
+
+// Grey levels of the corner finder's dark core and light ring; contrast is light - dark.
+void finderLevels(const Grid& g, double& dark, double& light) {
+    double core = 0, ring = 0;
+    for (int r = 2; r <= 4; ++r)
+        for (int c = 2; c <= 4; ++c) core += valueAt(g, r, c);
+    for (int i = 1; i <= 5; ++i) ring += valueAt(g, 1, i) + valueAt(g, 5, i);
+    for (int i = 2; i <= 4; ++i) ring += valueAt(g, i, 1) + valueAt(g, i, 5);
+    dark = core / 9, light = ring / 16;
+}
+
+// Share of timing-pattern modules that alternate as they should, with a fixed threshold.
+double timingScore(const Grid& g, double threshold) {
+    int good = 0, total = 0;
+    for (int i = 8; i <= g.side - 9; ++i) {
+        const bool expectDark = i % 2 == 0;
+        good += (valueAt(g, 6, i) < threshold) == expectDark;
+        good += (valueAt(g, i, 6) < threshold) == expectDark;
+        total += 2;
+    }
+    return total ? static_cast<double>(good) / total : 0;
+}
+
+int versionFromGrid(const Grid& g, double threshold) {
+    const int n = g.side;
+    unsigned topRight = 0, bottomLeft = 0;
+    for (int i = 0; i < 18; ++i) {
+        topRight |= static_cast<unsigned>(valueAt(g, i / 3, n - 11 + i % 3) < threshold) << i;
+        bottomLeft |= static_cast<unsigned>(valueAt(g, n - 11 + i % 3, i / 3) < threshold) << i;
+    }
+    const int a = decodeVersionInfo(topRight);
+    return a ? a : decodeVersionInfo(bottomLeft);
+}
+
+ModuleGrid threshold(const Grid& g, bool useLocal, double global) {
+    ModuleGrid bits(g.values.size());
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = g.values[i] < (useLocal ? g.local[i] : global) ? 1 : 0;
+    return bits;
+}
+
+// Otsu's threshold of the module values.
+double otsu(const std::vector<double>& values) {
+    std::array<double, 256> hist{};
+    for (double v : values) hist[static_cast<std::size_t>(std::clamp(v, 0.0, 255.0))] += 1;
+    double total = static_cast<double>(values.size()), sumAll = 0;
+    for (int i = 0; i < 256; ++i) sumAll += i * hist[static_cast<std::size_t>(i)];
+    double weight = 0, sum = 0, best = -1, at = 128;
+    for (int t = 0; t < 256; ++t) {
+        weight += hist[static_cast<std::size_t>(t)];
+        if (weight == 0) continue;
+        if (weight == total) break;
+        sum += t * hist[static_cast<std::size_t>(t)];
+        const double m0 = sum / weight, m1 = (sumAll - sum) / (total - weight);
+        const double between = weight * (total - weight) * (m0 - m1) * (m0 - m1);
+        if (between > best) best = between, at = t + 1;
+    }
+    return at;
+}
+
+// Finds the bottom-right alignment pattern near where the affine grid puts it.
+bool findAlignment(const GreyView& view, const Homography& h, int side, double contrast, Point& found) {
+    double px, py, ax, ay, bx, by;
+    const double u = side - 6.5, v = side - 6.5;
+    if (!h.map(u, v, px, py) || !h.map(u + 1, v, ax, ay) || !h.map(u, v + 1, bx, by)) return false;
+    const double ux = ax - px, uy = ay - py, vx = bx - px, vy = by - py;
+    const auto score = [&](double cx, double cy) {
+        double darkSum = 0, lightSum = 0;
+        for (int j = -2; j <= 2; ++j)
+            for (int i = -2; i <= 2; ++i) {
+                const double g = view.sample(cx + i * ux + j * vx, cy + i * uy + j * vy);
+                if (std::max(std::abs(i), std::abs(j)) == 1) lightSum += g;
+                else darkSum += g;
+            }
+        return lightSum / 8 - darkSum / 17;
+    };
+    const double reach = 2 + 0.12 * side;
+    double best = -1e9, bi = 0, bj = 0;
+    for (double j = -reach; j <= reach; j += 0.5)
+        for (double i = -reach; i <= reach; i += 0.5) {
+            // Nearer the prediction wins ties: data modules can imitate the pattern far off.
+            const double s = score(px + i * ux + j * vx, py + i * uy + j * vy) - 0.02 * contrast * std::hypot(i, j);
+            if (s > best) best = s, bi = i, bj = j;
+        }
+    double fi = bi, fj = bj;
+    for (double j = bj - 0.5; j <= bj + 0.5; j += 0.125)
+        for (double i = bi - 0.5; i <= bi + 0.5; i += 0.125) {
+            const double s = score(px + i * ux + j * vx, py + i * uy + j * vy) - 0.02 * contrast * std::hypot(i, j);
+            if (s > best) best = s, fi = i, fj = j;
+        }
+    if (best < 0.35 * contrast) return false;
+    found = {px + fi * ux + fj * vx, py + fi * uy + fj * vy};
+    return true;
+}
+
+// Side lengths near the estimate, nearest first.
+std::vector<int> sideCandidates(double estimate) {
+    std::vector<int> sides;
+    for (int version = 1; version <= 40; ++version) sides.push_back(17 + 4 * version);
+    std::stable_sort(sides.begin(), sides.end(),
+                     [&](int a, int b) { return std::abs(a - estimate) < std::abs(b - estimate); });
+    sides.resize(3);
+    return sides;
+}
+
+// Both thresholds and both format copies on one sampled grid.
+bool readGrid(const Grid& g, int version, int& budget, std::string& text) {
+    for (bool local : {true, false}) {
+        if (budget <= 0) return false;
+        --budget;
+        if (readSymbolEitherFormat(threshold(g, local, local ? 0 : otsu(g.values)), g.side, version, text)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Homography::map(double u, double v, double& x, double& y) const {
+    const double w = h[6] * u + h[7] * v + h[8];
+    if (!(std::abs(w) > 1e-12)) return false;
+    x = (h[0] * u + h[1] * v + h[2]) / w;
+    y = (h[3] * u + h[4] * v + h[5]) / w;
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+bool homographyFromPoints(const double from[8], const double to[8], Homography& out) {
+    double m[8][9];
+    for (int i = 0; i < 4; ++i) {
+        const double u = from[2 * i], v = from[2 * i + 1], x = to[2 * i], y = to[2 * i + 1];
+        double* a = m[2 * i];
+        double* b = m[2 * i + 1];
+        a[0] = u, a[1] = v, a[2] = 1, a[3] = 0, a[4] = 0, a[5] = 0, a[6] = -u * x, a[7] = -v * x, a[8] = x;
+        b[0] = 0, b[1] = 0, b[2] = 0, b[3] = u, b[4] = v, b[5] = 1, b[6] = -u * y, b[7] = -v * y, b[8] = y;
+    }
+    for (int col = 0; col < 8; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 8; ++r)
+            if (std::abs(m[r][col]) > std::abs(m[pivot][col])) pivot = r;
+        if (std::abs(m[pivot][col]) < 1e-12) return false;
+        if (pivot != col)
+            for (int k = 0; k < 9; ++k) std::swap(m[col][k], m[pivot][k]);
+        for (int r = 0; r < 8; ++r) {
+            if (r == col) continue;
+            const double f = m[r][col] / m[col][col];
+            for (int k = col; k < 9; ++k) m[r][k] -= f * m[col][k];
+        }
+    }
+    for (int i = 0; i < 8; ++i) out.h[i] = m[i][8] / m[i][i];
+    out.h[8] = 1;
+    return true;
+}
+
+double GreyView::sample(double x, double y) const {
+    const int w = gray.width, h = gray.height;
+    const double fx = std::clamp(x - 0.5, 0.0, w - 1.0), fy = std::clamp(y - 0.5, 0.0, h - 1.0);
+    const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const double tx = fx - x0, ty = fy - y0;
+    const auto px = [&](int xx, int yy) {
+        return static_cast<double>(gray.pixels[static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(xx)]);
+    };
+    const double top = px(x0, y0) + (px(x1, y0) - px(x0, y0)) * tx;
+    const double bottom = px(x0, y1) + (px(x1, y1) - px(x0, y1)) * tx;
+    return top + (bottom - top) * ty;
+}
+
+double GreyView::meanAround(double x, double y, double radius) const {
+    const int w = gray.width, h = gray.height;
+    const int x0 = std::clamp(static_cast<int>(std::floor(x - radius)), 0, w - 1);
+    const int x1 = std::clamp(static_cast<int>(std::floor(x + radius)), 0, w - 1);
+    const int y0 = std::clamp(static_cast<int>(std::floor(y - radius)), 0, h - 1);
+    const int y1 = std::clamp(static_cast<int>(std::floor(y + radius)), 0, h - 1);
+    const std::size_t stride = static_cast<std::size_t>(w) + 1;
+    const auto t = [&](int xx, int yy) { return table.sums[static_cast<std::size_t>(yy) * stride + static_cast<std::size_t>(xx)]; };
+    const std::uint32_t sum = t(x1 + 1, y1 + 1) - t(x0, y1 + 1) - t(x1 + 1, y0) + t(x0, y0);
+    return static_cast<double>(sum) / (static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1));
+}
+
+int decodeVersionInfo(unsigned word) {
+    for (int v = 7; v <= 40; ++v)
+        if (std::popcount((word ^ kVersionCodes[static_cast<std::size_t>(v)]) & 0x3FFFFu) <= 3) return v;
+    return 0;
+}
+
+bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCandidate& a,
+                           const FinderCandidate& b, const FinderCandidate& c, int& budget, std::string& text) {
+    const double ab = distance(a, b), ac = distance(a, c);
+    if (ab < 14 || ac < 14) return false;
+    const double abx = (b.x - a.x) / ab, aby = (b.y - a.y) / ab, acx = (c.x - a.x) / ac, acy = (c.y - a.y) / ac;
+    const double mAB = (moduleAlong(binary, a, abx, aby) + moduleAlong(binary, b, abx, aby)) / 2;
+    const double mAC = (moduleAlong(binary, a, acx, acy) + moduleAlong(binary, c, acx, acy)) / 2;
+    const double estimate = (ab / mAB + ac / mAC) / 2 + 7;
+    const double modulePixels = (mAB + mAC) / 2;
+
+    // Rank the nearby sides by their timing patterns; the version information overrides.
+    struct Choice {
+        int side;
+        double score;
+        Grid grid;
+        double threshold;
+    };
+    std::vector<Choice> choices;
+    std::vector<int> sides = sideCandidates(estimate);
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+        const int side = sides[k];
+        Grid g;
+        if (!sampleValues(view, affine(a, b, c, side), side, modulePixels, g)) continue;
+        double dark, light;
+        finderLevels(g, dark, light);
+        if (light - dark < 8) continue;
+        const double mid = (dark + light) / 2;
+        double score = timingScore(g, mid);
+        if (side >= 45) {
+            const int version = versionFromGrid(g, mid);
+            const int named = 17 + 4 * version;
+            if (version && named == side) score += 1;
+            if (version && named != side && std::find(sides.begin(), sides.end(), named) == sides.end())
+                sides.push_back(named);
+        }
+        if (score >= 0.6) choices.push_back({side, score, std::move(g), mid});
+    }
+    std::stable_sort(choices.begin(), choices.end(), [](const Choice& x, const Choice& y) { return x.score > y.score; });
+
+    for (const Choice& choice : choices) {
+        const int side = choice.side;
+        const int version = (side - 17) / 4;
+        const Homography flat = affine(a, b, c, side);
+        if (version >= 2) {
+            Point d;
+            double dark, light;
+            finderLevels(choice.grid, dark, light);
+            if (findAlignment(view, flat, side, light - dark, d)) {
+                const double from[8] = {3.5, 3.5, side - 3.5, 3.5, 3.5, side - 3.5, side - 6.5, side - 6.5};
+                const double to[8] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
+                Homography h;
+                Grid g;
+                if (homographyFromPoints(from, to, h) && sampleValues(view, h, side, modulePixels, g) &&
+                    readGrid(g, version, budget, text))
+                    return true;
+            }
+        }
+        if (readGrid(choice.grid, version, budget, text)) return true;
+        if (budget <= 0) return false;
+    }
+    return false;
+}
+
+}  // namespace qr

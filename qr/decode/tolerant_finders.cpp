@@ -1,0 +1,129 @@
+#include "qr/decode/tolerant_finders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace qr {
+namespace {
+
+// A page full of texture could otherwise grow the list without bound.
+constexpr std::size_t kCandidateLimit = 400;
+
+bool dark(const BinaryImage& image, int x, int y) {
+    return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] != 0;
+}
+
+bool inside(const BinaryImage& image, int x, int y) { return x >= 0 && y >= 0 && x < image.width && y < image.height; }
+
+// The five runs through (x, y) along (dx, dy), the centre run holding (x, y). The outer dark
+// runs may end at the border (tight quiet zones); the light rings may not. centre receives the
+// continuous coordinate, along the walk, of the centre run's middle.
+bool runsThrough(const BinaryImage& image, int x, int y, int dx, int dy, int limit, int counts[5], double& centre) {
+    for (int i = 0; i < 5; ++i) counts[i] = 0;
+    if (!dark(image, x, y)) return false;
+    int px = x, py = y;
+    int back = 0;
+    while (inside(image, px, py) && dark(image, px, py) && back <= limit) ++back, px -= dx, py -= dy;
+    while (inside(image, px, py) && !dark(image, px, py) && counts[1] <= limit) ++counts[1], px -= dx, py -= dy;
+    if (!inside(image, px, py) || counts[1] > limit) return false;
+    while (inside(image, px, py) && dark(image, px, py) && counts[0] <= limit) ++counts[0], px -= dx, py -= dy;
+    if (counts[0] > limit) return false;
+    px = x + dx, py = y + dy;
+    int forward = 0;
+    while (inside(image, px, py) && dark(image, px, py) && forward <= limit) ++forward, px += dx, py += dy;
+    while (inside(image, px, py) && !dark(image, px, py) && counts[3] <= limit) ++counts[3], px += dx, py += dy;
+    if (!inside(image, px, py) || counts[3] > limit) return false;
+    while (inside(image, px, py) && dark(image, px, py) && counts[4] <= limit) ++counts[4], px += dx, py += dy;
+    if (counts[4] > limit) return false;
+    counts[2] = back + forward;
+    const int start = dx ? x : y;
+    centre = start + (forward - back) / 2.0 + 1.0;
+    return true;
+}
+
+int sum(const int counts[5]) { return counts[0] + counts[1] + counts[2] + counts[3] + counts[4]; }
+
+void addCandidate(std::vector<FinderCandidate>& list, double x, double y, double module) {
+    for (FinderCandidate& c : list) {
+        const double reach = 2.0 * std::max(c.moduleSize, module);
+        if (std::abs(c.x - x) <= reach && std::abs(c.y - y) <= reach && module < 1.6 * c.moduleSize &&
+            c.moduleSize < 1.6 * module) {
+            const double n = c.hits;
+            c.x = (c.x * n + x) / (n + 1);
+            c.y = (c.y * n + y) / (n + 1);
+            c.moduleSize = (c.moduleSize * n + module) / (n + 1);
+            ++c.hits;
+            return;
+        }
+    }
+    if (list.size() < kCandidateLimit) list.push_back({x, y, module, 1});
+}
+
+void confirm(const BinaryImage& image, std::vector<FinderCandidate>& list, int row, double cx, int total) {
+    const int limit = total;  // no single run may be longer than the whole horizontal pattern
+    int vertical[5];
+    double cy = 0;
+    if (!runsThrough(image, static_cast<int>(cx), row, 0, 1, limit, vertical, cy)) return;
+    const int vTotal = sum(vertical);
+    if (!looseFinderRatios(vertical) || 5 * vTotal < 3 * total || 3 * vTotal > 5 * total) return;
+    int horizontal[5];
+    double rx = 0;
+    if (!runsThrough(image, static_cast<int>(cx), static_cast<int>(cy), 1, 0, limit, horizontal, rx)) return;
+    const int hTotal = sum(horizontal);
+    if (!looseFinderRatios(horizontal) || 5 * hTotal < 3 * vTotal || 3 * hTotal > 5 * vTotal) return;
+    addCandidate(list, rx, cy, (hTotal + vTotal) / 14.0);
+}
+
+}  // namespace
+
+bool looseFinderRatios(const int counts[5]) {
+    int total = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (counts[i] <= 0) return false;
+        total += counts[i];
+    }
+    if (total < 7) return false;
+    const double m = total / 7.0;
+    const double q = 0.8 * m;
+    return std::abs(counts[0] - m) < q && std::abs(counts[1] - m) < q && std::abs(counts[2] - 3 * m) < 2 * q &&
+           std::abs(counts[3] - m) < q && std::abs(counts[4] - m) < q;
+}
+
+std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int maxCandidates) {
+    std::vector<FinderCandidate> list;
+    const int step = image.height > 800 ? 2 : 1;
+    for (int y = 0; y < image.height; y += step) {
+        int c[5] = {0, 0, 0, 0, 0};
+        int state = 0;
+        const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+        for (int x = 0; x <= image.width; ++x) {
+            const bool isDark = x < image.width && row[x];
+            if (isDark) {
+                if (state == 1 || state == 3) ++state;
+                ++c[state];
+                continue;
+            }
+            if (state == 1 || state == 3) {
+                ++c[state];
+            } else if (state == 0) {
+                if (c[0] > 0) state = 1, c[1] = 1;
+            } else if (state == 2) {
+                state = 3, c[3] = 1;
+            } else {
+                if (looseFinderRatios(c)) {
+                    const int total = sum(c);
+                    confirm(image, list, y, x - c[4] - c[3] - c[2] / 2.0, total);
+                }
+                c[0] = c[2], c[1] = c[3], c[2] = c[4], c[3] = 1, c[4] = 0;
+                state = 3;
+            }
+        }
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const FinderCandidate& a, const FinderCandidate& b) { return a.hits > b.hits; });
+    if (list.size() > static_cast<std::size_t>(maxCandidates)) list.resize(static_cast<std::size_t>(maxCandidates));
+    return list;
+}
+
+}  // namespace qr
