@@ -1,0 +1,430 @@
+// tesmo-cli as a user runs it: files, pipes, terminals, several inputs, bad inputs and
+// failing outputs, with zbarimg as an independent reader of what encode writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "qr/encode/encode.h"
+#include "tests/cli/text_picture.h"
+#include "tests/support/test_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+const std::string cli = quote(TESMO_CLI);
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Outcome {
+    int exit = -1;
+    std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(qrtest::scratchDirectory()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+
+    // Runs a shell command in the test's directory; stderr is kept apart from stdout.
+    Outcome run(const std::string& command) const {
+        Outcome result;
+        const fs::path errors = dir / ".stderr";
+        result.out = qrtest::runCommand("cd " + quote(dir.string()) + " && ( " + command + " ) 2>" + quote(errors.string()),
+                                        result.exit);
+        result.err = readFile(errors);
+        return result;
+    }
+
+    // Runs a command on a pseudo-terminal; the terminal turns "\n" into "\r\n".
+    Outcome runOnTerminal(const std::string& command) const {
+        return run("script -qec " + quote(command) + " /dev/null </dev/null");
+    }
+
+    // What zbarimg reads in an image file, or "" when it reads nothing.
+    std::string zbar(const std::string& file) const {
+        Outcome r = run(quote(ZBARIMG) + " -q --raw " + quote(file));
+        if (r.exit != 0) return "";
+        if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+        return r.out;
+    }
+
+    void convert(const std::string& arguments) const {
+        const Outcome r = run(quote(CONVERT) + " " + arguments);
+        ASSERT_EQ(r.exit, 0) << arguments << "\n" << r.err;
+    }
+
+    // A clean PGM of the symbol for `text`: 4 pixels a module, 4 modules of quiet zone.
+    void writeSymbol(const std::string& text, const std::string& file) const {
+        qr::QrSymbol symbol;
+        ASSERT_TRUE(qr::encodeText(symbol, text));
+        ASSERT_TRUE(qrtest::writePgm((dir / file).string(), qrtest::renderModules(symbol.side, symbol.modules, 4, 4)));
+    }
+
+    // A text picture drawn as a terminal shows it, background and all, 4 pixels a half cell.
+    void writeTextPicture(const clitest::Cells& rows, const std::string& file) const {
+        qrtest::Picture picture;
+        picture.width = static_cast<int>(rows.at(0).size()) * 4;
+        picture.height = static_cast<int>(rows.size()) * 4;
+        for (const auto& row : rows)
+            for (int y = 0; y < 4; ++y)
+                for (const auto cell : row)
+                    for (int x = 0; x < 4; ++x) picture.pixels.push_back(cell == 0 ? 255 : 0);
+        ASSERT_TRUE(qrtest::writePgm((dir / file).string(), picture));
+    }
+
+    fs::path dir;
+};
+
+const std::string sampleText = "Gr\xc3\xbc\xc3\x9f" "e, \xe4\xb8\x96\xe7\x95\x8c \xe2\x9c\x93 https://example.com/?a=1&b=2";
+
+// ---- every output format, read back by tesmo-cli and by zbarimg ----
+
+TEST_F(CliTest, EveryOutputFormatReadsBack) {
+    enum Kind { Png, Svg, Utf8, Utf8Inverted, Ansi };
+    const struct { const char* name; std::string command; std::string file; Kind kind; } cases[] = {
+        {"png file", "-o out.png", "out.png", Png},
+        {"png into a pipe", "| cat > out.png", "out.png", Png},
+        {"png, small modules", "-s 3 -m 2 -o out.png", "out.png", Png},
+        {"png by type", "-t png -o out.img", "out.img", Png},
+        {"svg file", "-o out.svg", "out.svg", Svg},
+        {"svg by type", "-t svg > out.svg", "out.svg", Svg},
+        {"utf8 file", "-o out.txt", "out.txt", Utf8},
+        {"utf8 by type", "-t utf8 > out.txt", "out.txt", Utf8},
+        {"utf8 inverted", "-i -t utf8 > out.txt", "out.txt", Utf8Inverted},
+        {"ansi", "-t ansi > out.ans", "out.ans", Ansi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / c.file);
+        const Outcome encoded = run(cli + " encode " + quote(sampleText) + " " + c.command);
+        ASSERT_EQ(encoded.exit, 0) << encoded.err;
+        EXPECT_EQ(encoded.err, "");
+        std::string image = c.file;
+        if (c.kind == Svg) {
+            image = "rendered.png";
+            convert(quote(c.file) + " " + image);
+        } else if (c.kind != Png) {
+            clitest::Cells cells;
+            const std::string text = readFile(dir / c.file);
+            ASSERT_TRUE(c.kind == Ansi ? clitest::readAnsiPicture(text, cells)
+                                       : clitest::readUtf8Picture(text, c.kind == Utf8Inverted, cells));
+            image = "picture.pgm";
+            writeTextPicture(cells, image);
+        }
+        EXPECT_EQ(zbar(image), sampleText);
+        const Outcome decoded = run(cli + " decode " + quote(image));
+        EXPECT_EQ(decoded.exit, 0) << decoded.err;
+        EXPECT_EQ(decoded.out, sampleText + "\n");
+    }
+}
+
+TEST_F(CliTest, PngHasTheRequestedGeometry) {
+    // "hello" is version 1: 21 modules, plus the quiet zone on both sides.
+    const struct { std::string options; int side; } cases[] = {{"", (21 + 8) * 10}, {"-s 3 -m 0", 21 * 3}, {"-s 1 -m 10", 41}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(run(cli + " encode hello -o g.png " + c.options).exit, 0);
+        const std::string png = readFile(dir / "g.png");
+        ASSERT_GT(png.size(), 24u);
+        const auto at = [&](std::size_t i) { return static_cast<unsigned char>(png[i]); };
+        EXPECT_EQ(at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19), c.side);
+        EXPECT_EQ(at(20) << 24 | at(21) << 16 | at(22) << 8 | at(23), c.side);
+    }
+}
+
+// ---- pipes and standard input ----
+
+TEST_F(CliTest, PipesCarryEveryByteBothWays) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    writeFile(dir / "bytes.bin", bytes + bytes);
+    Outcome r = run(cli + " encode < bytes.bin | " + cli + " decode --raw > back.bin");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "back.bin"), bytes + bytes);
+
+    // The largest text there is (version 40 at level L), through "-" and a file on stdin.
+    writeFile(dir / "long.txt", std::string(2953, 'z'));
+    r = run(cli + " encode - < long.txt > long.png && " + cli + " decode - < long.png");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(2953, 'z') + "\n");
+    EXPECT_EQ(zbar("long.png"), std::string(2953, 'z'));
+
+    r = run("printf 'from a pipe' | " + cli + " encode | " + cli + " decode");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "from a pipe\n");
+}
+
+TEST_F(CliTest, TooLongTextIsRefused) {
+    writeFile(dir / "long.txt", std::string(2954, 'z'));
+    for (const std::string& command : {cli + " encode < long.txt -o x.png", cli + " encode \"$(cat long.txt)\" -o x.png"}) {
+        SCOPED_TRACE(command);
+        const Outcome r = run(command);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_NE(r.err.find("does not fit in a QR code"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "x.png"));
+    }
+}
+
+// ---- every input format ----
+
+TEST_F(CliTest, DecodesEveryImageFormat) {
+    const std::string text = "formats 123";
+    writeSymbol(text, "base.pgm");
+    // Dark modules in navy on cream, to go through the colour weights.
+    convert("base.pgm -fill '#000080' -opaque black -fill '#fff8d0' -opaque white -type TrueColor colour.ppm");
+    // Light modules fully transparent over black: only compositing on white keeps them light.
+    convert("base.pgm -transparent white -background black -alpha background alpha.png");
+    const struct { const char* name; std::string make; std::string file; } cases[] = {
+        {"binary pgm", "", "base.pgm"},
+        {"plain pgm", "base.pgm -compress none plain.pgm", "plain.pgm"},
+        {"binary ppm", "", "colour.ppm"},
+        {"plain ppm", "colour.ppm -compress none plain.ppm", "plain.ppm"},
+        {"16-bit ppm", "colour.ppm -depth 16 deep.ppm", "deep.ppm"},
+        {"grey png", "base.pgm grey.png", "grey.png"},
+        {"colour png", "colour.ppm colour.png", "colour.png"},
+        {"16-bit png", "colour.ppm -depth 16 deep.png", "deep.png"},
+        {"palette png", "colour.ppm PNG8:palette.png", "palette.png"},
+        {"interlaced png", "colour.ppm -interlace PNG interlaced.png", "interlaced.png"},
+        {"png with alpha", "", "alpha.png"},
+        {"grey jpeg", "base.pgm -quality 90 grey.jpg", "grey.jpg"},
+        {"colour jpeg", "colour.ppm -quality 90 colour.jpg", "colour.jpg"},
+        {"progressive jpeg", "colour.ppm -interlace JPEG progressive.jpg", "progressive.jpg"},
+        {"cmyk jpeg", "colour.ppm -colorspace CMYK cmyk.jpg", "cmyk.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.make.empty()) convert(c.make);
+        const Outcome r = run(cli + " decode " + quote(c.file));
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.out, text + "\n");
+    }
+    // The alpha case is only a test if the colours under the transparency hide the symbol.
+    convert("alpha.png -alpha off opaque.png");
+    EXPECT_EQ(run(cli + " decode opaque.png").exit, 1);
+}
+
+// ---- several files ----
+
+TEST_F(CliTest, SeveralFilesOneResultEachAndTheWorstExitCode) {
+    writeSymbol("first", "a.pgm");
+    writeSymbol("second", "b.pgm");
+    convert("b.pgm b.jpg");
+    convert("-size 80x80 xc:white blank.png");
+    writeFile(dir / "notes.txt", "not an image\n");
+
+    Outcome r = run(cli + " decode a.pgm notes.txt missing.png b.jpg blank.png");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.out, "a.pgm: first\nb.jpg: second\n");
+    EXPECT_NE(r.err.find("tesmo-cli: notes.txt: not a PNG, JPEG, PGM or PPM image\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tesmo-cli: missing.png: No such file or directory\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tesmo-cli: blank.png: no QR code found\n"), std::string::npos) << r.err;
+
+    const struct { std::string files; int exit; std::string out; } cases[] = {
+        {"a.pgm blank.png", 1, "a.pgm: first\n"},
+        {"blank.png", 1, ""},
+        {"a.pgm b.jpg", 0, "a.pgm: first\nb.jpg: second\n"},
+        {"a.pgm", 0, "first\n"},
+        {"--raw a.pgm", 0, "first"},
+        {"--raw a.pgm b.jpg", 0, "a.pgm: first\nb.jpg: second\n"},
+        {"- b.jpg < a.pgm", 0, "-: first\nb.jpg: second\n"},
+        {"< a.pgm", 0, "first\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        r = run(cli + " decode " + c.files);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// ---- bad inputs ----
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t value, int length) {
+    for (int i = 0; i < length; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * (length - 1 - i)));
+}
+
+TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
+    writeSymbol("victim", "good.pgm");
+    convert("good.pgm good.png");
+    convert("good.pgm good.jpg");
+    const std::string png = readFile(dir / "good.png");
+    const std::string jpeg = readFile(dir / "good.jpg");
+
+    std::string hugePng = png;  // a valid header chunk announcing 60000 x 60000
+    putBigEndian(hugePng, 16, 60000, 4);
+    putBigEndian(hugePng, 20, 60000, 4);
+    putBigEndian(hugePng, 29, crc32(hugePng.substr(12, 17)), 4);
+    std::string hugeJpeg = jpeg;
+    const std::size_t frame = hugeJpeg.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    putBigEndian(hugeJpeg, frame + 5, 60000, 2);
+    putBigEndian(hugeJpeg, frame + 7, 60000, 2);
+    std::string smashedJpeg = jpeg;
+    for (std::size_t i = 4; i < 200; ++i) smashedJpeg[i] = '\x00';
+    std::string flippedPng = png;
+    flippedPng[png.size() / 2] = static_cast<char>(flippedPng[png.size() / 2] ^ 0x55);
+
+    const struct { const char* file; std::string bytes; const char* reason; } cases[] = {
+        {"cut.png", png.substr(0, png.size() / 2), "cut.png: corrupt PNG: "},
+        {"flipped.png", flippedPng, "flipped.png: corrupt PNG: "},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), "cut.jpg: corrupt JPEG: "},
+        {"smashed.jpg", smashedJpeg, "smashed.jpg: corrupt JPEG: "},
+        {"huge.png", hugePng, "huge.png: image too large: 60000 x 60000"},
+        {"huge.jpg", hugeJpeg, "huge.jpg: image too large: 60000 x 60000"},
+        {"huge.pgm", "P5\n30000 30000\n255\n", "huge.pgm: image too large: 30000 x 30000"},
+        {"text.png", "hello\n", "text.png: not a PNG, JPEG, PGM or PPM image"},
+        {"empty.png", "", "empty.png: empty input"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(dir / c.file, c.bytes);
+        // Refusals come before allocation: a 256 MiB address space is far below what these announce.
+        const Outcome r = run("ulimit -v 262144; " + cli + " decode " + c.file);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(std::string("tesmo-cli: ") + c.reason, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    const struct { std::string command; const char* reason; } others[] = {
+        {cli + " decode < /dev/null", "tesmo-cli: standard input: empty input\n"},
+        {cli + " decode .", "tesmo-cli: .: Is a directory\n"},
+        {cli + " decode /no/such/file.png", "tesmo-cli: /no/such/file.png: No such file or directory\n"},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.command);
+        const Outcome r = run(c.command);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, c.reason);
+    }
+}
+
+// ---- usage ----
+
+TEST_F(CliTest, HelpVersionAndBadUsage) {
+    Outcome r = run(cli + " --help");
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out.rfind("Usage: tesmo-cli encode", 0), 0u) << r.out;
+    r = run(cli + " --version");
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "tesmo-cli " TESMO_VERSION "\n");
+
+    const struct { std::string arguments; const char* reason; } cases[] = {
+        {"", "missing command (encode or decode)"},
+        {"scan", "unknown command 'scan' (encode or decode)"},
+        {"encode --colour hi", "unknown option '--colour'"},
+        {"encode -s 0 hi", "module size must be a whole number from 1 to 100, not '0'"},
+        {"decode -o x.png a.png", "option '-o' is not for decode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        r = run(cli + " " + c.arguments);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("tesmo-cli: ") + c.reason + "\nTry 'tesmo-cli --help'.\n");
+    }
+    r = run(cli + " encode hi -o picture.gif");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.err.find("picture.gif: unknown file type"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "picture.gif"));
+}
+
+// ---- failing output ----
+
+TEST_F(CliTest, FailedWritesLeaveNoPartialFile) {
+    fs::create_directories(dir / "out");
+    const std::string longText = std::string(2900, 'q');
+    writeFile(dir / "long.txt", longText);
+
+    // A 4 KiB file size limit stops the SVG (well over 100 KiB) halfway through.
+    Outcome r = run("ulimit -f 4; " + cli + " encode -o out/big.svg < long.txt");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err, "tesmo-cli: out/big.svg: File too large\n");
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+
+    writeFile(dir / "out" / "big.svg", "old contents");
+    r = run("ulimit -f 4; " + cli + " encode -o out/big.svg < long.txt");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(readFile(dir / "out" / "big.svg"), "old contents");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+
+    r = run(cli + " encode hi -o missing/x.png");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err, "tesmo-cli: missing/x.png: No such file or directory\n");
+
+    r = run(cli + " encode hi -t png -o /dev/full");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err, "tesmo-cli: /dev/full: No space left on device\n");
+
+    writeSymbol("to nowhere", "a.pgm");
+    for (const std::string& command : {cli + " encode hi > /dev/full", cli + " decode a.pgm > /dev/full"}) {
+        SCOPED_TRACE(command);
+        r = run(command);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, "tesmo-cli: standard output: write failed\n");
+    }
+}
+
+// ---- terminals ----
+
+TEST_F(CliTest, TerminalsSeeControlsEscapedPipesAndRawGetBytes) {
+    const std::string payload = "a\x1b[31mred\x07 \xc2\x9b" "2J \x9bX\rZ\ttab";
+    writeFile(dir / "payload.bin", payload);
+    ASSERT_EQ(run(cli + " encode -o hostile.png < payload.bin").exit, 0);
+
+    Outcome r = runOnTerminal(cli + " decode hostile.png");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "a\\x1B[31mred\\x07 \\u009B2J \\x9BX\\x0DZ\ttab\r\n");
+    r = runOnTerminal(cli + " decode hostile.png hostile.png");
+    EXPECT_EQ(r.out, "hostile.png: a\\x1B[31mred\\x07 \\u009B2J \\x9BX\\x0DZ\ttab\r\n"
+                     "hostile.png: a\\x1B[31mred\\x07 \\u009B2J \\x9BX\\x0DZ\ttab\r\n");
+    r = runOnTerminal(cli + " decode --raw hostile.png");
+    EXPECT_EQ(r.out, "a\x1b[31mred\x07 \xc2\x9b" "2J \x9bX\rZ\ttab");
+    r = run(cli + " decode hostile.png");
+    EXPECT_EQ(r.out, payload + "\n");
+
+    // Without -o a terminal gets the picture as text, and never a PNG.
+    r = runOnTerminal(cli + " encode hello");
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out.rfind("\xe2\x96\x88\xe2\x96\x88", 0), 0u);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 15);  // 29 module rows, two a line
+    r = runOnTerminal(cli + " encode -t png hello");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.out, "tesmo-cli: not writing a PNG to a terminal; use -o FILE or a pipe\r\n");
+    r = runOnTerminal(cli + " decode");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.out.rfind("tesmo-cli: decode needs a FILE", 0), 0u) << r.out;
+}
+
+}  // namespace
