@@ -26,6 +26,9 @@
 #ifdef TESMO_HAVE_DECODER
 #include "qr/decode/decode.h"
 #endif
+#ifdef TESMO_DEV_HARDER
+#include "qr/decode/fallback_search.h"
+#endif
 
 namespace {
 
@@ -105,7 +108,11 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner) {
     std::vector<Decoder> decoders;
 #ifdef TESMO_HAVE_DECODER
     decoders.push_back({"tesmo", [](const Grey& image, std::string& text) {
+#ifdef TESMO_DEV_HARDER
+                            return qr::decodeGray(image.tesmo, text) || qr::searchHarder(image.tesmo, text);
+#else
                             return qr::decodeGray(image.tesmo, text);
+#endif
                         }});
 #endif
     decoders.push_back({"zbar", [scanner](const Grey& image, std::string& text) {

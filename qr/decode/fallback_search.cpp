@@ -25,7 +25,7 @@ GrayImage invert(const GrayImage& gray) {
 }
 
 // Dark where a pixel lies below the mean of its (2 radius + 1)^2 window.
-BinaryImage belowLocalMean(const GrayImage& gray, const SummedAreaTable& table, int radius) {
+BinaryImage belowLocalMean(const GrayImage& gray, const GreySums& table, int radius) {
     BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(gray.pixels.size(), 0)};
     const int w = gray.width, h = gray.height;
     const std::size_t stride = static_cast<std::size_t>(w) + 1;
@@ -67,7 +67,7 @@ BinaryImage belowGlobal(const GrayImage& gray) {
 }
 
 // 3 x 3 box filter, against noise.
-GrayImage smooth(const GrayImage& gray, const SummedAreaTable& table) {
+GrayImage smooth(const GrayImage& gray, const GreySums& table) {
     GrayImage out = gray;
     const int w = gray.width, h = gray.height;
     const std::size_t stride = static_cast<std::size_t>(w) + 1;
@@ -90,7 +90,7 @@ GrayImage enlarge(const GrayImage& gray) {
     out.width = 2 * gray.width;
     out.height = 2 * gray.height;
     out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    SummedAreaTable none;
+    GreySums none;
     const GreyView view{gray, none};
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
@@ -153,14 +153,14 @@ bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, 
 bool searchBothPolarities(const GrayImage& gray, bool thorough, int& budget, std::string& text) {
     const GrayImage negative = invert(gray);
     for (const GrayImage* image : {&gray, &negative}) {
-        const SummedAreaTable table = buildSummedAreaTable(*image);
+        const GreySums table = buildGreySums(*image);
         const GreyView view{*image, table};
         const int radius = std::clamp(std::min(image->width, image->height) / 6, 8, 200);
         if (searchBinary(view, belowLocalMean(*image, table, radius), budget, text)) return true;
         if (searchBinary(view, belowGlobal(*image), budget, text)) return true;
         if (!thorough) continue;
         const GrayImage soft = smooth(*image, table);
-        const SummedAreaTable softTable = buildSummedAreaTable(soft);
+        const GreySums softTable = buildGreySums(soft);
         if (searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, text)) return true;
     }
     return false;

@@ -261,6 +261,25 @@ bool homographyFromPoints(const double from[8], const double to[8], Homography& 
     return true;
 }
 
+GreySums buildGreySums(const GrayImage& gray) {
+    GreySums table;
+    table.width = gray.width;
+    table.height = gray.height;
+    const std::size_t stride = static_cast<std::size_t>(gray.width) + 1;
+    table.sums.assign(stride * (static_cast<std::size_t>(gray.height) + 1), 0);
+    for (int y = 0; y < gray.height; ++y) {
+        const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(gray.width);
+        const std::uint32_t* above = table.sums.data() + static_cast<std::size_t>(y) * stride;
+        std::uint32_t* out = table.sums.data() + static_cast<std::size_t>(y + 1) * stride;
+        std::uint32_t rowSum = 0;
+        for (int x = 0; x < gray.width; ++x) {
+            rowSum += row[x];
+            out[x + 1] = above[x + 1] + rowSum;
+        }
+    }
+    return table;
+}
+
 double GreyView::sample(double x, double y) const {
     const int w = gray.width, h = gray.height;
     const double fx = std::clamp(x - 0.5, 0.0, w - 1.0), fy = std::clamp(y - 0.5, 0.0, h - 1.0);

@@ -2,7 +2,9 @@
 // Reads a symbol from the grey image with a projective module grid: the side chosen by the
 // timing patterns and the version information, the fourth point from the bottom-right
 // alignment pattern, every module averaged over its centre and compared with its surroundings.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/tolerant_finders.h"
@@ -18,10 +20,20 @@ struct Homography {
 // The homography taking the four points from[i] (u, v pairs) to to[i] (x, y pairs).
 bool homographyFromPoints(const double from[8], const double to[8], Homography& out);
 
-// The grey image and its summed-area table.
+// (width + 1) x (height + 1) running sums of the grey values; entry (x, y) sums the pixels left
+// of x and above y. Sums wrap modulo 2^32, and window differences stay exact.
+struct GreySums {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> sums;
+};
+
+GreySums buildGreySums(const GrayImage& gray);
+
+// The grey image and its running sums.
 struct GreyView {
     const GrayImage& gray;
-    const SummedAreaTable& table;
+    const GreySums& table;
     double sample(double x, double y) const;                     // bilinear, clamped at the border
     double meanAround(double x, double y, double radius) const;  // square window, cut at the border
 };
