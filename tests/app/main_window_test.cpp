@@ -1,0 +1,561 @@
+// Drives the real main window of tesmo with messages, in process, and checks what the user would see.
+#include <windows.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/export.h"
+#include "app/language.h"
+#include "app/main_window.h"
+#include "app/preview.h"
+#include "tests/app/app_test_support.h"
+
+namespace {
+
+using namespace tesmo;
+using apptest::windowText;
+
+const std::wstring initialAddress = L"https://example.com/";
+
+qr::QrSymbol symbolFor(const std::wstring& text) {
+    qr::QrSymbol symbol;
+    EXPECT_TRUE(qr::encodeText(symbol, apptest::toUtf8(text)));
+    return symbol;
+}
+
+// A text of 'a's whose symbol has the given side.
+std::wstring textWithSide(int side) {
+    qr::QrSymbol symbol;
+    for (std::size_t n = 1; n <= 2953; ++n)
+        if (qr::encodeText(symbol, std::string(n, 'a')) && symbol.side == side) return std::wstring(n, L'a');
+    ADD_FAILURE() << "no text gives side " << side;
+    return {};
+}
+
+// What CreateWindowExW was given for the main window and its direct children.
+struct Creation {
+    HWND window;
+    std::wstring className, text;
+    DWORD style, exStyle;
+    int x, y, width, height;
+    INT_PTR id;
+};
+std::vector<Creation> creations;
+
+LRESULT CALLBACK recordCreation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTW& c = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+        const bool named = HIWORD(reinterpret_cast<ULONG_PTR>(c.lpszClass)) != 0;
+        const bool mine = c.hwndParent ? c.hwndParent == mainWindow : std::wstring(c.lpszClass) == L"TesmoMainClass";
+        if (named && mine)
+            creations.push_back({reinterpret_cast<HWND>(wParam), c.lpszClass, c.lpszName ? c.lpszName : L"", static_cast<DWORD>(c.style),
+                                 c.dwExStyle, c.x, c.y, c.cx, c.cy, reinterpret_cast<INT_PTR>(c.hMenu)});
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CoInitialize(nullptr);
+        registerWindowClasses(GetModuleHandleW(nullptr));
+    }
+    static void TearDownTestSuite() { CoUninitialize(); }
+
+    void SetUp() override {
+        statusState = Ready;
+        chooseAutomaticLanguage();
+        creations.clear();
+        HHOOK hook = SetWindowsHookExW(WH_CBT, recordCreation, nullptr, GetCurrentThreadId());
+        window = createMainWindow(GetModuleHandleW(nullptr));
+        UnhookWindowsHookEx(hook);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window, mainWindow);
+    }
+    void TearDown() override {
+        DestroyWindow(window);
+        MSG message;  // drop the quit message that WM_DESTROY posts
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    // Replaces the whole text the way typing or pasting does, which notifies EN_CHANGE.
+    static void replaceText(const std::wstring& text) {
+        SendMessageW(contentEdit, EM_SETSEL, 0, -1);
+        SendMessageW(contentEdit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    static void command(int id, int code = BN_CLICKED) {
+        HWND control = GetDlgItem(mainWindow, id);
+        SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+    }
+    static std::wstring statusText() { return windowText(statusLabel); }
+    static std::wstring entry(int n) { return (*currentUiText)[static_cast<std::size_t>(n)]; }
+
+    // The client area as drawPreview leaves it, over a red background that must stay outside the box.
+    static std::vector<std::uint32_t> paintedClient() {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof info.bmiHeader, clientWidth, -clientHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ previous = SelectObject(dc, dib);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        const RECT all{0, 0, clientWidth, clientHeight};
+        FillRect(dc, &all, red);
+        DeleteObject(red);
+        drawPreview(dc);
+        GdiFlush();
+        const auto* p = static_cast<const std::uint32_t*>(bits);
+        std::vector<std::uint32_t> pixels(p, p + clientWidth * clientHeight);
+        SelectObject(dc, previous);
+        DeleteObject(dib);
+        DeleteDC(dc);
+        for (auto& v : pixels) v &= 0xFFFFFFu;
+        return pixels;
+    }
+
+    static void putClipboardText(const std::wstring& text) { copyTextToClipboard(mainWindow, text); }
+
+    static constexpr int clientWidth = 685;
+    static constexpr int clientHeight = 340;
+    HWND window = nullptr;
+};
+
+constexpr std::uint32_t white = 0xFFFFFF, black = 0x000000, gray = 0x808080, red = 0xFF0000;
+
+TEST_F(MainWindowTest, StartsWithTheSpecifiedWindowControlsAndFirstSymbol) {
+    // Exactly what was asked of CreateWindowExW, in creation order.
+    const struct {
+        const wchar_t* className;
+        std::wstring text;
+        DWORD style, exStyle;
+        int x, y, width, height;
+        INT_PTR id;
+    } expected[] = {
+        {L"TesmoMainClass", entry(0), 0xCA0000, WS_EX_TOPMOST, CW_USEDEFAULT, CW_USEDEFAULT, 685, 340, 0},
+        {L"STATIC", entry(1), 0x50000000, 0, 15, 16, 250, 22, 0},
+        {L"COMBOBOX", L"", 0x50200003, 0, 275, 13, 120, 140, 106},
+        {L"EDIT", initialAddress, 0x50A00044, 0, 15, 45, 380, 125, 101},
+        {L"BUTTON", entry(3), 0x50000000, 0, 15, 180, 240, 32, 104},
+        {L"BUTTON", entry(4), 0x50000000, 0, 263, 180, 132, 32, 105},
+        {L"BUTTON", entry(5), 0x50000000, 0, 15, 220, 185, 32, 102},
+        {L"BUTTON", entry(6), 0x50000000, 0, 210, 220, 185, 32, 103},
+        {L"STATIC", entry(7), 0x50000000, 0, 15, 265, 635, 22, 0},
+    };
+    ASSERT_EQ(creations.size(), std::size(expected));
+    HWND handles[] = {window,         contentLabel,    languageCombo, contentEdit, scanButton,
+                      copyTextButton, copyImageButton, savePngButton, statusLabel};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto& e = expected[i];
+        const auto& c = creations[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c.window, handles[i]);
+        EXPECT_EQ(c.className, e.className);
+        EXPECT_EQ(c.text, e.text);
+        EXPECT_EQ(c.style, e.style);
+        // The system adds the caption's edge and places the main window where it wants.
+        EXPECT_EQ(c.exStyle & ~static_cast<DWORD>(WS_EX_WINDOWEDGE), e.exStyle);
+        if (i > 0) {
+            EXPECT_EQ(c.x, e.x);
+            EXPECT_EQ(c.y, e.y);
+        }
+        EXPECT_EQ(c.width, e.width);
+        EXPECT_EQ(c.height, e.height);
+        EXPECT_EQ(c.id, e.id);
+    }
+
+    // And what the system made of it: texts, ids, client positions and one shared font.
+    EXPECT_EQ(windowText(window), entry(0));
+    RECT outer;
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 685);
+    EXPECT_EQ(outer.bottom - outer.top, 340);
+    EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(contentLabel, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    HWND child = GetWindow(window, GW_CHILD);
+    for (std::size_t i = 1; i < std::size(expected); ++i) {
+        const auto& e = expected[i];
+        SCOPED_TRACE(i);
+        ASSERT_EQ(child, handles[i]);
+        EXPECT_EQ(windowText(child), child == languageCombo ? std::wstring(L"Auto (\u81EA\u52A8)") : e.text);
+        EXPECT_EQ(GetDlgCtrlID(child), e.id);
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, e.x);
+        EXPECT_EQ(r.top, e.y);
+        EXPECT_EQ(r.right - r.left, e.width);
+        if (child != languageCombo) {
+            EXPECT_EQ(r.bottom - r.top, e.height);
+        }
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), font);
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    EXPECT_EQ(child, nullptr);
+
+    LOGFONTW logFont{};
+    ASSERT_TRUE(GetObjectW(font, sizeof logFont, &logFont));
+    EXPECT_EQ(logFont.lfHeight, 18);
+    EXPECT_EQ(logFont.lfWeight, FW_NORMAL);
+    EXPECT_EQ(logFont.lfQuality, CLEARTYPE_QUALITY);
+    EXPECT_EQ(logFont.lfPitchAndFamily, 0x20);
+    EXPECT_STREQ(logFont.lfFaceName, L"Segoe UI");
+
+    const wchar_t* items[] = {L"Auto (\u81EA\u52A8)", L"\u7B80\u4F53\u4E2D\u6587", L"English", L"Indonesia"};
+    ASSERT_EQ(SendMessageW(languageCombo, CB_GETCOUNT, 0, 0), 4);
+    for (int i = 0; i < 4; ++i) {
+        wchar_t item[32] = {};
+        SendMessageW(languageCombo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+        EXPECT_STREQ(item, items[i]);
+    }
+    EXPECT_EQ(SendMessageW(languageCombo, CB_GETCURSEL, 0, 0), 0);
+
+    EXPECT_EQ(statusState, Ready);
+    EXPECT_TRUE(symbolValid);
+    EXPECT_EQ(currentSymbol.modules, symbolFor(initialAddress).modules);
+}
+
+TEST_F(MainWindowTest, EditChangeReencodesTheUtf16TextAsUtf8) {
+    const std::wstring texts[] = {L"Gr\u00FC\u00DFe \U0001F600 \u4E8C\u7EF4\u7801", L"x", L""};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(apptest::toUtf8(text));
+        statusState = TextCopied;
+        replaceText(text);
+        EXPECT_EQ(windowText(contentEdit), text);
+        EXPECT_TRUE(symbolValid);
+        EXPECT_EQ(currentSymbol.modules, symbolFor(text).modules);
+        EXPECT_EQ(statusState, Ready);
+        EXPECT_EQ(statusText(), entry(7));
+    }
+}
+
+TEST_F(MainWindowTest, EditingKeepsADecodedScanMessage) {
+    statusState = ScanDecoded;
+    updateStatusText();
+    replaceText(L"edited after a scan");
+    EXPECT_EQ(statusState, ScanDecoded);
+    EXPECT_EQ(statusText(), entry(11));
+    EXPECT_EQ(currentSymbol.modules, symbolFor(L"edited after a scan").modules);
+}
+
+TEST_F(MainWindowTest, TooLongTextBlanksThePreviewAndShorteningBringsTheSymbolBack) {
+    replaceText(std::wstring(2954, L'a'));
+    EXPECT_FALSE(symbolValid);
+    EXPECT_EQ(statusState, TextTooLong);
+    EXPECT_EQ(statusText(), entry(13));
+    const auto blank = paintedClient();
+    for (int y = 16; y < 254; ++y)
+        for (int x = 416; x < 654; ++x) ASSERT_EQ(blank[y * clientWidth + x], white) << x << "," << y;
+
+    // Export commands do nothing without a symbol.
+    putClipboardText(L"before");
+    command(IDC_COPY_IMAGE);
+    EXPECT_EQ(statusState, TextTooLong);
+    std::size_t bytes = 0;
+    std::wstring onClipboard;
+    ASSERT_TRUE(apptest::clipboardText(bytes, onClipboard));
+    EXPECT_EQ(onClipboard, std::wstring(L"before", 7));
+
+    SendMessageW(contentEdit, EM_SETSEL, 2953, 2954);
+    SendMessageW(contentEdit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+    EXPECT_TRUE(symbolValid);
+    EXPECT_EQ(currentSymbol.side, 177);
+    EXPECT_EQ(statusState, Ready);
+    EXPECT_EQ(statusText(), entry(7));
+}
+
+struct PreviewCase {
+    int side, moduleSize, firstX, firstY;
+};
+class PreviewTest : public MainWindowTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(PreviewTest, DrawsEveryModuleInTheWhiteFramedBox) {
+    const PreviewCase c = GetParam();
+    replaceText(textWithSide(c.side));
+    ASSERT_EQ(currentSymbol.side, c.side);
+    const auto pixels = paintedClient();
+    const int m = c.moduleSize;
+    for (int y = 0; y < clientHeight; ++y)
+        for (int x = 0; x < clientWidth; ++x) {
+            std::uint32_t expected = red;
+            if (x >= 415 && x < 655 && y >= 15 && y < 255) {
+                expected = white;
+                if (x == 415 || x == 654 || y == 15 || y == 254) {
+                    expected = gray;
+                } else if (x >= c.firstX && y >= c.firstY) {
+                    const int column = (x - c.firstX) / m, row = (y - c.firstY) / m;
+                    if (row < c.side && column < c.side && currentSymbol.modules[row * c.side + column])
+                        expected = black;
+                }
+            }
+            ASSERT_EQ(pixels[y * clientWidth + x], expected) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, PreviewTest,
+                         ::testing::Values(PreviewCase{21, 8, 451, 51}, PreviewCase{177, 1, 446, 46}),
+                         [](const auto& info) { return "side" + std::to_string(info.param.side); });
+
+TEST_F(MainWindowTest, CopyTextPlacesTheTextWithItsTerminatorAndReports) {
+    const std::wstring text = L"h\u00E9llo \U0001F600\r\nline two";
+    replaceText(text);
+    const std::size_t length = static_cast<std::size_t>(GetWindowTextLengthW(contentEdit));
+    ASSERT_EQ(length, text.size());
+    command(IDC_COPY_TEXT);
+    std::size_t bytes = 0;
+    std::wstring onClipboard;
+    ASSERT_TRUE(apptest::clipboardText(bytes, onClipboard));
+    EXPECT_EQ(bytes, (length + 1) * 2);
+    EXPECT_EQ(onClipboard, text + L'\0');
+    EXPECT_EQ(statusState, TextCopied);
+    EXPECT_EQ(statusText(), entry(9));
+}
+
+TEST_F(MainWindowTest, CopyTextOfAnEmptyBoxDoesNothing) {
+    putClipboardText(L"kept");
+    replaceText(L"");
+    statusState = PngSaved;
+    updateStatusText();
+    command(IDC_COPY_TEXT);
+    EXPECT_EQ(statusState, PngSaved);
+    EXPECT_EQ(statusText(), entry(10));
+    std::size_t bytes = 0;
+    std::wstring onClipboard;
+    ASSERT_TRUE(apptest::clipboardText(bytes, onClipboard));
+    EXPECT_EQ(onClipboard, std::wstring(L"kept", 5));
+}
+
+TEST_F(MainWindowTest, BusyClipboardStillReportsTextCopiedButNotImageCopied) {
+    putClipboardText(L"kept");
+    HWND holder = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(OpenClipboard(holder));
+    command(IDC_COPY_IMAGE);
+    EXPECT_EQ(statusState, Ready);
+    command(IDC_COPY_TEXT);
+    EXPECT_EQ(statusState, TextCopied);
+    CloseClipboard();
+    DestroyWindow(holder);
+    std::size_t bytes = 0;
+    std::wstring onClipboard;
+    ASSERT_TRUE(apptest::clipboardText(bytes, onClipboard));
+    EXPECT_EQ(onClipboard, std::wstring(L"kept", 5));
+}
+
+TEST_F(MainWindowTest, CopyImagePutsTheSymbolWithQuietZoneOnTheClipboard) {
+    replaceText(L"HELLO");
+    ASSERT_EQ(currentSymbol.side, 21);
+    command(IDC_COPY_IMAGE);
+    EXPECT_EQ(statusState, ImageCopied);
+    EXPECT_EQ(statusText(), entry(8));
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info{};
+    ASSERT_TRUE(GetObjectW(bitmap, sizeof info, &info));
+    EXPECT_EQ(info.bmWidth, 290);
+    EXPECT_EQ(info.bmHeight, 290);
+    const auto pixels = apptest::bitmapPixels(bitmap, 290, 290);
+    CloseClipboard();
+    ASSERT_EQ(pixels.size(), 290u * 290u);
+    for (int y = 0; y < 290; ++y)
+        for (int x = 0; x < 290; ++x) {
+            const int row = y / 10 - 4, column = x / 10 - 4;
+            const bool dark = row >= 0 && row < 21 && column >= 0 && column < 21 && currentSymbol.modules[row * 21 + column];
+            ASSERT_EQ(pixels[y * 290 + x], dark ? black : white) << x << "," << y;
+        }
+    // Module (0, 0), the finder's corner, covers 40 to 49.
+    EXPECT_EQ(pixels[40 * 290 + 40], black);
+    EXPECT_EQ(pixels[49 * 290 + 49], black);
+    EXPECT_EQ(pixels[39 * 290 + 40], white);
+}
+
+struct ExportSizeCase {
+    int side, copySize, saveSize;
+};
+class ExportSizeTest : public MainWindowTest, public ::testing::WithParamInterface<ExportSizeCase> {};
+
+TEST_P(ExportSizeTest, ModuleSizeHalvesAboveSide80) {
+    const ExportSizeCase c = GetParam();
+    replaceText(textWithSide(c.side));
+    ASSERT_EQ(currentSymbol.side, c.side);
+    command(IDC_COPY_IMAGE);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    BITMAP info{};
+    auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_TRUE(bitmap && GetObjectW(bitmap, sizeof info, &info));
+    CloseClipboard();
+    EXPECT_EQ(info.bmWidth, c.copySize);
+    EXPECT_EQ(info.bmHeight, c.copySize);
+
+    int size = 0;
+    HBITMAP saved = renderSymbolBitmap(c.saveSize / (c.side + 8), size);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(size, c.saveSize);
+    DeleteObject(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, ExportSizeTest,
+                         ::testing::Values(ExportSizeCase{21, 290, 348}, ExportSizeCase{77, 850, 1020},
+                                           ExportSizeCase{81, 445, 534}, ExportSizeCase{177, 925, 1110}),
+                         [](const auto& info) { return "side" + std::to_string(info.param.side); });
+
+TEST_F(MainWindowTest, SavedPngHoldsTheExportImageAndDecodesToTheText) {
+    // ASCII: zbarimg guesses the character set of short byte segments.
+    const std::wstring text = L"Saved by tesmo";
+    replaceText(text);
+    ASSERT_EQ(currentSymbol.side, 21);
+    int size = 0;
+    HBITMAP bitmap = renderSymbolBitmap(12, size);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(size, 348);
+    const auto expected = apptest::bitmapPixels(bitmap, size, size);
+
+    const auto folder = apptest::makeScratchFolder("save-png");
+    const std::wstring path = folder.windowsPath + L"qrcode.png";
+    ASSERT_TRUE(apptest::writeFileBytes(path, "an older file that the save replaces"));
+    ASSERT_TRUE(saveBitmapAsPng(bitmap, path.c_str()));
+    DeleteObject(bitmap);
+
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(apptest::readPng(path, width, height, pixels));
+    EXPECT_EQ(width, 348);
+    EXPECT_EQ(height, 348);
+    EXPECT_TRUE(pixels == expected);
+    EXPECT_EQ(apptest::filesIn(folder.windowsPath), std::vector<std::wstring>{L"qrcode.png"});  // no temporary left
+
+    // zbarimg, a reference reader on the host, reads the file back to exactly the text.
+    ASSERT_TRUE(apptest::writeFileBytes(folder.windowsPath + L"expected.txt", apptest::toUtf8(text) + "\n"));
+    EXPECT_EQ(apptest::runHostCommand("zbarimg -q --raw qrcode.png > decoded.txt && cmp -s decoded.txt expected.txt",
+                                      folder),
+              0)
+        << apptest::readFileBytes(folder.windowsPath + L"decoded.txt");
+}
+
+TEST_F(MainWindowTest, FailedSaveLeavesTheExistingFileAndNoTemporaryFile) {
+    replaceText(L"HELLO");
+    int size = 0;
+    HBITMAP bitmap = renderSymbolBitmap(12, size);
+    ASSERT_NE(bitmap, nullptr);
+    const auto folder = apptest::makeScratchFolder("failed-save");
+    const std::string original = "the user's file, which must survive";
+
+    // A destination that another program holds open without sharing it.
+    const std::wstring held = folder.windowsPath + L"held.png";
+    ASSERT_TRUE(apptest::writeFileBytes(held, original));
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(saveBitmapAsPng(bitmap, held.c_str()));
+    CloseHandle(holder);
+    EXPECT_EQ(apptest::readFileBytes(held), original);
+
+    // A source that the imaging component cannot read.
+    const std::wstring existing = folder.windowsPath + L"existing.png";
+    ASSERT_TRUE(apptest::writeFileBytes(existing, original));
+    EXPECT_FALSE(saveBitmapAsPng(nullptr, existing.c_str()));
+    EXPECT_EQ(apptest::readFileBytes(existing), original);
+
+    // A folder that does not exist.
+    EXPECT_FALSE(saveBitmapAsPng(bitmap, (folder.windowsPath + L"missing\\qrcode.png").c_str()));
+
+    auto files = apptest::filesIn(folder.windowsPath);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"existing.png", L"held.png"}));
+    DeleteObject(bitmap);
+}
+
+TEST(SelectLanguage, EachListIndexSelectsItsTableAndOthersChangeNothing) {
+    const UiText& automatic = uiTextFor(languageForLangId(GetUserDefaultUILanguage()));
+    const struct {
+        std::int32_t index;
+        const UiText* start;
+        const UiText* expected;
+    } cases[] = {
+        {0, &indonesianUiText, &automatic},       {1, &englishUiText, &chineseUiText},
+        {2, &chineseUiText, &englishUiText},      {3, &englishUiText, &indonesianUiText},
+        {-1, &chineseUiText, &chineseUiText},     {-1, &indonesianUiText, &indonesianUiText},
+        {4, &indonesianUiText, &indonesianUiText}, {0x10000, &chineseUiText, &chineseUiText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        currentUiText = c.start;
+        selectLanguage(c.index);
+        EXPECT_EQ(currentUiText, c.expected);
+    }
+    chooseAutomaticLanguage();
+    EXPECT_EQ(currentUiText, &automatic);
+}
+
+TEST_F(MainWindowTest, LanguageChangeRelabelsAndKeepsTheStatusMessage) {
+    replaceText(L"kept text");
+    const auto symbol = currentSymbol.modules;
+    command(IDC_COPY_TEXT);
+    ASSERT_EQ(statusState, TextCopied);
+
+    const struct {
+        int index;
+        const UiText* table;
+    } cases[] = {{3, &indonesianUiText}, {1, &chineseUiText}, {2, &englishUiText}, {3, &indonesianUiText}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        SendMessageW(languageCombo, CB_SETCURSEL, c.index, 0);
+        command(IDC_LANGUAGE, CBN_SELCHANGE);
+        const UiText& t = *c.table;
+        EXPECT_EQ(currentUiText, c.table);
+        EXPECT_EQ(windowText(mainWindow), t[0]);
+        EXPECT_EQ(windowText(contentLabel), t[1]);
+        EXPECT_EQ(windowText(scanButton), t[3]);
+        EXPECT_EQ(windowText(copyTextButton), t[4]);
+        EXPECT_EQ(windowText(copyImageButton), t[5]);
+        EXPECT_EQ(windowText(savePngButton), t[6]);
+        EXPECT_EQ(statusState, TextCopied);
+        EXPECT_EQ(statusText(), t[9]);
+        EXPECT_EQ(windowText(contentEdit), L"kept text");
+        EXPECT_EQ(currentSymbol.modules, symbol);
+        wchar_t item[32] = {};
+        SendMessageW(languageCombo, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(item));
+        EXPECT_STREQ(item, L"Indonesia");
+    }
+
+    // No selection (-1) leaves the language as it is.
+    SendMessageW(languageCombo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    command(IDC_LANGUAGE, CBN_SELCHANGE);
+    EXPECT_EQ(currentUiText, &indonesianUiText);
+    EXPECT_EQ(windowText(mainWindow), indonesianUiText[0]);
+}
+
+TEST_F(MainWindowTest, OtherHotkeysAndNotificationsChangeNothing) {
+    replaceText(L"unchanged");
+    command(IDC_COPY_TEXT);
+    const auto symbol = currentSymbol.modules;
+    const UiText* language = currentUiText;
+    const UiText* other = language == &chineseUiText ? &englishUiText : &chineseUiText;
+
+    // Would switch language or re-encode if these notifications were taken for the real ones.
+    SendMessageW(languageCombo, CB_SETCURSEL, other == &chineseUiText ? 1 : 2, 0);
+    for (int code : {CBN_DROPDOWN, CBN_CLOSEUP, CBN_SETFOCUS, CBN_KILLFOCUS, CBN_EDITCHANGE})
+        command(IDC_LANGUAGE, code);
+    SetWindowTextW(contentEdit, L"");  // sends no EN_CHANGE
+    for (int code : {EN_UPDATE, EN_SETFOCUS, EN_KILLFOCUS, EN_MAXTEXT, EN_VSCROLL}) command(IDC_CONTENT_EDIT, code);
+    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);
+    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(0, EN_CHANGE), 0);
+    SendMessageW(mainWindow, WM_HOTKEY, 202, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, 'Q'));
+    SendMessageW(mainWindow, WM_HOTKEY, 0, 0);
+
+    EXPECT_EQ(currentUiText, language);
+    EXPECT_EQ(windowText(mainWindow), (*language)[0]);
+    EXPECT_EQ(statusState, TextCopied);
+    EXPECT_EQ(statusText(), (*language)[9]);
+    EXPECT_TRUE(symbolValid);
+    EXPECT_EQ(currentSymbol.modules, symbol);
+}
+
+}  // namespace
