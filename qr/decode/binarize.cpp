@@ -21,50 +21,58 @@ BinaryImage binarize(const GrayImage& gray, int percent) {
     // columns[x] sums column x over the window's rows; prefix[x] sums columns[0..x-1]. Both may
     // wrap modulo 2^32; window sums taken from them stay exact.
     std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0), prefix(static_cast<std::size_t>(w) + 1, 0);
-    for (int y = 0; y <= std::min(h - 1, r); ++y) {
+    const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
+    for (int y = 0; y < (r <= h - 1 ? r : h); ++y) {
         const std::uint8_t* row = rowOf(y);
         for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += row[x];
     }
-    std::array<std::uint64_t, 256> interiorLimit{};
-    std::uint64_t limitArea = 0;
+    // With every window below 168,430 pixels, 100 (g area + 1) and sum * p fit in 32 bits.
+    const std::uint64_t largestArea = static_cast<std::uint64_t>(2 * r + 1) * static_cast<std::uint64_t>(2 * r + 1);
+    const bool narrow = largestArea < 168000 && p <= 100;
+    const std::uint32_t p32 = static_cast<std::uint32_t>(narrow ? p : 0);
+
     for (int y = 0; y < h; ++y) {
-        if (y > 0) {
-            if (y + r <= h - 1) {
-                const std::uint8_t* row = rowOf(y + r);
-                for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += row[x];
-            }
-            if (y - r - 1 >= 0) {
-                const std::uint8_t* row = rowOf(y - r - 1);
-                for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] -= row[x];
-            }
+        // Slide the window down one row (the first row only adds) and rebuild the prefix sums.
+        const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
+        const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
+        std::uint32_t* cols = columns.data();
+        std::uint32_t* sums = prefix.data();
+        for (int x = 0; x < w; ++x) cols[x] = cols[x] + entering[x] - leaving[x];
+        // Four at a time, so the running sum's chain of additions is a quarter as long.
+        std::uint32_t running = 0;
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const std::uint32_t a = cols[x], b = a + cols[x + 1], c = b + cols[x + 2], d = c + cols[x + 3];
+            sums[x + 1] = running + a;
+            sums[x + 2] = running + b;
+            sums[x + 3] = running + c;
+            sums[x + 4] = running + d;
+            running += d;
         }
-        for (int x = 0; x < w; ++x) prefix[static_cast<std::size_t>(x) + 1] = prefix[static_cast<std::size_t>(x)] + columns[static_cast<std::size_t>(x)];
+        for (; x < w; ++x) {
+            running += cols[x];
+            sums[x + 1] = running;
+        }
 
         const std::uint64_t rows = static_cast<std::uint64_t>(std::min(h - 1, y + r) - std::max(0, y - r) + 1);
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         const auto general = [&](int x) {
             const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-            const std::uint64_t sum = prefix[static_cast<std::size_t>(x1) + 1] - prefix[static_cast<std::size_t>(x0)];
+            const std::uint64_t sum = sums[x1 + 1] - sums[x0];
             const std::uint64_t area = rows * static_cast<std::uint64_t>(x1 - x0 + 1);
             // g * area < floor(sum * p / 100)  <=>  100 * (g * area + 1) <= sum * p
             out[x] = 100 * (in[x] * area + 1) <= sum * p ? 1 : 0;
         };
         const int interiorBegin = r, interiorEnd = w - r;  // columns whose window is not cut off
-        if (interiorBegin >= interiorEnd || p == 0) {
+        if (!narrow || interiorBegin >= interiorEnd) {
             for (int x = 0; x < w; ++x) general(x);
             continue;
         }
-        // Inside, the area is fixed for the row, so the test becomes sum >= ceil(100 (g area + 1) / p).
-        const std::uint64_t area = rows * static_cast<std::uint64_t>(2 * r + 1);
-        if (area != limitArea) {  // only the rows near the top and bottom change it
-            for (unsigned g = 0; g < 256; ++g) interiorLimit[g] = (100 * (g * area + 1) + p - 1) / p;
-            limitArea = area;
-        }
+        const std::uint32_t area = static_cast<std::uint32_t>(rows) * static_cast<std::uint32_t>(2 * r + 1);
         for (int x = 0; x < interiorBegin; ++x) general(x);
-        const std::uint32_t* sums = prefix.data();
         for (int x = interiorBegin; x < interiorEnd; ++x)
-            out[x] = static_cast<std::uint64_t>(sums[x + r + 1] - sums[x - r]) >= interiorLimit[in[x]] ? 1 : 0;
+            out[x] = 100u * (in[x] * area + 1u) <= (sums[x + r + 1] - sums[x - r]) * p32 ? 1 : 0;
         for (int x = interiorEnd; x < w; ++x) general(x);
     }
     return image;

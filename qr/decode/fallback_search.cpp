@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qr/decode/binarize.h"
+#include "qr/decode/finder_search.h"
 #include "qr/decode/perspective_grid.h"
 #include "qr/decode/tolerant_finders.h"
 
@@ -149,10 +150,33 @@ bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, 
     return false;
 }
 
-// Light-on-dark symbols are read from the negative.
+// A frame darker than the whole suggests light modules on a dark ground.
+bool darkFrame(const GrayImage& gray) {
+    const int w = gray.width, h = gray.height, band = std::max(1, std::min(w, h) / 50);
+    std::uint64_t frame = 0, all = 0, frameCount = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t p = gray.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+            all += p;
+            if (x < band || y < band || x >= w - band || y >= h - band) frame += p, ++frameCount;
+        }
+    return frame * gray.pixels.size() < all * frameCount;
+}
+
+// The standard thresholds and finder search on the negative.
+bool standardSearch(const GrayImage& image, std::string& text) {
+    for (int percent : {88, 94, 80})
+        if (locateSymbol(binarize(image, percent), text)) return true;
+    return false;
+}
+
+// Light-on-dark symbols are read from the negative; first when the frame is dark.
 bool searchBothPolarities(const GrayImage& gray, bool thorough, int& budget, std::string& text) {
     const GrayImage negative = invert(gray);
-    for (const GrayImage* image : {&gray, &negative}) {
+    const bool negativeFirst = darkFrame(gray);
+    if (negativeFirst && thorough && standardSearch(negative, text)) return true;
+    for (const GrayImage* image : {negativeFirst ? &negative : &gray, negativeFirst ? &gray : &negative}) {
+        if (image == &negative && !negativeFirst && thorough && standardSearch(negative, text)) return true;
         const GreySums table = buildGreySums(*image);
         const GreyView view{*image, table};
         const int radius = std::clamp(std::min(image->width, image->height) / 6, 8, 200);

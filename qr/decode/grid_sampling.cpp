@@ -74,17 +74,22 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
         const double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
         const double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
         for (double shift : {0.0, -0.25, 0.25}) {
-            frame.set(side, corner.x + shift, corner.y + shift, ux, uy, vx, vy, image.width, image.height);
+            const double ox = corner.x + shift, oy = corner.y + shift;
             // The reader rejects a grid whose format cells match no format code, so those fifteen
-            // cells are looked at before the whole grid is sampled.
+            // cells are looked at before the whole grid is sampled (same arithmetic as Frame).
             unsigned word = 0;
             bool inside = true;
             for (int bit = 0; bit < 15 && inside; ++bit) {
-                std::size_t at = 0;
-                inside = frame.pixel(kFormatCells[bit][0], kFormatCells[bit][1], at);
-                if (inside) word |= static_cast<unsigned>(image.pixels[at] & 1u) << bit;
+                const double rowOffset = kFormatCells[bit][0] - 3, columnOffset = kFormatCells[bit][1] - 3;
+                const double px = (columnOffset * ux + ox) + rowOffset * vx;
+                const double py = (columnOffset * uy + oy) + rowOffset * vy;
+                inside = px >= 0 && py >= 0 && px < image.width && py < image.height;
+                if (inside)
+                    word |= static_cast<unsigned>(image.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px)] & 1u) << bit;
             }
             if (!inside || decodeFormatInfo(word) < 0) continue;
+
+            frame.set(side, ox, oy, ux, uy, vx, vy, image.width, image.height);
 
             grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
             for (int r = 0; r < side && inside; ++r)

@@ -185,7 +185,7 @@ bool findAlignment(const GreyView& view, const Homography& h, int side, double c
             }
         return lightSum / 8 - darkSum / 17;
     };
-    const double reach = 2 + 0.12 * side;
+    const double reach = std::min(16.0, 2 + 0.2 * side);
     double best = -1e9, bi = 0, bj = 0;
     for (double j = -reach; j <= reach; j += 0.5)
         for (double i = -reach; i <= reach; i += 0.5) {

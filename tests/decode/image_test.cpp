@@ -134,7 +134,7 @@ qr::BinaryImage referenceBinarize(const qr::GrayImage& g, int percent) {
 }
 
 TEST(Binarize, MatchesTheLocalMeanDefinition) {
-    const std::pair<int, int> sizes[] = {{21, 21}, {37, 23}, {14, 90}, {130, 70}, {200, 140}};
+    const std::pair<int, int> sizes[] = {{21, 21}, {37, 23}, {14, 90}, {30, 6}, {130, 70}, {200, 140}};
     unsigned seed = 5;
     for (auto [w, h] : sizes) {
         qr::GrayImage g{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h))};
