@@ -3,7 +3,8 @@
 // how many each decoder read correctly, read wrongly or failed to read, with the
 // median and 95th-percentile time per image.
 //
-// Usage: corpus_runner CORPUS_DIR [--reps N] [--only CATEGORY] [--details FILE]
+// Usage: corpus_runner CORPUS_DIR [--before] [--reps N] [--only CATEGORY] [--details FILE]
+// --before reads with tesmo's standard search alone, without the harder search that follows it.
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -28,6 +29,10 @@
 #endif
 #ifdef TESMO_DEV_HARDER
 #include "qr/decode/fallback_search.h"
+#endif
+#ifdef TESMO_HAVE_DECODER
+#include "qr/decode/binarize.h"
+#include "qr/decode/finder_search.h"
 #endif
 
 namespace {
@@ -104,9 +109,18 @@ double percentile(std::vector<double> values, double fraction) {
     return values[rank - 1];
 }
 
-std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner) {
+std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, bool before) {
     std::vector<Decoder> decoders;
 #ifdef TESMO_HAVE_DECODER
+    // The standard search alone: the three thresholds and the finder triples, nothing after.
+    if (before)
+        decoders.push_back({"tesmo", [](const Grey& image, std::string& text) {
+                                if (image.width < 21 || image.height < 21) return false;
+                                for (int percent : {88, 94, 80})
+                                    if (qr::locateSymbol(qr::binarize(image.tesmo, percent), text)) return true;
+                                return false;
+                            }});
+    else
     decoders.push_back({"tesmo", [](const Grey& image, std::string& text) {
 #ifdef TESMO_DEV_HARDER
                             return qr::decodeGray(image.tesmo, text) || qr::searchHarder(image.tesmo, text);
@@ -174,16 +188,23 @@ std::string rpad(const std::string& s, std::size_t width) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_DIR [--reps N] [--only CATEGORY] [--details FILE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CORPUS_DIR [--before] [--reps N] [--only CATEGORY] [--details FILE]\n", argv[0]);
         return 2;
     }
     const std::string root = argv[1];
     int reps = 3;
     std::string only;
     std::string detailsPath;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    bool before = false;
+    for (int i = 2; i < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--reps") {
+        if (option == "--before") {
+            before = true;
+            --i;
+        } else if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", option.c_str());
+            return 2;
+        } else if (option == "--reps") {
             reps = std::max(1, std::atoi(argv[i + 1]));
         } else if (option == "--only") {
             only = argv[i + 1];
@@ -218,7 +239,7 @@ int main(int argc, char** argv) {
     zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
     // Raw bytes, as the other decoders give them, instead of a guessed character set.
     zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
-    const std::vector<Decoder> decoders = makeDecoders(scanner);
+    const std::vector<Decoder> decoders = makeDecoders(scanner, before);
 
     std::vector<std::string> order;
     std::map<std::string, std::vector<Tally>> tallies;

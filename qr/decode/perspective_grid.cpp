@@ -323,23 +323,39 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
     const double modulePixels = (mAB + mAC) / 2;
 
     // Rank the nearby sides by their timing patterns; the version information overrides.
+    // Each side gets an affine grid and, where the alignment pattern is found, a projective one.
     struct Choice {
         int side;
         double score;
-        Grid grid;
-        double threshold;
+        Grid first, second;
+        bool hasSecond;
     };
     std::vector<Choice> choices;
     std::vector<int> sides = sideCandidates(estimate);
     for (std::size_t k = 0; k < sides.size(); ++k) {
         const int side = sides[k];
+        const Homography flat = affine(a, b, c, side);
         Grid g;
-        if (!sampleValues(view, affine(a, b, c, side), side, modulePixels, g)) continue;
+        if (!sampleValues(view, flat, side, modulePixels, g)) continue;
         double dark, light;
         finderLevels(g, dark, light);
         if (light - dark < 8) continue;
         const double mid = (dark + light) / 2;
         double score = timingScore(g, mid);
+        Grid p;
+        bool projective = false;
+        Point d;
+        if (side >= 25 && findAlignment(view, flat, side, light - dark, d)) {
+            const double from[8] = {3.5, 3.5, side - 3.5, 3.5, 3.5, side - 3.5, side - 6.5, side - 6.5};
+            const double to[8] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
+            Homography h;
+            projective = homographyFromPoints(from, to, h) && sampleValues(view, h, side, modulePixels, p);
+        }
+        double projectiveScore = projective ? timingScore(p, mid) : 0;
+        if (projective && projectiveScore >= score) {
+            std::swap(g, p);
+            std::swap(score, projectiveScore);
+        }
         if (side >= 45) {
             const int version = versionFromGrid(g, mid);
             const int named = 17 + 4 * version;
@@ -347,29 +363,14 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
             if (version && named != side && std::find(sides.begin(), sides.end(), named) == sides.end())
                 sides.push_back(named);
         }
-        if (score >= 0.6) choices.push_back({side, score, std::move(g), mid});
+        if (score >= 0.55) choices.push_back({side, score, std::move(g), std::move(p), projective});
     }
     std::stable_sort(choices.begin(), choices.end(), [](const Choice& x, const Choice& y) { return x.score > y.score; });
 
     for (const Choice& choice : choices) {
-        const int side = choice.side;
-        const int version = (side - 17) / 4;
-        const Homography flat = affine(a, b, c, side);
-        if (version >= 2) {
-            Point d;
-            double dark, light;
-            finderLevels(choice.grid, dark, light);
-            if (findAlignment(view, flat, side, light - dark, d)) {
-                const double from[8] = {3.5, 3.5, side - 3.5, 3.5, 3.5, side - 3.5, side - 6.5, side - 6.5};
-                const double to[8] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
-                Homography h;
-                Grid g;
-                if (homographyFromPoints(from, to, h) && sampleValues(view, h, side, modulePixels, g) &&
-                    readGrid(g, version, budget, text))
-                    return true;
-            }
-        }
-        if (readGrid(choice.grid, version, budget, text)) return true;
+        const int version = (choice.side - 17) / 4;
+        if (readGrid(choice.first, version, budget, text)) return true;
+        if (choice.hasSecond && readGrid(choice.second, version, budget, text)) return true;
         if (budget <= 0) return false;
     }
     return false;
