@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The screen scan as a user does it: tesmo.exe under Wine on its own virtual X display, QR codes
+# shown by ImageMagick's display, Ctrl+Shift+Q or the scan button, a drag with the mouse, then the
+# text box, the status line (through scan_probe.exe) and the X clipboard are checked.
+#   e2e_scan.sh TESMO_EXE PROBE_EXE OUTPUT_DIR
+set -euo pipefail
+if [ -z "${TESMO_SCAN_INNER:-}" ]; then
+  export TESMO_SCAN_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+tesmo=$1 probe=$2 out=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+wine_run="$here/../../cmake/wine-run.sh"
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-tesmo}" LC_ALL=C.UTF-8 LANG=C.UTF-8
+rm -rf "$out" && mkdir -p "$out"
+[ -f "$WINEPREFIX/system.reg" ] || WINEDEBUG=-all wineboot -i >/dev/null 2>&1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() {  # name expected actual
+  if [ "$2" == "$3" ]; then echo "ok: $1"; else fail "$1: expected [$2], got [$3]"; fi
+}
+probe() { bash "$wine_run" "$probe" "$@" 2>/dev/null | tr -d '\r'; }
+clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
+# Waits up to $2 seconds for a command to succeed.
+wait_for() {
+  local command=$1 limit=$(( $2 * 10 ))
+  for _ in $(seq "$limit"); do
+    if eval "$command"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+overlay_on_screen() {  # the overlay is the one X window that covers the whole screen
+  local w
+  for w in $(xdotool search --onlyvisible --class tesmo 2>/dev/null); do
+    xdotool getwindowgeometry "$w" | grep -q 'Geometry: 1280x1024' && return 0
+  done
+  return 1
+}
+overlay_up() { overlay_on_screen && [ "$(probe overlay)" = 1 ]; }
+overlay_gone() { ! overlay_on_screen && [ "$(probe overlay)" = 0 ] && [ "$(probe shown)" = 1 ]; }
+
+bash "$wine_run" "$tesmo" >"$out/tesmo.log" 2>&1 &
+tesmo_pid=$!
+display_pid=""
+cleanup() {
+  [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null || true
+  probe close >/dev/null || true
+  for _ in $(seq 50); do kill -0 "$tesmo_pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$tesmo_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+wait_for 'xdotool search --onlyvisible --name "^tesmo" >/dev/null 2>&1' 60 || { echo "FAIL: tesmo did not start"; exit 1; }
+main_window=$(xdotool search --onlyvisible --name "^tesmo" | head -1)
+wait_for '[ "$(probe shown)" = 1 ]' 30
+sleep 0.5
+
+# Shows a QR image at +x+y until the next call.
+show() {  # png x y
+  [ -n "$display_pid" ] && kill "$display_pid" 2>/dev/null && sleep 0.3
+  display -geometry "+$2+$3" "$1" &
+  display_pid=$!
+  wait_for "xdotool search --onlyvisible --name 'ImageMagick: $(basename "$1")' >/dev/null 2>&1" 30 ||
+    fail "display did not show $1"
+  sleep 0.5
+}
+start_scan() {  # hotkey or button
+  if [ "$1" = hotkey ]; then
+    xdotool windowfocus "$main_window"
+    sleep 0.3
+    xdotool key ctrl+shift+q
+  else
+    read -r bx by < <(probe scanbutton)
+    xdotool mousemove "$bx" "$by" click 1
+  fi
+  wait_for overlay_up 20 || { fail "no overlay after $1"; return 1; }
+  sleep 0.5
+}
+# Drags from (x0, y0) to (x1, y1) with the left button, with a screenshot before the release.
+drag() {  # x0 y0 x1 y1 shot
+  xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.2
+  xdotool mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 ))
+  sleep 0.2
+  xdotool mousemove "$3" "$4"
+  sleep 0.8
+  import -window root "$out/$5"
+  xdotool mouseup 1
+  wait_for overlay_gone 20 || fail "overlay did not go after the drag"
+  sleep 0.3
+}
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+status_entry() { probe status; }
+
+# Each case: a symbol made by qrencode, shown at (700, 100), scanned through hotkey or button.
+scan_case() {  # name start text qrencode-options...
+  local name=$1 how=$2 text=$3
+  shift 3
+  qrencode "$@" -o "$out/$name.png" "$text"
+  local size
+  size=$(identify -format %w "$out/$name.png")
+  show "$out/$name.png" 700 100
+  start_scan "$how" || return 0
+  drag 688 88 $(( 712 + size )) $(( 112 + size )) "$name-drag.png"
+  check "$name: text box" "$text" "$(probe edit)"
+  check "$name: clipboard" "$text" "$(clipboard)"
+  check "$name: status (ScanDecoded)" 11 "$(status_entry)"
+}
+
+scan_case ascii hotkey "Hello from the screen, tesmo!" -s 6 -m 4
+scan_case unicode button "Grüße aus Jakarta — 你好，世界 ☕ 😀" -s 5 -m 4
+long_text=$(for i in $(seq 60); do printf 'line %02d of a long scan test, ' "$i"; done)
+scan_case large hotkey "$long_text" -s 3 -m 4 -l L
+
+# The selection in the screenshot taken during the ASCII drag: the symbol's white quiet zone at
+# full brightness, a blue frame on the rectangle's edge.
+check "ascii: selection at full brightness" "srgb(255,255,255)" "$(pixel "$out/ascii-drag.png" 705 105)"
+check "ascii: blue frame" "srgb(0,120,215)" "$(pixel "$out/ascii-drag.png" 688 150)"
+
+# Esc and the right button cancel; the darkened screen shows while the overlay is up.
+before_text=$(probe edit) before_clip=$(clipboard) before_status=$(status_entry)
+show "$out/ascii.png" 700 100
+start_scan hotkey && {
+  import -window root "$out/overlay-idle.png"
+  check "overlay: quiet zone darkened to 57%" "srgb(145,145,145)" "$(pixel "$out/overlay-idle.png" 705 105)"
+  xdotool key Escape
+  wait_for overlay_gone 20 || fail "Esc did not close the overlay"
+  check "Esc: text box unchanged" "$before_text" "$(probe edit)"
+  check "Esc: clipboard unchanged" "$before_clip" "$(clipboard)"
+  check "Esc: status unchanged" "$before_status" "$(status_entry)"
+}
+start_scan button && {
+  xdotool mousemove 688 88 mousedown 1 mousemove 800 200
+  sleep 0.3
+  xdotool click 3
+  wait_for overlay_gone 20 || fail "the right button did not close the overlay"
+  xdotool mouseup 1
+  check "right button: text box unchanged" "$before_text" "$(probe edit)"
+  check "right button: status unchanged" "$before_status" "$(status_entry)"
+}
+
+# A drag over empty screen fails and changes nothing else.
+start_scan hotkey && {
+  drag 100 500 400 800 empty-drag.png
+  check "empty screen: status (ScanFailed)" 12 "$(status_entry)"
+  check "empty screen: text box unchanged" "$before_text" "$(probe edit)"
+  check "empty screen: clipboard unchanged" "$before_clip" "$(clipboard)"
+}
+import -window root "$out/final.png"
+
+echo "screenshots in $out"
+[ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all end-to-end scan checks passed"
