@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Windows build of tesmo-cli under Wine: PNG and JPEG through the imaging component,
+# pipes in binary mode, UTF-16 arguments, exit codes. zbarimg and ImageMagick run natively.
+# Usage: wine_round_trip.sh TESMO_CLI_EXE WINE_RUN ZBARIMG CONVERT
+set -u
+exe=$1 wine_run=$2 zbarimg=$3 convert=$4
+export LC_ALL=C.UTF-8  # so that Wine hands non-ASCII arguments over as they are
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+passed=0 failed=0
+cli() { "$wine_run" "$exe" "$@"; }
+check() {  # check NAME EXPECTED ACTUAL
+    if [ "$2" == "$3" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+    fi
+}
+
+text='Grüße, 世界 ✓ from Windows'
+cli encode "$text" -o wic.png
+check "PNG written by the imaging component, read by zbarimg" "$text" "$("$zbarimg" -q --raw wic.png)"
+check "PNG read back by the imaging component" "$text" "$(cli decode wic.png)"
+check "PNG through a pipe both ways" "$text" "$(cli encode "$text" | cli decode)"
+check "pipe PNG is intact for zbarimg" "$text" "$(cli encode "$text" | "$zbarimg" -q --raw -)"
+
+cli encode "$text" -o picture.svg && "$convert" picture.svg svg.png 2>/dev/null
+check "SVG" "$text" "$("$zbarimg" -q --raw svg.png)"
+cli encode hello -t utf8 > hello.txt
+check "utf8 text has 15 lines" "15" "$(wc -l < hello.txt)"
+check "utf8 text has no carriage returns" "0" "$(tr -cd '\r' < hello.txt | wc -c)"
+
+for i in $(seq 0 255) $(seq 255 -1 0); do printf "\\$(printf %03o "$i")"; done > bytes.bin
+cli encode < bytes.bin | cli decode --raw > back.bin
+check "binary bytes through standard input and --raw" "same" "$(cmp -s bytes.bin back.bin && echo same)"
+
+"$convert" wic.png -quality 90 photo.jpg
+"$convert" wic.png -fill '#000080' -opaque black -depth 16 colour16.png
+"$convert" wic.png -transparent white -background black -alpha background alpha.png
+"$convert" wic.png plain.pgm
+for file in photo.jpg colour16.png alpha.png plain.pgm; do
+    check "decode $file" "$text" "$(cli decode "$file")"
+done
+
+"$convert" -size 64x64 xc:white blank.png
+head -c 300 wic.png > cut.png
+printf 'P5\n30000 30000\n255\n' > huge.pgm
+echo "not an image" > notes.txt
+out=$(cli decode wic.png notes.txt blank.png photo.jpg 2>errors.txt); status=$?
+check "several files: exit code" "2" "$status"
+check "several files: results" "wic.png: $text"$'\n'"photo.jpg: $text" "$out"
+check "several files: errors" "tesmo-cli: notes.txt: not a PNG, JPEG, PGM or PPM image"$'\n'"tesmo-cli: blank.png: no QR code found" "$(tr -d '\r' < errors.txt)"
+cli decode blank.png 2>/dev/null; check "no symbol: exit 1" "1" "$?"
+cli decode cut.png 2>/dev/null; check "truncated PNG: exit 2" "2" "$?"
+check "huge PGM refused" "tesmo-cli: huge.pgm: image too large: 30000 x 30000 pixels (at most 20000 x 20000 and 512 MiB of pixels)" "$(cli decode huge.pgm 2>&1 | tr -d '\r')"
+cli encode hi -o missing/x.png 2>/dev/null; check "unwritable output: exit 2" "2" "$?"
+check "no temporary files left behind" "" "$(ls -a | grep -i 'tmp' || true)"
+cli encode "$text" -o "bild-ü.png"
+check "UTF-8 file names" "$text" "$(cli decode "bild-ü.png")"
+check "version" "tesmo-cli" "$(cli --version | cut -d' ' -f1)"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
