@@ -9,6 +9,3 @@ if(TARGET qr_decode)
   target_link_libraries(corpus_runner PRIVATE qr_decode)
   target_compile_definitions(corpus_runner PRIVATE TESMO_HAVE_DECODER=1)
 endif()
-# DEV: until the harder search is part of qr_decode.
-target_sources(corpus_runner PRIVATE ${PROJECT_SOURCE_DIR}/qr/decode/fallback_search.cpp ${PROJECT_SOURCE_DIR}/qr/decode/tolerant_finders.cpp ${PROJECT_SOURCE_DIR}/qr/decode/perspective_grid.cpp ${PROJECT_SOURCE_DIR}/qr/decode/format_second_copy.cpp)
-target_compile_definitions(corpus_runner PRIVATE TESMO_DEV_HARDER=1)

@@ -27,9 +27,6 @@
 #ifdef TESMO_HAVE_DECODER
 #include "qr/decode/decode.h"
 #endif
-#ifdef TESMO_DEV_HARDER
-#include "qr/decode/fallback_search.h"
-#endif
 #ifdef TESMO_HAVE_DECODER
 #include "qr/decode/binarize.h"
 #include "qr/decode/finder_search.h"
@@ -122,11 +119,7 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, bool befo
                             }});
     else
     decoders.push_back({"tesmo", [](const Grey& image, std::string& text) {
-#ifdef TESMO_DEV_HARDER
-                            return qr::decodeGray(image.tesmo, text) || qr::searchHarder(image.tesmo, text);
-#else
                             return qr::decodeGray(image.tesmo, text);
-#endif
                         }});
 #endif
     decoders.push_back({"zbar", [scanner](const Grey& image, std::string& text) {

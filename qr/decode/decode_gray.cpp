@@ -1,5 +1,6 @@
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
+#include "qr/decode/fallback_search.h"
 #include "qr/decode/finder_search.h"
 
 namespace qr {
@@ -23,7 +24,8 @@ bool decodeGray(const GrayImage& gray, std::string& text) {
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
     for (int percent : {88, 94, 80})
         if (locateSymbol(binarize(gray, percent), text)) return true;
-    return false;
+    // Only when the standard search found nothing: inverted, blurred, tiny, skewed symbols.
+    return searchHarder(gray, text);
 }
 
 }  // namespace qr
