@@ -26,6 +26,13 @@ bool checkFinderRatios(const int counts[5]) {
         total += counts[i];
     }
     if (total < 7) return false;
+    // In integers, |7k - total| > 0.65 total (centre run: |7k - 3 total| > 1.95 total) surely fails
+    // below; it settles most windows without floating point. Ties go on to the exact test.
+    const long long t = total;
+    for (int i = 0; i < 5; ++i) {
+        const long long off = 700LL * counts[i] - (i == 2 ? 300 : 100) * t;
+        if ((off < 0 ? -off : off) > (i == 2 ? 195 : 65) * t) return false;
+    }
     const double m = total / 7.0;
     const double q = 0.65 * m;
     return std::abs(counts[0] - m) < q && std::abs(counts[1] - m) < q && std::abs(counts[2] - 3 * m) < 3 * q &&
@@ -93,11 +100,12 @@ int runLength(const std::uint8_t* row, int x, int width) {
 
 }  // namespace
 
-std::vector<FinderCentre> findFinderCentres(const BinaryImage& image) {
+std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget* budget) {
     std::vector<FinderCentre> candidates;
     const int w = image.width, h = image.height;
     const int step = h > 400 ? 2 : 1;
     for (int y = 0; y < h; y += step) {
+        if (budget && !budget->spend(static_cast<std::int64_t>(candidates.size()) * 8 / w + 1)) break;
         const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         int c[5] = {0, 0, 0, 0, 0};
         int state = 0;
@@ -129,16 +137,18 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image) {
     return candidates;
 }
 
-bool locateSymbol(const BinaryImage& image, std::string& text) {
-    const std::vector<FinderCentre> list = findFinderCentres(image);
+bool locateSymbol(const BinaryImage& image, std::string& text, WorkBudget* budget) {
+    const std::vector<FinderCentre> list = findFinderCentres(image, budget);
     const std::size_t n = list.size();
     if (n < 3) return false;
+    if (budget && !budget->spend(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n))) return false;
     std::vector<double> distances(n * n);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j) distances[i * n + j] = distance(list[i], list[j]);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
             for (std::size_t k = j + 1; k < n; ++k) {
+                if (budget && !budget->spend(1)) return false;
                 const double dij = distances[i * n + j], djk = distances[j * n + k], dik = distances[i * n + k];
                 const FinderCentre *a, *b, *c;
                 double ab, ac;
@@ -153,7 +163,7 @@ bool locateSymbol(const BinaryImage& image, std::string& text) {
                 if (std::abs(ab - ac) > 0.18 * (ab + ac)) continue;
                 const double cross = (b->x - a->x) * (c->y - a->y) - (c->x - a->x) * (b->y - a->y);
                 const bool bIsColumn = cross > 0;
-                if (sampleGrid(image, *a, bIsColumn ? *b : *c, bIsColumn ? *c : *b, text)) return true;
+                if (sampleGrid(image, *a, bIsColumn ? *b : *c, bIsColumn ? *c : *b, text, budget)) return true;
             }
     return false;
 }

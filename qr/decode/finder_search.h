@@ -5,6 +5,7 @@
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/grid_sampling.h"
+#include "qr/decode/work_budget.h"
 
 namespace qr {
 
@@ -19,9 +20,13 @@ double crossCheckVertical(const BinaryImage& image, int row, int column, int max
 void addFinderCentre(std::vector<FinderCentre>& candidates, double x, double y, double moduleSize);
 
 // Candidates in order of first sighting, from the row scan of one binary image.
-std::vector<FinderCentre> findFinderCentres(const BinaryImage& image);
+// With a budget, each confirmed hit is charged for the candidates it is compared with, and the
+// scan stops once the budget is spent.
+std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget* budget = nullptr);
 
 // Searches one binary image and reads the first triple that decodes. text is replaced only on success.
-bool locateSymbol(const BinaryImage& image, std::string& text);
+// With a budget, the distance table, every triple and every grid attempt are charged, and a spent
+// budget ends the search with false.
+bool locateSymbol(const BinaryImage& image, std::string& text, WorkBudget* budget = nullptr);
 
 }  // namespace qr

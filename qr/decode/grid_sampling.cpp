@@ -62,7 +62,7 @@ struct Frame {
 }  // namespace
 
 bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
-                const FinderCentre& rowFinder, std::string& text) {
+                const FinderCentre& rowFinder, std::string& text, WorkBudget* budget) {
     const int first = estimateSide(corner, columnFinder, rowFinder);
     const int sides[3] = {first, first - 4, first + 4};
     ModuleGrid grid;
@@ -74,21 +74,33 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
         const double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
         const double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
         for (double shift : {0.0, -0.25, 0.25}) {
+            if (budget && !budget->spend(16)) return false;
             const double ox = corner.x + shift, oy = corner.y + shift;
             // The reader rejects a grid whose format cells match no format code, so those fifteen
-            // cells are looked at before the whole grid is sampled (same arithmetic as Frame).
-            unsigned word = 0;
+            // cells (rows and columns 0..8) are looked at before the whole grid is sampled, with
+            // the same arithmetic as Frame.
+            double columnX[9], columnY[9], rowX[9], rowY[9];
+            for (int i = 0; i < 9; ++i) {
+                const double offset = i - 3;
+                columnX[i] = offset * ux + ox;
+                columnY[i] = offset * uy + oy;
+                rowX[i] = offset * vx;
+                rowY[i] = offset * vy;
+            }
+            std::size_t cells[15];
             bool inside = true;
             for (int bit = 0; bit < 15 && inside; ++bit) {
-                const double rowOffset = kFormatCells[bit][0] - 3, columnOffset = kFormatCells[bit][1] - 3;
-                const double px = (columnOffset * ux + ox) + rowOffset * vx;
-                const double py = (columnOffset * uy + oy) + rowOffset * vy;
+                const double px = columnX[kFormatCells[bit][1]] + rowX[kFormatCells[bit][0]];
+                const double py = columnY[kFormatCells[bit][1]] + rowY[kFormatCells[bit][0]];
                 inside = px >= 0 && py >= 0 && px < image.width && py < image.height;
-                if (inside)
-                    word |= static_cast<unsigned>(image.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px)] & 1u) << bit;
+                if (inside) cells[bit] = static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px);
             }
-            if (!inside || decodeFormatInfo(word) < 0) continue;
+            if (!inside) continue;
+            unsigned word = 0;
+            for (int bit = 0; bit < 15; ++bit) word |= static_cast<unsigned>(image.pixels[cells[bit]] & 1u) << bit;
+            if (decodeFormatInfo(word) < 0) continue;
 
+            if (budget && !budget->spend(static_cast<std::int64_t>(side) * side)) return false;
             frame.set(side, ox, oy, ux, uy, vx, vy, image.width, image.height);
 
             grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
