@@ -21,6 +21,14 @@ std::string quote(const std::string& text) {
 
 const std::string cli = quote(TESMO_CLI);
 
+// A small address space shows that refusals come before allocation; AddressSanitizer needs
+// terabytes of address space for itself, so there the messages have to show it alone.
+#if defined(__SANITIZE_ADDRESS__)
+const std::string smallAddressSpace;
+#else
+const std::string smallAddressSpace = "ulimit -v 262144; ";
+#endif
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -59,7 +67,7 @@ protected:
 
     // Runs a command on a pseudo-terminal; the terminal turns "\n" into "\r\n".
     Outcome runOnTerminal(const std::string& command) const {
-        return run("script -qec " + quote(command) + " /dev/null </dev/null");
+        return run(quote(SCRIPT_COMMAND) + " -qec " + quote(command) + " /dev/null </dev/null");
     }
 
     // What zbarimg reads in an image file, or "" when it reads nothing.
@@ -310,8 +318,7 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         writeFile(dir / c.file, c.bytes);
-        // Refusals come before allocation: a 256 MiB address space is far below what these announce.
-        const Outcome r = run("ulimit -v 262144; " + cli + " decode " + c.file);
+        const Outcome r = run(smallAddressSpace + cli + " decode " + c.file);
         EXPECT_EQ(r.exit, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind(std::string("tesmo-cli: ") + c.reason, 0), 0u) << r.err;
