@@ -1,0 +1,23 @@
+# Images that only the harder search reads: a few of the reading corpus, generated at build
+# time by the corpus generator (Python, ImageMagick and qrencode, no committed images).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
+find_program(QRENCODE_COMMAND qrencode REQUIRED)
+# qrencode symbols only (odd indices), so the Windows build can use the same images.
+set(reading_selection "tiny:1,contrast:5,inverted:1,inverted:9,angle:25,noise:5,perspect:13,perspect:1")
+set(reading_samples ${CMAKE_CURRENT_BINARY_DIR}/reading_samples)
+add_custom_command(
+  OUTPUT ${reading_samples}/manifest.tsv
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/corpus/generate.py
+          --out ${reading_samples} --select ${reading_selection} --jobs 2
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/corpus/generate.py
+  COMMENT "Generating reading-power sample images"
+  VERBATIM)
+add_custom_target(reading_power_samples ALL DEPENDS ${reading_samples}/manifest.tsv)
+
+add_executable(reading_power_test ${CMAKE_CURRENT_LIST_DIR}/reading_power_test.cpp)
+add_dependencies(reading_power_test reading_power_samples)
+target_link_libraries(reading_power_test PRIVATE qr_decode qr_encode GTest::gtest_main)
+target_compile_definitions(reading_power_test PRIVATE READING_SAMPLES="${reading_samples}"
+                           READING_SELECTION="${reading_selection}")
+gtest_discover_tests(reading_power_test DISCOVERY_MODE PRE_TEST)
