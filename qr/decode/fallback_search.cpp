@@ -16,6 +16,7 @@ namespace {
 constexpr int kGridBudget = 60;      // grid reads for the whole search
 constexpr int kTriplesPerImage = 12;  // triples tried per thresholded image
 constexpr int kCandidates = 10;
+constexpr std::size_t kStandardCandidates = 16;
 // Symbols with modules of one or two pixels are enlarged before a last search.
 constexpr int kEnlargeBelow = 400;
 
@@ -163,10 +164,13 @@ bool darkFrame(const GrayImage& gray) {
     return frame * gray.pixels.size() < all * frameCount;
 }
 
-// The standard thresholds and finder search on the negative.
+// The standard thresholds and finder search on the negative, where few candidates keep the
+// triple search short (its cost grows with the cube of their number).
 bool standardSearch(const GrayImage& image, std::string& text) {
-    for (int percent : {88, 94, 80})
-        if (locateSymbol(binarize(image, percent), text)) return true;
+    for (int percent : {88, 94, 80}) {
+        const BinaryImage binary = binarize(image, percent);
+        if (findFinderCentres(binary).size() <= kStandardCandidates && locateSymbol(binary, text)) return true;
+    }
     return false;
 }
 
