@@ -141,7 +141,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            // With repetitions, the median stands for the benchmark.
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) continue;
             const std::string name = run.benchmark_name();
             const int index = std::stoi(name.substr(name.find('/') + 1));
             const std::string reader = name.find("tesmo") != std::string::npos ? "tesmo" : name.find("zxing") != std::string::npos ? "zxing" : "zbar";

@@ -2,6 +2,7 @@
 #include "qr/decode/decode.h"
 #include "qr/decode/fallback_search.h"
 #include "qr/decode/finder_search.h"
+#include "qr/decode/work_budget.h"
 
 namespace qr {
 
@@ -22,8 +23,13 @@ GrayImage grayFromBgrx(const std::uint8_t* pixels, int width, int height) {
 bool decodeGray(const GrayImage& gray, std::string& text) {
     if (gray.width < 21 || gray.height < 21) return false;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
-    for (int percent : {88, 94, 80})
-        if (locateSymbol(binarize(gray, percent), text)) return true;
+    // One budget for the whole call: content that would keep the search busy for seconds
+    // (a page of unreadable codes, a grid of finder-like squares) ends it with no result.
+    WorkBudget budget;
+    for (int percent : {88, 94, 80}) {
+        if (locateSymbol(binarize(gray, percent), text, &budget)) return true;
+        if (budget.spent()) return false;
+    }
     // Only when the standard search found nothing: inverted, blurred, tiny, skewed symbols.
     return searchHarder(gray, text);
 }

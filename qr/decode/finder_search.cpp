@@ -7,8 +7,11 @@
 namespace qr {
 namespace {
 
-void confirmHit(const BinaryImage& image, std::vector<FinderCentre>& candidates, const int c[5], int row, int end) {
+void confirmHit(const BinaryImage& image, std::vector<FinderCentre>& candidates, const int c[5], int row, int end,
+                WorkBudget* budget) {
     const int total = c[0] + c[1] + c[2] + c[3] + c[4];
+    // The vertical walk and the merge with every earlier candidate.
+    if (budget && !budget->spend(total + static_cast<std::int64_t>(candidates.size()))) return;
     const double cx = (end - c[4] - c[3]) - c[2] / 2.0;
     const double cy = crossCheckVertical(image, row, static_cast<int>(cx), c[2], total);
     if (cy < 0) return;
@@ -105,7 +108,7 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
     const int w = image.width, h = image.height;
     const int step = h > 400 ? 2 : 1;
     for (int y = 0; y < h; y += step) {
-        if (budget && !budget->spend(static_cast<std::int64_t>(candidates.size()) * 8 / w + 1)) break;
+        if (budget && budget->spent()) break;
         const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         int c[5] = {0, 0, 0, 0, 0};
         int state = 0;
@@ -122,7 +125,7 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
                 c[state] += length;
             } else {
                 // The first light pixel after the fifth run tests the pattern ending at x.
-                if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, x);
+                if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, x, budget);
                 c[0] = c[2];
                 c[1] = c[3];
                 c[2] = c[4];
@@ -132,7 +135,7 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
             }
             x += length;
         }
-        if (state == 4 && checkFinderRatios(c)) confirmHit(image, candidates, c, y, w);
+        if (state == 4 && checkFinderRatios(c)) confirmHit(image, candidates, c, y, w, budget);
     }
     return candidates;
 }

@@ -1,7 +1,6 @@
 #include "qr/decode/symbol_reader.h"
 
 #include <array>
-#include <bit>
 
 #include "qr/decode/data_codewords.h"
 #include "qr/decode/function_map.h"
@@ -49,16 +48,33 @@ constexpr MaskTable kMasks;
 
 }  // namespace
 
-int decodeFormatInfo(unsigned formatWord) {
-    int best = -1, bestDistance = 16;
+namespace {
+
+// For every 15-bit word, the code within 3 bits of it, or -1. Codes lie at least 7 bits apart,
+// so the spheres of radius 3 around them do not overlap and each word has at most one entry.
+std::array<std::int8_t, 1 << 15> makeFormatTable() {
+    std::array<std::int8_t, 1 << 15> table;
+    table.fill(-1);
     for (int index = 0; index < 32; ++index) {
-        const int distance = std::popcount((formatWord ^ kFormatCodes[static_cast<std::size_t>(index)]) & 0x7FFFu);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = index;
+        const unsigned code = kFormatCodes[static_cast<std::size_t>(index)];
+        table[code] = static_cast<std::int8_t>(index);
+        for (int a = 0; a < 15; ++a) {
+            table[code ^ (1u << a)] = static_cast<std::int8_t>(index);
+            for (int b = a + 1; b < 15; ++b) {
+                table[code ^ (1u << a) ^ (1u << b)] = static_cast<std::int8_t>(index);
+                for (int c = b + 1; c < 15; ++c) table[code ^ (1u << a) ^ (1u << b) ^ (1u << c)] = static_cast<std::int8_t>(index);
+            }
         }
     }
-    return bestDistance <= 3 ? best : -1;
+    return table;
+}
+
+}  // namespace
+
+int decodeFormatInfo(unsigned formatWord) {
+    // Sampling tries many grids per image, and most of them fail here.
+    static const std::array<std::int8_t, 1 << 15> table = makeFormatTable();
+    return table[formatWord & 0x7FFFu];
 }
 
 unsigned readFormatWord(const ModuleGrid& grid, int side) {
@@ -110,7 +126,7 @@ bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
         const std::uint8_t* pattern = kMasks.cells[mask][r % 12];
         std::uint8_t* row = grid.data() + static_cast<std::size_t>(r * side);
         const std::uint8_t* functions = map.data() + static_cast<std::size_t>(r * side);
-        for (int c = 0; c < side; ++c) row[c] ^= static_cast<std::uint8_t>(pattern[c % 6] & (functions[c] ^ 1));
+        for (int c = 0, j = 0; c < side; ++c, j = j == 5 ? 0 : j + 1) row[c] ^= static_cast<std::uint8_t>(pattern[j] & (functions[c] ^ 1));
     }
     return decodeDataCodewords(readCodewords(grid, map, side), version, level, text);
 }
