@@ -22,7 +22,17 @@ check() {  # name expected actual
   if [ "$2" == "$3" ]; then echo "ok: $1"; else fail "$1: expected [$2], got [$3]"; fi
 }
 probe() { bash "$wine_run" "$probe" "$@" 2>/dev/null | tr -d '\r'; }
-clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
+clipboard() { xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null || true; }
+# Wine hands the X clipboard over a moment after the program set it.
+clipboard_when() {  # expected
+  local text
+  for _ in $(seq 50); do
+    text=$(clipboard)
+    [ "$text" == "$1" ] && break
+    sleep 0.1
+  done
+  printf '%s' "$text"
+}
 # Waits up to $2 seconds for a command to succeed.
 wait_for() {
   local command=$1 limit=$(( $2 * 10 ))
@@ -92,40 +102,51 @@ drag() {  # x0 y0 x1 y1 shot
   wait_for overlay_gone 20 || fail "overlay did not go after the drag"
   sleep 0.3
 }
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+pixel() {  # png x y: "r,g,b"
+  local p="p{$2,$3}"
+  convert "$1" -format "%[fx:int(255*$p.r+0.5)],%[fx:int(255*$p.g+0.5)],%[fx:int(255*$p.b+0.5)]" info:
+}
 status_entry() { probe status; }
 
 # Each case: a symbol made by qrencode, shown at (700, 100), scanned through hotkey or button.
-scan_case() {  # name start text qrencode-options...
-  local name=$1 how=$2 text=$3
-  shift 3
-  qrencode "$@" -o "$out/$name.png" "$text"
+scan_case() {  # name start text scale qrencode-options...
+  local name=$1 how=$2 text=$3 scale=$4
+  shift 4
+  qrencode -s "$scale" -m 4 "$@" -o "$out/$name.png" "$text"
   local size
   size=$(identify -format %w "$out/$name.png")
+  echo "$name: version $(( (size / $scale - 8 - 17) / 4 )), $size x $size pixels"
   show "$out/$name.png" 700 100
   start_scan "$how" || return 0
   drag 688 88 $(( 712 + size )) $(( 112 + size )) "$name-drag.png"
   check "$name: text box" "$text" "$(probe edit)"
-  check "$name: clipboard" "$text" "$(clipboard)"
+  check "$name: clipboard" "$text" "$(clipboard_when "$text")"
   check "$name: status (ScanDecoded)" 11 "$(status_entry)"
+  # Encoded again: the preview box holds a symbol of the same text.
+  if [ "$name" != unicode ]; then  # zbarimg guesses a legacy character set for non-ASCII bytes
+    local px py
+    read -r px py < <(probe preview)
+    import -window root -crop "240x240+$px+$py" +repage "$out/$name-preview.png"
+    check "$name: preview re-encoded" "$text" "$(zbarimg -q --raw "$out/$name-preview.png" 2>/dev/null)"
+  fi
 }
 
-scan_case ascii hotkey "Hello from the screen, tesmo!" -s 6 -m 4
-scan_case unicode button "Grüße aus Jakarta — 你好，世界 ☕ 😀" -s 5 -m 4
+scan_case ascii hotkey "Hello from the screen, tesmo!" 6
+scan_case unicode button "Grüße aus Jakarta — 你好，世界 ☕ 😀" 5
 long_text=$(for i in $(seq 60); do printf 'line %02d of a long scan test, ' "$i"; done)
-scan_case large hotkey "$long_text" -s 3 -m 4 -l L
+scan_case large hotkey "$long_text" 3 -l L
 
 # The selection in the screenshot taken during the ASCII drag: the symbol's white quiet zone at
 # full brightness, a blue frame on the rectangle's edge.
-check "ascii: selection at full brightness" "srgb(255,255,255)" "$(pixel "$out/ascii-drag.png" 705 105)"
-check "ascii: blue frame" "srgb(0,120,215)" "$(pixel "$out/ascii-drag.png" 688 150)"
+check "ascii: selection at full brightness" "255,255,255" "$(pixel "$out/ascii-drag.png" 705 105)"
+check "ascii: blue frame" "0,120,215" "$(pixel "$out/ascii-drag.png" 688 150)"
 
 # Esc and the right button cancel; the darkened screen shows while the overlay is up.
 before_text=$(probe edit) before_clip=$(clipboard) before_status=$(status_entry)
 show "$out/ascii.png" 700 100
 start_scan hotkey && {
   import -window root "$out/overlay-idle.png"
-  check "overlay: quiet zone darkened to 57%" "srgb(145,145,145)" "$(pixel "$out/overlay-idle.png" 705 105)"
+  check "overlay: quiet zone darkened to 57%" "145,145,145" "$(pixel "$out/overlay-idle.png" 705 105)"
   xdotool key Escape
   wait_for overlay_gone 20 || fail "Esc did not close the overlay"
   check "Esc: text box unchanged" "$before_text" "$(probe edit)"

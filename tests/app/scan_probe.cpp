@@ -4,6 +4,7 @@
 //   scan_probe shown       1 if the main window is visible, else 0
 //   scan_probe overlay     1 if a scan overlay exists and is visible, else 0
 //   scan_probe scanbutton  the screen centre "x y" of the scan button
+//   scan_probe preview     the screen position "x y" of the preview box's top-left corner
 //   scan_probe close       asks the main window to close
 // Exit status 2 when tesmo's window is not found.
 #include <windows.h>
@@ -77,7 +78,11 @@ int wmain(int argc, wchar_t** argv) {
     } else if (what == L"scanbutton") {
         RECT r;
         GetWindowRect(GetDlgItem(main, tesmo::IDC_SCAN), &r);
-        std::printf("%ld %ld", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        std::printf("%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    } else if (what == L"preview") {
+        POINT corner{415, 15};
+        ClientToScreen(main, &corner);
+        std::printf("%ld %ld\n", corner.x, corner.y);
     } else if (what == L"close") {
         PostMessageW(main, WM_CLOSE, 0, 0);
     } else {
