@@ -23,12 +23,12 @@ GrayImage grayFromBgrx(const std::uint8_t* pixels, int width, int height) {
 bool decodeGray(const GrayImage& gray, std::string& text) {
     if (gray.width < 21 || gray.height < 21) return false;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
-    // One budget for the whole call: content that would keep the search busy for seconds
-    // (a page of unreadable codes, a grid of finder-like squares) ends it with no result.
+    // One budget for the three thresholds: content that would keep the triple search busy for
+    // seconds (a page of unreadable codes, a grid of finder-like squares) ends it with no result.
     WorkBudget budget;
     for (int percent : {88, 94, 80}) {
         if (locateSymbol(binarize(gray, percent), text, &budget)) return true;
-        if (budget.spent()) return false;
+        if (budget.spent()) break;
     }
     // Only when the standard search found nothing: inverted, blurred, tiny, skewed symbols.
     return searchHarder(gray, text);

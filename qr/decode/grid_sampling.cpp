@@ -100,7 +100,8 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
             for (int bit = 0; bit < 15; ++bit) word |= static_cast<unsigned>(image.pixels[cells[bit]] & 1u) << bit;
             if (decodeFormatInfo(word) < 0) continue;
 
-            if (budget && !budget->spend(static_cast<std::int64_t>(side) * side)) return false;
+            // A sampled cell and its share of the reading cost several units: the pixel reads miss the cache.
+            if (budget && !budget->spend(4 * static_cast<std::int64_t>(side) * side)) return false;
             frame.set(side, ox, oy, ux, uy, vx, vy, image.width, image.height);
 
             grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);

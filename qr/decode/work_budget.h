@@ -10,7 +10,7 @@ namespace qr {
 struct WorkBudget {
     // One unit is roughly one cheap step: a module sampled, a candidate compared, a triple weighed.
     // About 0.3 s of work on a current desktop core.
-    static constexpr std::int64_t kDecodeUnits = 200'000'000;
+    static constexpr std::int64_t kDecodeUnits = 100'000'000;
 
     std::int64_t remaining = kDecodeUnits;
 
