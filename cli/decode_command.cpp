@@ -32,6 +32,7 @@ Outcome decodeFile(const std::string& path, std::string& text) {
             reportError(name, error);
             return Outcome::Unreadable;
         }
+        std::string().swap(bytes);  // the file is no longer needed beside two copies of the pixels
         gray = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
     }
     if (!qr::decodeGray(gray, text)) {

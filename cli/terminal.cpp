@@ -12,7 +12,8 @@ namespace cli {
 #if defined(_WIN32)
 namespace {
 HANDLE consoleOf(std::FILE* stream) {
-    const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    const DWORD which = stream == stdin ? STD_INPUT_HANDLE : stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    const HANDLE handle = GetStdHandle(which);
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }

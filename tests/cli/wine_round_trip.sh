@@ -60,6 +60,14 @@ cli encode hi -o missing/x.png 2>/dev/null; check "unwritable output: exit 2" "2
 check "no temporary files left behind" "" "$(ls -a | grep -i 'tmp' || true)"
 cli encode "$text" -o "bild-ü.png"
 check "UTF-8 file names" "$text" "$(cli decode "bild-ü.png")"
+# On a pseudo-terminal Wine gives the program a console: text goes out through the console.
+printf 'a\033[31mred\a\302\2332J\rZ' | cli encode -o hostile.png
+shown=$(script -qec "$(printf '%q ' "$wine_run" "$exe" decode hostile.png)" /dev/null </dev/null)
+check "console sees controls escaped" "yes" "$([[ $shown == *'a\x1B[31mred\x07\u009B2J\x0DZ'* && $shown != *$'\e[31m'* ]] && echo yes)"
+shown=$(script -qec "$(printf '%q ' "$wine_run" "$exe" encode "$text")" /dev/null </dev/null)
+check "console gets the code as text" "yes" "$([[ $shown == *'█▀'* || $shown == *'▀█'* ]] && echo yes)"
+shown=$(script -qec "$(printf '%q ' "$wine_run" "$exe" decode)" /dev/null </dev/null)
+check "decode with a console on standard input wants a file" "yes" "$([[ $shown == *'decode needs a FILE'* ]] && echo yes)"
 check "version" "tesmo-cli" "$(cli --version | cut -d' ' -f1)"
 
 echo "$passed passed, $failed failed"
