@@ -13,10 +13,15 @@
 namespace qr {
 namespace {
 
-constexpr int kGridBudget = 60;      // grid reads for the whole search
+constexpr int kGridBudget = 120;     // grid reads for the whole search
+constexpr int kGridsPerImage = 24;   // of which one thresholded image may use
 constexpr int kTriplesPerImage = 12;  // triples tried per thresholded image
 constexpr int kCandidates = 10;
 constexpr std::size_t kStandardCandidates = 16;
+// The harder search is for selections around a code, not whole screens: it passes over the
+// image a dozen times, so larger images get none of it and mid-sized ones no smoothing.
+constexpr std::size_t kLargestImage = 2'100'000;  // a full-HD screen
+constexpr std::size_t kLargestSmoothed = 1'100'000;
 // Symbols with modules of one or two pixels are enlarged before a last search.
 constexpr int kEnlargeBelow = 400;
 
@@ -137,17 +142,22 @@ std::vector<Triple> rankTriples(const std::vector<FinderCandidate>& c) {
     return triples;
 }
 
+// Each thresholded image gets its share of the budget, so that false finders in one
+// (text in the negative of a page) cannot starve the others.
 bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, std::string& text) {
     const std::vector<FinderCandidate> candidates = findTolerantFinders(binary, kCandidates);
     if (candidates.size() < 3) return false;
+    int share = std::min(budget, kGridsPerImage);
+    budget -= share;
     for (const Triple& t : rankTriples(candidates)) {
-        if (budget <= 0) return false;
-        --budget;  // the side search samples grids too
+        if (share <= 0) return false;
+        --share;  // the side search samples modules too
         if (readPerspectiveSymbol(view, binary, candidates[static_cast<std::size_t>(t.corner)],
                                   candidates[static_cast<std::size_t>(t.column)],
-                                  candidates[static_cast<std::size_t>(t.row)], budget, text))
+                                  candidates[static_cast<std::size_t>(t.row)], share, text))
             return true;
     }
+    budget += share;
     return false;
 }
 
@@ -199,8 +209,9 @@ bool searchBothPolarities(const GrayImage& gray, bool thorough, int& budget, std
 bool searchHarder(const GrayImage& gray, std::string& text) {
     if (gray.width < 21 || gray.height < 21) return false;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
+    if (gray.pixels.size() > kLargestImage) return false;
     int budget = kGridBudget;
-    if (searchBothPolarities(gray, true, budget, text)) return true;
+    if (searchBothPolarities(gray, gray.pixels.size() <= kLargestSmoothed, budget, text)) return true;
     if (std::max(gray.width, gray.height) < kEnlargeBelow) {
         budget = std::max(budget, kGridBudget / 3);
         if (searchBothPolarities(enlarge(gray), false, budget, text)) return true;

@@ -109,39 +109,66 @@ bool sampleValues(const GreyView& view, const Homography& h, int side, double mo
     return true;
 }
 
-double valueAt(const Grid& g, int r, int c) { return g.values[static_cast<std::size_t>(r) * static_cast<std::size_t>(g.side) + static_cast<std::size_t>(c)]; }
+// Mean grey of five points near a module's centre, sampled on demand: enough to judge a
+// side by its finder and timing modules before a whole grid is sampled.
+struct Probe {
+    const GreyView& view;
+    const Homography& h;
+    int side;
+    double operator()(int r, int c) const {
+        constexpr double d = 0.22;
+        static constexpr double offsets[5][2] = {{0, 0}, {-d, 0}, {d, 0}, {0, -d}, {0, d}};
+        double sum = 0;
+        for (const auto& o : offsets) {
+            double x = 0, y = 0;
+            if (!h.map(c + 0.5 + o[0], r + 0.5 + o[1], x, y)) return 0;
+            sum += view.sample(x, y);
+        }
+        return sum / 5;
+    }
+};
 
 // Grey levels of the corner finder's dark core and light ring; contrast is light - dark.
-void finderLevels(const Grid& g, double& dark, double& light) {
+void finderLevels(const Probe& value, double& dark, double& light) {
     double core = 0, ring = 0;
     for (int r = 2; r <= 4; ++r)
-        for (int c = 2; c <= 4; ++c) core += valueAt(g, r, c);
-    for (int i = 1; i <= 5; ++i) ring += valueAt(g, 1, i) + valueAt(g, 5, i);
-    for (int i = 2; i <= 4; ++i) ring += valueAt(g, i, 1) + valueAt(g, i, 5);
+        for (int c = 2; c <= 4; ++c) core += value(r, c);
+    for (int i = 1; i <= 5; ++i) ring += value(1, i) + value(5, i);
+    for (int i = 2; i <= 4; ++i) ring += value(i, 1) + value(i, 5);
     dark = core / 9, light = ring / 16;
 }
 
 // Share of timing-pattern modules that alternate as they should, with a fixed threshold.
-double timingScore(const Grid& g, double threshold) {
+double timingScore(const Probe& value, double threshold) {
     int good = 0, total = 0;
-    for (int i = 8; i <= g.side - 9; ++i) {
+    for (int i = 8; i <= value.side - 9; ++i) {
         const bool expectDark = i % 2 == 0;
-        good += (valueAt(g, 6, i) < threshold) == expectDark;
-        good += (valueAt(g, i, 6) < threshold) == expectDark;
+        good += (value(6, i) < threshold) == expectDark;
+        good += (value(i, 6) < threshold) == expectDark;
         total += 2;
     }
     return total ? static_cast<double>(good) / total : 0;
 }
 
-int versionFromGrid(const Grid& g, double threshold) {
-    const int n = g.side;
+int versionFromGrid(const Probe& value, double threshold) {
+    const int n = value.side;
     unsigned topRight = 0, bottomLeft = 0;
     for (int i = 0; i < 18; ++i) {
-        topRight |= static_cast<unsigned>(valueAt(g, i / 3, n - 11 + i % 3) < threshold) << i;
-        bottomLeft |= static_cast<unsigned>(valueAt(g, n - 11 + i % 3, i / 3) < threshold) << i;
+        topRight |= static_cast<unsigned>(value(i / 3, n - 11 + i % 3) < threshold) << i;
+        bottomLeft |= static_cast<unsigned>(value(n - 11 + i % 3, i / 3) < threshold) << i;
     }
     const int a = decodeVersionInfo(topRight);
     return a ? a : decodeVersionInfo(bottomLeft);
+}
+
+bool centresInside(const GreyView& view, const Homography& h, int side) {
+    const double corners[4][2] = {{0.5, 0.5}, {side - 0.5, 0.5}, {0.5, side - 0.5}, {side - 0.5, side - 0.5}};
+    for (const auto& p : corners) {
+        double x = 0, y = 0;
+        if (!h.map(p[0], p[1], x, y) || !(x >= -0.5 && y >= -0.5 && x <= view.gray.width + 0.5 && y <= view.gray.height + 0.5))
+            return false;
+    }
+    return true;
 }
 
 ModuleGrid threshold(const Grid& g, bool useLocal, double global) {
@@ -327,7 +354,7 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
     struct Choice {
         int side;
         double score;
-        Grid first, second;
+        Homography first, second;
         bool hasSecond;
     };
     std::vector<Choice> choices;
@@ -335,43 +362,47 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
     for (std::size_t k = 0; k < sides.size(); ++k) {
         const int side = sides[k];
         const Homography flat = affine(a, b, c, side);
-        Grid g;
-        if (!sampleValues(view, flat, side, modulePixels, g)) continue;
+        if (!centresInside(view, flat, side)) continue;
+        const Probe flatProbe{view, flat, side};
         double dark, light;
-        finderLevels(g, dark, light);
+        finderLevels(flatProbe, dark, light);
         if (light - dark < 8) continue;
         const double mid = (dark + light) / 2;
-        double score = timingScore(g, mid);
-        Grid p;
+        double score = timingScore(flatProbe, mid);
+        Homography best = flat, other = flat;
         bool projective = false;
         Point d;
         if (side >= 25 && findAlignment(view, flat, side, light - dark, d)) {
             const double from[8] = {3.5, 3.5, side - 3.5, 3.5, 3.5, side - 3.5, side - 6.5, side - 6.5};
             const double to[8] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
             Homography h;
-            projective = homographyFromPoints(from, to, h) && sampleValues(view, h, side, modulePixels, p);
-        }
-        double projectiveScore = projective ? timingScore(p, mid) : 0;
-        if (projective && projectiveScore >= score) {
-            std::swap(g, p);
-            std::swap(score, projectiveScore);
+            if (homographyFromPoints(from, to, h) && centresInside(view, h, side)) {
+                projective = true;
+                const double projectiveScore = timingScore(Probe{view, h, side}, mid);
+                if (projectiveScore >= score) best = h, score = projectiveScore;
+                else other = h;
+            }
         }
         if (side >= 45) {
-            const int version = versionFromGrid(g, mid);
+            const int version = versionFromGrid(Probe{view, best, side}, mid);
             const int named = 17 + 4 * version;
             if (version && named == side) score += 1;
             if (version && named != side && std::find(sides.begin(), sides.end(), named) == sides.end())
                 sides.push_back(named);
         }
-        if (score >= 0.55) choices.push_back({side, score, std::move(g), std::move(p), projective});
+        if (score >= 0.55) choices.push_back({side, score, best, other, projective});
     }
     std::stable_sort(choices.begin(), choices.end(), [](const Choice& x, const Choice& y) { return x.score > y.score; });
 
     for (const Choice& choice : choices) {
         const int version = (choice.side - 17) / 4;
-        if (readGrid(choice.first, version, budget, text)) return true;
-        if (choice.hasSecond && readGrid(choice.second, version, budget, text)) return true;
-        if (budget <= 0) return false;
+        for (int pass = 0; pass < (choice.hasSecond ? 2 : 1); ++pass) {
+            Grid g;
+            if (budget <= 0) return false;
+            if (sampleValues(view, pass ? choice.second : choice.first, choice.side, modulePixels, g) &&
+                readGrid(g, version, budget, text))
+                return true;
+        }
     }
     return false;
 }
