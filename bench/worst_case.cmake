@@ -1,0 +1,2 @@
+add_executable(worst_case_bench ${CMAKE_CURRENT_LIST_DIR}/worst_case_bench.cpp)
+target_link_libraries(worst_case_bench PRIVATE qr_decode qr_encode benchmark::benchmark)
