@@ -144,7 +144,9 @@ bool locateSymbol(const BinaryImage& image, std::string& text, WorkBudget* budge
     const std::vector<FinderCentre> list = findFinderCentres(image, budget);
     const std::size_t n = list.size();
     if (n < 3) return false;
-    if (budget && !budget->spend(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n))) return false;
+    // Charged by its size too, so the table never outgrows a few times a large image (at most
+    // about 2500 candidates, 50 MB).
+    if (budget && !budget->spend(16 * static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n))) return false;
     std::vector<double> distances(n * n);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j) distances[i * n + j] = distance(list[i], list[j]);
