@@ -122,7 +122,7 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
         return false;
     }
 
-    bool help = false, version = false, optionsEnded = false;
+    bool optionsEnded = false;
     for (std::size_t i = first; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
@@ -188,16 +188,15 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
                 error = "option '" + shown + "' takes no value";
                 return false;
             }
-            if (spec->shortName == 'h') help = true;
-            else if (spec->shortName == 'V') version = true;
-            else if (!applyOption(*spec, value, options, error)) return false;
+            // Help and version answer at once, whatever else the line holds.
+            if (spec->shortName == 'h' || spec->shortName == 'V') {
+                options.command = spec->shortName == 'h' ? Command::Help : Command::Version;
+                return true;
+            }
+            if (!applyOption(*spec, value, options, error)) return false;
         }
     }
 
-    if (help || version) {
-        options.command = help ? Command::Help : Command::Version;
-        return true;
-    }
     if (which == Both) {
         error = "missing command (encode or decode)";
         return false;

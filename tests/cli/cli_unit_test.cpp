@@ -53,6 +53,8 @@ TEST(Arguments, ParsesCommandsOptionsAndOperands) {
         {{"encode", "x", "--help"}, Command::Help, {"x"}, "", A, 10, 4, false, false},
         {{"-V"}, Command::Version, {}, "", A, 10, 4, false, false},
         {{"help"}, Command::Help, {}, "", A, 10, 4, false, false},
+        {{"--help", "encode", "--bogus"}, Command::Help, {}, "", A, 10, 4, false, false},
+        {{"decode", "--version", "x.png"}, Command::Version, {}, "", A, 10, 4, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -76,7 +78,7 @@ TEST(Arguments, RejectsBadUsageWithReason) {
         {{}, "missing command"},
         {{"--raw"}, "missing command"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
-        {{"-V", "encode"}, "before the command"},
+        {{"-s", "3", "encode", "hi"}, "unexpected 'encode' before the command"},
         {{"encode", "--bogus"}, "unknown option '--bogus'"},
         {{"encode", "-q"}, "unknown option '-q'"},
         {{"encode", "-s", "0"}, "module size"},
