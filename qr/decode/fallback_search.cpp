@@ -9,6 +9,7 @@
 #include "qr/decode/finder_search.h"
 #include "qr/decode/perspective_grid.h"
 #include "qr/decode/tolerant_finders.h"
+#include "qr/decode/work_budget.h"
 
 namespace qr {
 namespace {
@@ -18,10 +19,9 @@ constexpr int kGridsPerImage = 24;   // of which one thresholded image may use
 constexpr int kTriplesPerImage = 12;  // triples tried per thresholded image
 constexpr int kCandidates = 10;
 constexpr std::size_t kStandardCandidates = 16;
-// The harder search is for selections around a code, not whole screens: it passes over the
-// image a dozen times, so larger images get none of it and mid-sized ones no smoothing.
-constexpr std::size_t kLargestImage = 2'100'000;  // a full-HD screen
+// Pixel counts up to which an image gets the smoothed pass and both polarities.
 constexpr std::size_t kLargestSmoothed = 1'100'000;
+constexpr std::size_t kLargestTwoPolarity = 2'100'000;  // a full-HD screen
 // Symbols with modules of one or two pixels are enlarged before a last search.
 constexpr int kEnlargeBelow = 400;
 
@@ -175,33 +175,46 @@ bool darkFrame(const GrayImage& gray) {
 }
 
 // The standard thresholds and finder search on the negative, where few candidates keep the
-// triple search short (its cost grows with the cube of their number).
+// triple search short (its cost grows with the cube of their number), within a quarter of the
+// standard search's work budget.
 bool standardSearch(const GrayImage& image, std::string& text) {
+    WorkBudget work;
+    work.remaining = WorkBudget::kDecodeUnits / 4;
     for (int percent : {88, 94, 80}) {
         const BinaryImage binary = binarize(image, percent);
-        if (findFinderCentres(binary).size() <= kStandardCandidates && locateSymbol(binary, text)) return true;
+        if (findFinderCentres(binary).size() <= kStandardCandidates && locateSymbol(binary, text, &work)) return true;
+        if (work.spent()) return false;
     }
     return false;
 }
 
+// How much of the harder search an image gets: all of it for selections around a code, less
+// for whole screens, which it passes over a dozen times otherwise.
+enum class Effort { Full, NoSmoothing, OnePolarity, Enlarged };
+
+bool searchOne(const GrayImage& image, Effort effort, int& budget, std::string& text) {
+    const GreySums table = buildGreySums(image);
+    const GreyView view{image, table};
+    const int radius = std::clamp(std::min(image.width, image.height) / 6, 8, 200);
+    if (searchBinary(view, belowLocalMean(image, table, radius), budget, text)) return true;
+    if (effort == Effort::OnePolarity) return false;
+    if (searchBinary(view, belowGlobal(image), budget, text)) return true;
+    if (effort != Effort::Full) return false;
+    const GrayImage soft = smooth(image, table);
+    const GreySums softTable = buildGreySums(soft);
+    return searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, text);
+}
+
 // Light-on-dark symbols are read from the negative; first when the frame is dark.
-bool searchBothPolarities(const GrayImage& gray, bool thorough, int& budget, std::string& text) {
-    const GrayImage negative = invert(gray);
+bool searchBothPolarities(const GrayImage& gray, Effort effort, int& budget, std::string& text) {
     const bool negativeFirst = darkFrame(gray);
-    if (negativeFirst && thorough && standardSearch(negative, text)) return true;
-    for (const GrayImage* image : {negativeFirst ? &negative : &gray, negativeFirst ? &gray : &negative}) {
-        if (image == &negative && !negativeFirst && thorough && standardSearch(negative, text)) return true;
-        const GreySums table = buildGreySums(*image);
-        const GreyView view{*image, table};
-        const int radius = std::clamp(std::min(image->width, image->height) / 6, 8, 200);
-        if (searchBinary(view, belowLocalMean(*image, table, radius), budget, text)) return true;
-        if (searchBinary(view, belowGlobal(*image), budget, text)) return true;
-        if (!thorough) continue;
-        const GrayImage soft = smooth(*image, table);
-        const GreySums softTable = buildGreySums(soft);
-        if (searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, text)) return true;
-    }
-    return false;
+    const bool standard = effort == Effort::Full || effort == Effort::NoSmoothing;
+    if (!negativeFirst && searchOne(gray, effort, budget, text)) return true;
+    if (effort == Effort::OnePolarity && !negativeFirst) return false;
+    const GrayImage negative = invert(gray);
+    if (standard && standardSearch(negative, text)) return true;
+    if (searchOne(negative, effort, budget, text)) return true;
+    return negativeFirst && effort != Effort::OnePolarity && searchOne(gray, effort, budget, text);
 }
 
 }  // namespace
@@ -209,12 +222,15 @@ bool searchBothPolarities(const GrayImage& gray, bool thorough, int& budget, std
 bool searchHarder(const GrayImage& gray, std::string& text) {
     if (gray.width < 21 || gray.height < 21) return false;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
-    if (gray.pixels.size() > kLargestImage) return false;
+    const std::size_t pixels = gray.pixels.size();
+    const Effort effort = pixels <= kLargestSmoothed ? Effort::Full
+                          : pixels <= kLargestTwoPolarity ? Effort::NoSmoothing
+                                                         : Effort::OnePolarity;
     int budget = kGridBudget;
-    if (searchBothPolarities(gray, gray.pixels.size() <= kLargestSmoothed, budget, text)) return true;
+    if (searchBothPolarities(gray, effort, budget, text)) return true;
     if (std::max(gray.width, gray.height) < kEnlargeBelow) {
         budget = std::max(budget, kGridBudget / 3);
-        if (searchBothPolarities(enlarge(gray), false, budget, text)) return true;
+        if (searchBothPolarities(enlarge(gray), Effort::Enlarged, budget, text)) return true;
     }
     return false;
 }
