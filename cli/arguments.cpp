@@ -36,14 +36,14 @@ namespace {
 
 enum Which { EncodeOnly = 1, DecodeOnly = 2, Both = 3 };
 
-struct OptionSpec {
+struct OptionRule {
     char shortName;
     const char* longName;
     bool takesValue;
     int commands;
 };
 
-constexpr OptionSpec optionSpecs[] = {
+constexpr OptionRule optionRules[] = {
     {'o', "output", true, EncodeOnly}, {'t', "type", true, EncodeOnly},   {'s', "size", true, EncodeOnly},
     {'m', "margin", true, EncodeOnly}, {'i', "invert", false, EncodeOnly}, {'r', "raw", false, DecodeOnly},
     {'h', "help", false, Both},        {'V', "version", false, Both},
@@ -66,8 +66,8 @@ bool parseType(const std::string& text, OutputType& type) {
     return true;
 }
 
-bool applyOption(const OptionSpec& spec, const std::string& value, Options& options, std::string& error) {
-    switch (spec.shortName) {
+bool applyOption(const OptionRule& rule, const std::string& value, Options& options, std::string& error) {
+    switch (rule.shortName) {
     case 'o':
         if (value.empty()) {
             error = "option '-o' needs a file name";
@@ -142,15 +142,15 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
         const bool isLong = argument.compare(0, 2, "--") == 0;
         std::size_t position = 1;
         while (position < argument.size()) {
-            const OptionSpec* spec = nullptr;
+            const OptionRule* rule = nullptr;
             std::string value;
             bool hasValue = false;
             std::string shown;
             if (isLong) {
                 const std::size_t equals = argument.find('=');
                 const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-                for (const auto& candidate : optionSpecs)
-                    if (name == candidate.longName) spec = &candidate;
+                for (const auto& candidate : optionRules)
+                    if (name == candidate.longName) rule = &candidate;
                 if (equals != std::string::npos) {
                     value = argument.substr(equals + 1);
                     hasValue = true;
@@ -158,42 +158,42 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
                 shown = "--" + name;
                 position = argument.size();
             } else {
-                for (const auto& candidate : optionSpecs)
-                    if (argument[position] == candidate.shortName) spec = &candidate;
+                for (const auto& candidate : optionRules)
+                    if (argument[position] == candidate.shortName) rule = &candidate;
                 shown = std::string("-") + argument[position];
                 ++position;
-                if (spec && spec->takesValue && position < argument.size()) {
+                if (rule && rule->takesValue && position < argument.size()) {
                     value = argument.substr(position);
                     hasValue = true;
                     position = argument.size();
                 }
             }
-            if (!spec) {
+            if (!rule) {
                 error = "unknown option '" + shown + "'";
                 return false;
             }
-            if (!(spec->commands & which)) {
+            if (!(rule->commands & which)) {
                 error = "option '" + shown + "' is not for " +
                         (which == Both ? std::string("use without a command")
                                        : std::string(which == EncodeOnly ? "encode" : "decode"));
                 return false;
             }
-            if (spec->takesValue && !hasValue) {
+            if (rule->takesValue && !hasValue) {
                 if (i + 1 >= arguments.size()) {
                     error = "option '" + shown + "' needs a value";
                     return false;
                 }
                 value = arguments[++i];
-            } else if (!spec->takesValue && hasValue && isLong) {
+            } else if (!rule->takesValue && hasValue && isLong) {
                 error = "option '" + shown + "' takes no value";
                 return false;
             }
             // Help and version answer at once, whatever else the line holds.
-            if (spec->shortName == 'h' || spec->shortName == 'V') {
-                options.command = spec->shortName == 'h' ? Command::Help : Command::Version;
+            if (rule->shortName == 'h' || rule->shortName == 'V') {
+                options.command = rule->shortName == 'h' ? Command::Help : Command::Version;
                 return true;
             }
-            if (!applyOption(*spec, value, options, error)) return false;
+            if (!applyOption(*rule, value, options, error)) return false;
         }
     }
 
