@@ -49,7 +49,13 @@ double crossCheckVertical(const BinaryImage& image, int row, int column, int max
     };
     int s[5] = {0, 0, 0, 0, 0};
     int y = row;
-    while (y >= 0 && dark(y)) ++s[2], --y;
+    // A centre run this long already fails the size test below (the vertical total is at least
+    // s2), so the walk stops there instead of following a long bar or stripe to the image edge.
+    const auto centreTooLong = [&] { return 5 * (s[2] - total) >= 3 * total; };
+    while (y >= 0 && dark(y)) {
+        ++s[2], --y;
+        if (centreTooLong()) return -1;
+    }
     if (y < 0) return -1;
     while (y >= 0 && !dark(y) && s[1] <= maxCount) ++s[1], --y;
     if (y < 0 || s[1] > maxCount) return -1;
@@ -58,7 +64,10 @@ double crossCheckVertical(const BinaryImage& image, int row, int column, int max
 
     y = row + 1;
     if (y >= h) return -1;
-    while (y < h && dark(y)) ++s[2], ++y;
+    while (y < h && dark(y)) {
+        ++s[2], ++y;
+        if (centreTooLong()) return -1;
+    }
     if (y >= h) return -1;
     while (y < h && !dark(y) && s[3] <= maxCount) ++s[3], ++y;
     if (y >= h || s[3] > maxCount) return -1;
