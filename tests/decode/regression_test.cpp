@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "qr/decode/binarize.h"
@@ -59,6 +60,8 @@ struct CrowdedCase {
     const char* name;
     qr::GrayImage (*make)();
 };
+
+void PrintTo(const CrowdedCase& c, std::ostream* os) { *os << c.name; }
 
 class CrowdedScreen : public testing::TestWithParam<CrowdedCase> {};
 
