@@ -4,7 +4,8 @@
 // median and 95th-percentile time per image.
 //
 // Usage: corpus_runner CORPUS_DIR [--before] [--reps N] [--only CATEGORY] [--details FILE]
-// --before reads with tesmo's standard search alone, without the harder search that follows it.
+// --before adds a column "before": tesmo's standard search alone, without the harder search that
+// follows it, measured in the same run as the rest.
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -111,13 +112,12 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, bool befo
 #ifdef TESMO_HAVE_DECODER
     // The standard search alone: the three thresholds and the finder triples, nothing after.
     if (before)
-        decoders.push_back({"tesmo", [](const Grey& image, std::string& text) {
+        decoders.push_back({"before", [](const Grey& image, std::string& text) {
                                 if (image.width < 21 || image.height < 21) return false;
                                 for (int percent : {88, 94, 80})
                                     if (qr::locateSymbol(qr::binarize(image.tesmo, percent), text)) return true;
                                 return false;
                             }});
-    else
     decoders.push_back({"tesmo", [](const Grey& image, std::string& text) {
                             return qr::decodeGray(image.tesmo, text);
                         }});

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates the reading corpus and reads it with tesmo, zbar and zxing-cpp.
-# Usage: bash tools/corpus/run.sh [--reps N] [--only CATEGORY] [--details FILE]
+# Usage: bash tools/corpus/run.sh [--before] [--reps N] [--only CATEGORY] [--details FILE]
 # BUILD_DIR (default build/corpus) is the build folder; the images go to $BUILD_DIR/corpus.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
