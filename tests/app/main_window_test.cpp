@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/application.h"
 #include "app/export.h"
 #include "app/language.h"
 #include "app/main_window.h"
@@ -556,6 +557,34 @@ TEST_F(MainWindowTest, OtherHotkeysAndNotificationsChangeNothing) {
     EXPECT_EQ(statusText(), (*language)[9]);
     EXPECT_TRUE(symbolValid);
     EXPECT_EQ(currentSymbol.modules, symbol);
+}
+
+// The whole program in process; a hook closes or refuses the main window as it is created.
+bool refuseMainWindow = false;
+
+LRESULT CALLBACK closeMainWindow(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTW& c = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+        if (HIWORD(reinterpret_cast<ULONG_PTR>(c.lpszClass)) && std::wstring(c.lpszClass) == L"TesmoMainClass") {
+            if (refuseMainWindow) return 1;  // non-zero makes CreateWindowExW fail
+            PostMessageW(reinterpret_cast<HWND>(wParam), WM_CLOSE, 0, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(Application, ExitsWithZeroAfterClosingAndNonZeroWithoutAWindowReleasingComEitherWay) {
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "closed");
+        refuseMainWindow = refuse;
+        HHOOK hook = SetWindowsHookExW(WH_CBT, closeMainWindow, nullptr, GetCurrentThreadId());
+        const int code = runApplication(GetModuleHandleW(nullptr), SW_SHOWNORMAL);
+        UnhookWindowsHookEx(hook);
+        EXPECT_EQ(code, refuse ? 1 : 0);
+        // COM was uninitialised: initialising it again is the thread's first initialisation.
+        EXPECT_EQ(CoInitialize(nullptr), S_OK);
+        CoUninitialize();
+    }
 }
 
 }  // namespace
