@@ -1,4 +1,4 @@
-// Any image up to 4096 pixels a side: decodeGray ends with a result, and a false result
+// Any image up to 4096 pixels a side (262,144 pixels in all): decodeGray ends with a result, and a false result
 // leaves the caller's text alone.
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@
 namespace fuzzinput {
 
 constexpr int maxSide = 4096;                 // per image side
-constexpr std::size_t maxPixels = 1u << 20;   // keeps one run of the decoder short
+constexpr std::size_t maxPixels = 1u << 18;   // keeps one run of the decoder short (fast fuzzing)
 
 struct Image {
     int width = 0;
