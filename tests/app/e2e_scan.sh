@@ -147,6 +147,12 @@ show "$out/ascii.png" 700 100
 start_scan hotkey && {
   import -window root "$out/overlay-idle.png"
   check "overlay: quiet zone darkened to 57%" "145,145,145" "$(pixel "$out/overlay-idle.png" 705 105)"
+  # Neither another key nor the hotkey again does anything while the overlay is up.
+  xdotool key a ctrl+shift+q
+  sleep 1.5
+  check "overlay: other keys and a second scan ignored" "1 1" \
+    "$(probe overlay) $(for w in $(xdotool search --onlyvisible --class tesmo); do
+         xdotool getwindowgeometry "$w"; done | grep -c 'Geometry: 1280x1024')"
   xdotool key Escape
   wait_for overlay_gone 20 || fail "Esc did not close the overlay"
   check "Esc: text box unchanged" "$before_text" "$(probe edit)"
