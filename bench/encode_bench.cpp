@@ -49,6 +49,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
+            // With repetitions, only the medians go into the ratios.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const std::string name = run.benchmark_name();
             const auto slash = name.find('/');
             const int size = std::stoi(name.substr(slash + 1));
