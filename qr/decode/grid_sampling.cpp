@@ -1,8 +1,12 @@
 #include "qr/decode/grid_sampling.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "qr/decode/codeword_cells.h"
+#include "qr/decode/rs_decoder.h"
 #include "qr/decode/symbol_reader.h"
+#include "qr/encode/capacity.h"
 
 namespace qr {
 
@@ -57,7 +61,58 @@ struct Frame {
         at = static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px);
         return true;
     }
+    // Whether every module of the grid falls inside the image, exactly as pixel() would find it
+    // cell by cell: a rounded sum never falls when one term grows, so the sums of the smallest
+    // (largest) terms are the smallest (largest) of all cells.
+    bool allInside(int side) const {
+        const std::size_t n = static_cast<std::size_t>(side);
+        const auto [columnXLow, columnXHigh] = std::minmax_element(columnX.begin(), columnX.begin() + static_cast<std::ptrdiff_t>(n));
+        const auto [columnYLow, columnYHigh] = std::minmax_element(columnY.begin(), columnY.begin() + static_cast<std::ptrdiff_t>(n));
+        const auto [rowXLow, rowXHigh] = std::minmax_element(rowX.begin(), rowX.begin() + static_cast<std::ptrdiff_t>(n));
+        const auto [rowYLow, rowYHigh] = std::minmax_element(rowY.begin(), rowY.begin() + static_cast<std::ptrdiff_t>(n));
+        const double extremes[8] = {*columnXLow, *columnXHigh, *columnYLow, *columnYHigh, *rowXLow, *rowXHigh, *rowYLow, *rowYHigh};
+        for (double e : extremes)
+            if (!std::isfinite(e)) {
+                // Infinities and NaN order badly; ask every cell.
+                std::size_t at = 0;
+                for (int r = 0; r < side; ++r)
+                    for (int c = 0; c < side; ++c)
+                        if (!pixel(r, c, at)) return false;
+                return true;
+            }
+        const double lowX = *columnXLow + *rowXLow, highX = *columnXHigh + *rowXHigh;
+        const double lowY = *columnYLow + *rowYLow, highY = *columnYHigh + *rowYHigh;
+        return lowX >= 0 && lowY >= 0 && highX < width && highY < height;
+    }
+    // The pixel of module (r, c) when the whole grid is known to be inside.
+    std::uint8_t sample(const BinaryImage& image, int r, int c) const {
+        const double px = columnX[static_cast<std::size_t>(c)] + rowX[static_cast<std::size_t>(r)];
+        const double py = columnY[static_cast<std::size_t>(c)] + rowY[static_cast<std::size_t>(r)];
+        return image.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)];
+    }
 };
+
+// The reader corrects the blocks in order and gives up at the first that fails, so a grid whose
+// first block fails is rejected after reading that block's cells alone.
+bool firstBlockCorrects(const BinaryImage& image, const Frame& frame, int version, int format) {
+    int total = 0, ecc = 0, blockCount = 0;
+    lookupCapacity(version, format / 8, total, ecc, blockCount);
+    const int dataCount = total - ecc * blockCount;
+    const int shortLength = dataCount / blockCount;  // the first block is always a short one
+    const CodewordCells& cells = codewordCells(version);
+    const int mask = format % 8;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(shortLength + ecc));
+    for (int j = 0; j < shortLength + ecc; ++j) {
+        const int position = j < shortLength ? j * blockCount : dataCount + (j - shortLength) * blockCount;
+        unsigned codeword = 0;
+        for (std::size_t bit = 8 * static_cast<std::size_t>(position), end = bit + 8; bit < end; ++bit) {
+            const unsigned module = (frame.sample(image, cells.rows[bit], cells.columns[bit]) ^ (cells.masks[bit] >> mask)) & 1u;
+            codeword = (codeword << 1) | module;
+        }
+        block[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(codeword);
+    }
+    return correctBlock(block, ecc);
+}
 
 }  // namespace
 
@@ -98,23 +153,21 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
             if (!inside) continue;
             unsigned word = 0;
             for (int bit = 0; bit < 15; ++bit) word |= static_cast<unsigned>(image.pixels[cells[bit]] & 1u) << bit;
-            if (decodeFormatInfo(word) < 0) continue;
+            const int format = decodeFormatInfo(word);
+            if (format < 0) continue;
 
             // A sampled cell and its share of the reading cost several units: the pixel reads miss the cache.
             if (budget && !budget->spend(4 * static_cast<std::int64_t>(side) * side)) return false;
             frame.set(side, ox, oy, ux, uy, vx, vy, image.width, image.height);
 
+            // A grid with a module outside the image is never read.
+            if (!frame.allInside(side)) continue;
+            if (!firstBlockCorrects(image, frame, version, format)) continue;
+
             grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
-            for (int r = 0; r < side && inside; ++r)
-                for (int c = 0; c < side; ++c) {
-                    std::size_t at = 0;
-                    if (!frame.pixel(r, c, at)) {
-                        inside = false;
-                        break;
-                    }
-                    grid[static_cast<std::size_t>(r * side + c)] = image.pixels[at];
-                }
-            if (inside && readSymbol(grid, side, version, text)) return true;
+            for (int r = 0; r < side; ++r)
+                for (int c = 0; c < side; ++c) grid[static_cast<std::size_t>(r * side + c)] = frame.sample(image, r, c);
+            if (readSymbol(grid, side, version, text)) return true;
         }
     }
     return false;

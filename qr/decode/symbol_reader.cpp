@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "qr/decode/codeword_cells.h"
 #include "qr/decode/data_codewords.h"
 #include "qr/decode/function_map.h"
 
@@ -20,19 +21,6 @@ constexpr std::array<unsigned, 32> makeFormatCodes() {
 }
 
 constexpr std::array<unsigned, 32> kFormatCodes = makeFormatCodes();
-
-constexpr bool maskHolds(int mask, int i, int j) {
-    switch (mask) {
-        case 0: return (i + j) % 2 == 0;
-        case 1: return i % 2 == 0;
-        case 2: return j % 3 == 0;
-        case 3: return (i + j) % 3 == 0;
-        case 4: return (i / 2 + j / 3) % 2 == 0;
-        case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-        case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-        default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-    }
-}
 
 // Every mask condition repeats every 12 rows and every 6 columns.
 struct MaskTable {

@@ -1,0 +1,34 @@
+#pragma once
+// Where a version's codewords lie: their cells in placement order, with the mask conditions of
+// each cell, so that one block can be read straight from the image before a whole grid is sampled.
+#include <cstdint>
+#include <vector>
+
+namespace qr {
+
+// Whether data mask `mask` inverts the module in row i, column j.
+constexpr bool maskHolds(int mask, int i, int j) {
+    switch (mask) {
+        case 0: return (i + j) % 2 == 0;
+        case 1: return i % 2 == 0;
+        case 2: return j % 3 == 0;
+        case 3: return (i + j) % 3 == 0;
+        case 4: return (i / 2 + j / 3) % 2 == 0;
+        case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+        case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+        default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+}
+
+// Bit 8k + b of the codeword sequence lies in cell (rows[8k + b], columns[8k + b]); masks holds,
+// for that cell, bit m set when mask m inverts it. Only whole codewords are listed.
+struct CodewordCells {
+    std::vector<std::uint8_t> rows;
+    std::vector<std::uint8_t> columns;
+    std::vector<std::uint8_t> masks;
+};
+
+// The cells of version 1..40, made on first use and kept (constant tables, like the format codes).
+const CodewordCells& codewordCells(int version);
+
+}  // namespace qr
