@@ -30,6 +30,9 @@ BinaryImage binarize(const GrayImage& gray, int percent) {
     const std::uint64_t largestArea = static_cast<std::uint64_t>(2 * r + 1) * static_cast<std::uint64_t>(2 * r + 1);
     const bool narrow = largestArea < 168000 && p <= 100;
     const std::uint32_t p32 = static_cast<std::uint32_t>(narrow ? p : 0);
+    // Below 84,000 pixels per window both sides even fit in 31 bits, and a signed comparison
+    // is cheaper than an unsigned one in vector code.
+    const bool signed31 = narrow && largestArea < 84000;
 
     for (int y = 0; y < h; ++y) {
         // Slide the window down one row (the first row only adds) and rebuild the prefix sums.
@@ -69,10 +72,19 @@ BinaryImage binarize(const GrayImage& gray, int percent) {
             for (int x = 0; x < w; ++x) general(x);
             continue;
         }
-        const std::uint32_t area = static_cast<std::uint32_t>(rows) * static_cast<std::uint32_t>(2 * r + 1);
+        // 100 (g area + 1) = g (100 area) + 100: one product per pixel.
+        const std::uint32_t area100 = 100u * static_cast<std::uint32_t>(rows) * static_cast<std::uint32_t>(2 * r + 1);
         for (int x = 0; x < interiorBegin; ++x) general(x);
-        for (int x = interiorBegin; x < interiorEnd; ++x)
-            out[x] = 100u * (in[x] * area + 1u) <= (sums[x + r + 1] - sums[x - r]) * p32 ? 1 : 0;
+        if (signed31) {
+            for (int x = interiorBegin; x < interiorEnd; ++x)
+                out[x] = static_cast<std::int32_t>(in[x] * area100 + 100u) <=
+                                 static_cast<std::int32_t>((sums[x + r + 1] - sums[x - r]) * p32)
+                             ? 1
+                             : 0;
+        } else {
+            for (int x = interiorBegin; x < interiorEnd; ++x)
+                out[x] = in[x] * area100 + 100u <= (sums[x + r + 1] - sums[x - r]) * p32 ? 1 : 0;
+        }
         for (int x = interiorEnd; x < w; ++x) general(x);
     }
     return image;
