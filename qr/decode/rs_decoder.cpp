@@ -42,18 +42,37 @@ std::uint8_t evaluate(const std::vector<std::uint8_t>& p, std::uint8_t x) {
     return y;
 }
 
+// Products y * a^i for the first syndromes, one row per i: the syndromes of every sampled
+// grid's first block are taken, so these products are the decoder's most frequent arithmetic.
+constexpr int kTabledRoots = 32;
+struct RootProducts {
+    std::uint8_t rows[kTabledRoots][256] = {};
+    RootProducts() {
+        for (int i = 0; i < kTabledRoots; ++i)
+            for (int y = 0; y < 256; ++y) rows[i][y] = mul(static_cast<std::uint8_t>(y), power(i));
+    }
+};
+
 // Syndromes S_i = c(a^i); all zero for a valid codeword.
 bool syndromes(const std::vector<std::uint8_t>& block, int eccCount, std::vector<std::uint8_t>& s) {
     s.assign(static_cast<std::size_t>(eccCount), 0);
-    bool clean = true;
-    for (int i = 0; i < eccCount; ++i) {
-        const std::uint8_t x = power(i);
-        std::uint8_t y = 0;
-        for (std::uint8_t c : block) y = static_cast<std::uint8_t>(mul(y, x) ^ c);
-        s[static_cast<std::size_t>(i)] = y;
-        if (y) clean = false;
+    if (eccCount <= kTabledRoots) {
+        static const RootProducts products;
+        // Horner's rule for all syndromes at once, codeword by codeword.
+        std::uint8_t* out = s.data();
+        for (std::uint8_t c : block)
+            for (int i = 0; i < eccCount; ++i) out[i] = static_cast<std::uint8_t>(products.rows[i][out[i]] ^ c);
+    } else {
+        for (int i = 0; i < eccCount; ++i) {
+            const std::uint8_t x = power(i);
+            std::uint8_t y = 0;
+            for (std::uint8_t c : block) y = static_cast<std::uint8_t>(mul(y, x) ^ c);
+            s[static_cast<std::size_t>(i)] = y;
+        }
     }
-    return clean;
+    for (std::uint8_t y : s)
+        if (y) return false;
+    return true;
 }
 
 }  // namespace
@@ -94,9 +113,23 @@ bool correctBlock(std::vector<std::uint8_t>& block, int eccCount) {
     if (static_cast<int>(lambda.size()) - 1 != degree || 2 * degree > eccCount) return false;
 
     // Chien search over the block's positions only; block[j] is the coefficient of x^(n-1-j).
+    // Term j of lambda(a^-p) is lambda_j a^(-jp): its logarithm falls by j from one p to the next.
     std::vector<int> positions;
-    for (int p = 0; p < n; ++p)
-        if (evaluate(lambda, power(-p)) == 0) positions.push_back(p);
+    std::vector<int> termLog, termStep;
+    for (std::size_t j = 0; j < lambda.size(); ++j)
+        if (lambda[j]) {
+            termLog.push_back(field.log[lambda[j]]);
+            termStep.push_back(static_cast<int>(j % 255));
+        }
+    for (int p = 0; p < n; ++p) {
+        std::uint8_t value = 0;
+        for (std::size_t t = 0; t < termLog.size(); ++t) {
+            value = static_cast<std::uint8_t>(value ^ field.exp[static_cast<std::size_t>(termLog[t])]);
+            termLog[t] -= termStep[t];
+            if (termLog[t] < 0) termLog[t] += 255;
+        }
+        if (value == 0) positions.push_back(p);
+    }
     if (static_cast<int>(positions.size()) != degree) return false;
 
     // Forney with first root a^0: e = X * omega(X^-1) / lambda'(X^-1), omega = S * lambda mod x^ecc.
