@@ -74,7 +74,14 @@ BinaryImage binarize(const GrayImage& gray, int percent) {
         }
         // 100 (g area + 1) = g (100 area) + 100: one product per pixel.
         const std::uint32_t area100 = 100u * static_cast<std::uint32_t>(rows) * static_cast<std::uint32_t>(2 * r + 1);
-        for (int x = 0; x < interiorBegin; ++x) general(x);
+        // Border columns, where the window narrows: the same test, in 32 bits as well.
+        const std::uint32_t rows32 = static_cast<std::uint32_t>(rows);
+        const auto border = [&](int x) {
+            const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
+            const std::uint32_t columnArea100 = 100u * rows32 * static_cast<std::uint32_t>(x1 - x0 + 1);
+            out[x] = in[x] * columnArea100 + 100u <= (sums[x1 + 1] - sums[x0]) * p32 ? 1 : 0;
+        };
+        for (int x = 0; x < interiorBegin; ++x) border(x);
         if (signed31) {
             for (int x = interiorBegin; x < interiorEnd; ++x)
                 out[x] = static_cast<std::int32_t>(in[x] * area100 + 100u) <=
@@ -85,7 +92,7 @@ BinaryImage binarize(const GrayImage& gray, int percent) {
             for (int x = interiorBegin; x < interiorEnd; ++x)
                 out[x] = in[x] * area100 + 100u <= (sums[x + r + 1] - sums[x - r]) * p32 ? 1 : 0;
         }
-        for (int x = interiorEnd; x < w; ++x) general(x);
+        for (int x = interiorEnd; x < w; ++x) border(x);
     }
     return image;
 }
