@@ -15,6 +15,8 @@ ctest --preset native -j "$jobs"
 # Wine sets up its prefix once, before tests start in parallel, and keeps one server
 # running throughout: clients that start while a server shuts down can fail at once.
 wineboot -i >/dev/null 2>&1 || true
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 cmake --preset windows
