@@ -1,5 +1,6 @@
 #include "qr/decode/finder_search.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -95,16 +96,29 @@ void addFinderCentre(std::vector<FinderCentre>& candidates, double x, double y, 
 namespace {
 
 // Length of the run of pixels equal in darkness to row[x], starting at x; eight at a time
-// where the binary bytes allow it.
+// where the binary bytes allow it, the run's end found inside the word by its lowest stop byte.
 int runLength(const std::uint8_t* row, int x, int width) {
     const bool dark = row[x] != 0;
-    const std::uint64_t pattern = dark ? 0x0101010101010101ull : 0;
     int end = x + 1;
-    while (end + 8 <= width) {
-        std::uint64_t word;
-        std::memcpy(&word, row + end, 8);
-        if (word != pattern) break;
-        end += 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        while (end + 8 <= width) {
+            std::uint64_t word;
+            std::memcpy(&word, row + end, 8);
+            // Bytes that end the run: zero bytes in a dark run (exact up to the lowest one),
+            // non-zero bytes in a light run.
+            const std::uint64_t stops = dark ? (word - ones) & ~word & highs : word;
+            if (stops) return end + std::countr_zero(stops) / 8 - x;
+            end += 8;
+        }
+    } else {
+        const std::uint64_t pattern = dark ? 0x0101010101010101ull : 0;
+        while (end + 8 <= width) {
+            std::uint64_t word;
+            std::memcpy(&word, row + end, 8);
+            if (word != pattern) break;
+            end += 8;
+        }
     }
     while (end < width && (row[end] != 0) == dark) ++end;
     return end - x;
