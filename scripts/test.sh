@@ -14,10 +14,12 @@ ctest --preset native -j "$jobs"
 
 # Wine sets up its prefix once, before tests start in parallel, and keeps one server
 # running throughout: clients that start while a server shuts down can fail at once.
+# Its helper processes start here, on /dev/null, so no test's output pipe is held open by them.
 wineboot -i >/dev/null 2>&1 || true
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
 wineserver -p
+wineboot >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"

@@ -4,17 +4,21 @@
 # text box, the status line (through scan_probe.exe) and the X clipboard are checked.
 #   e2e_scan.sh TESMO_EXE PROBE_EXE OUTPUT_DIR
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 if [ -z "${TESMO_SCAN_INNER:-}" ]; then
-  export TESMO_SCAN_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  # The windowed prefix, in turns: the console tests' prefix has its desktop on no display.
+  source "$here/wine-desktop.sh"
+  wine_desktop_take
+  status=0
+  TESMO_SCAN_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@" || status=$?
+  wine_desktop_end
+  exit $status
 fi
 
 tesmo=$1 probe=$2 out=$3
-here="$(cd "$(dirname "$0")" && pwd)"
 wine_run="$here/../../cmake/wine-run.sh"
-export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-tesmo}" LC_ALL=C.UTF-8 LANG=C.UTF-8
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 rm -rf "$out" && mkdir -p "$out"
-[ -f "$WINEPREFIX/system.reg" ] || WINEDEBUG=-all wineboot -i >/dev/null 2>&1
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
