@@ -1,6 +1,7 @@
 #pragma once
 // Where a version's codewords lie: their cells in placement order, with the mask conditions of
 // each cell, so that one block can be read straight from the image before a whole grid is sampled.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,23 @@ constexpr bool maskHolds(int mask, int i, int j) {
         case 5: return (i * j) % 2 + (i * j) % 3 == 0;
         case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
         default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    }
+}
+
+// Visits the cells that carry codeword bits, in reading order: column pairs from the right
+// (the timing column skipped), upwards and downwards in turn, right cell before left.
+// `map` marks the function modules of a side x side symbol.
+template <class Map, class Visit>
+void forEachDataCell(const Map& map, int side, Visit visit) {
+    bool upward = true;
+    for (int x = side - 1; x > 0; x -= 2) {
+        if (x == 6) x = 5;
+        for (int step = 0; step < side; ++step) {
+            const int row = upward ? side - 1 - step : step;
+            for (int column = x; column >= x - 1; --column)
+                if (!map[static_cast<std::size_t>(row * side + column)]) visit(row, column);
+        }
+        upward = !upward;
     }
 }
 

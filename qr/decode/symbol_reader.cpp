@@ -81,24 +81,15 @@ std::vector<std::uint8_t> readCodewords(const ModuleGrid& grid, const FunctionMa
     codewords.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) / 8);
     unsigned current = 0;
     int bits = 0;
-    bool upward = true;
-    for (int x = side - 1; x > 0; x -= 2) {
-        if (x == 6) x = 5;
-        for (int step = 0; step < side; ++step) {
-            const int row = upward ? side - 1 - step : step;
-            for (int column = x; column >= x - 1; --column) {
-                const std::size_t at = static_cast<std::size_t>(row * side + column);
-                if (map[at]) continue;
-                current = (current << 1) | (grid[at] & 1u);
-                if (++bits == 8) {
-                    codewords.push_back(static_cast<std::uint8_t>(current));
-                    current = 0;
-                    bits = 0;
-                }
-            }
+    // Remainder bits that make no whole byte are dropped.
+    forEachDataCell(map, side, [&](int row, int column) {
+        current = (current << 1) | (grid[static_cast<std::size_t>(row * side + column)] & 1u);
+        if (++bits == 8) {
+            codewords.push_back(static_cast<std::uint8_t>(current));
+            current = 0;
+            bits = 0;
         }
-        upward = !upward;
-    }
+    });
     return codewords;
 }
 
