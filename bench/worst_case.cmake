@@ -1,2 +1,3 @@
+include(${PROJECT_SOURCE_DIR}/tests/support/screens.cmake)
 add_executable(worst_case_bench ${CMAKE_CURRENT_LIST_DIR}/worst_case_bench.cpp)
-target_link_libraries(worst_case_bench PRIVATE qr_decode qr_encode benchmark::benchmark)
+target_link_libraries(worst_case_bench PRIVATE tesmo_screens benchmark::benchmark)

@@ -14,6 +14,7 @@
 
 #include "qr/decode/decode.h"
 #include "qr/encode/encode.h"
+#include "tests/support/screens.h"
 
 // Counting allocator: the live and peak bytes of every global new, to weigh a decode against its image.
 namespace {
@@ -60,30 +61,11 @@ struct Rng {
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
 };
 
-qr::GrayImage blank(int width, int height, std::uint8_t value = 255) {
-    return {width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, value)};
-}
-
-void fill(qr::GrayImage& g, int x0, int y0, int w, int h, std::uint8_t value) {
-    for (int y = std::max(0, y0); y < std::min(g.height, y0 + h); ++y)
-        for (int x = std::max(0, x0); x < std::min(g.width, x0 + w); ++x) g.pixels[static_cast<std::size_t>(y) * g.width + x] = value;
-}
-
-// One symbol at `scale` pixels per module, top-left module at (x0, y0); mirrored left to right if asked.
-void drawSymbol(qr::GrayImage& g, const std::string& text, int x0, int y0, int scale, bool mirrored = false) {
-    qr::QrSymbol symbol;
-    if (!qr::encodeText(symbol, text)) std::abort();
-    const int n = symbol.side;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            if (symbol.modules[static_cast<std::size_t>(r) * n + c]) fill(g, x0 + (mirrored ? n - 1 - c : c) * scale, y0 + r * scale, scale, scale, 0);
-}
-
-void drawFinder(qr::GrayImage& g, int x0, int y0, int module) {
-    fill(g, x0, y0, 7 * module, 7 * module, 0);
-    fill(g, x0 + module, y0 + module, 5 * module, 5 * module, 255);
-    fill(g, x0 + 2 * module, y0 + 2 * module, 3 * module, 3 * module, 0);
-}
+using qrtest::blank;
+using qrtest::drawSymbol;
+using qrtest::fill;
+using qrtest::finderGrid;
+using qrtest::pageOfCodes;
 
 // Rows of glyph-like strokes, as text on a screen: each glyph a few 1-2 pixel bars in an 8 x 14 cell.
 void drawText(qr::GrayImage& g, int x0, int y0, int w, int h, Rng& rng) {
@@ -100,23 +82,6 @@ void drawText(qr::GrayImage& g, int x0, int y0, int w, int h, Rng& rng) {
             }
             x += 8;
         }
-}
-
-std::string codeText(int i) { return "https://example.com/item/" + std::to_string(1000 + i); }
-
-// A 1920 x 1080 page of 84 version-3 codes in 12 columns and 7 rows.
-qr::GrayImage pageOfCodes(bool mirrored) {
-    qr::GrayImage g = blank(1920, 1080);
-    for (int row = 0; row < 7; ++row)
-        for (int col = 0; col < 12; ++col) drawSymbol(g, codeText(row * 12 + col), 20 + col * 158, 20 + row * 150, 4, mirrored);
-    return g;
-}
-
-qr::GrayImage finderGrid() {
-    qr::GrayImage g = blank(1920, 1080);
-    for (int y = 10; y + 28 <= 1080; y += 40)
-        for (int x = 10; x + 28 <= 1920; x += 40) drawFinder(g, x, y, 4);
-    return g;
 }
 
 qr::GrayImage checkerboard(int cell) {
@@ -158,7 +123,7 @@ qr::GrayImage screenshot8k(bool withCode) {
                 g.pixels[static_cast<std::size_t>(py) * g.width + px] =
                     static_cast<std::uint8_t>((px - x + py - y) / 12 % 200 + rng.below(40));
     }
-    if (withCode) drawSymbol(g, "https://example.com/found-it", 7680 - 700, 4320 - 700, 12);
+    if (withCode && !drawSymbol(g, "https://example.com/found-it", 7680 - 700, 4320 - 700, 12)) std::abort();
     return g;
 }
 
@@ -173,7 +138,7 @@ qr::GrayImage oneCodeScreen() {
     qr::GrayImage g = blank(1920, 1080);
     Rng rng{5};
     drawText(g, 40, 40, 1200, 1000, rng);
-    drawSymbol(g, "https://example.com/one", 1400, 400, 6);
+    if (!drawSymbol(g, "https://example.com/one", 1400, 400, 6)) std::abort();
     return g;
 }
 

@@ -11,50 +11,15 @@
 #include "qr/decode/finder_search.h"
 #include "qr/decode/work_budget.h"
 #include "qr/encode/encode.h"
-#include "tests/support/test_image.h"
+#include "tests/support/screens.h"
 
 namespace {
 
-qr::GrayImage white(int width, int height) {
-    return {width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 255)};
-}
+using qrtest::drawSymbol;
+using qrtest::finderGrid;
+using qrtest::pageOfCodes;
 
-void fill(qr::GrayImage& g, int x0, int y0, int w, int h, std::uint8_t value) {
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) g.pixels[static_cast<std::size_t>(y) * g.width + x] = value;
-}
-
-// Symbol modules at `scale` pixels, top-left module at (x0, y0), optionally mirrored (unreadable).
-void drawSymbol(qr::GrayImage& g, const std::string& text, int x0, int y0, int scale, bool mirrored) {
-    qr::QrSymbol symbol;
-    ASSERT_TRUE(qr::encodeText(symbol, text));
-    const int n = symbol.side;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            if (symbol.modules[static_cast<std::size_t>(r) * n + c]) fill(g, x0 + (mirrored ? n - 1 - c : c) * scale, y0 + r * scale, scale, scale, 0);
-}
-
-std::string itemText(int i) { return "https://example.com/item/" + std::to_string(1000 + i); }
-
-// 84 codes of one size on a 1920 x 1080 page.
-qr::GrayImage pageOfCodes(bool mirrored) {
-    qr::GrayImage g = white(1920, 1080);
-    for (int row = 0; row < 7; ++row)
-        for (int col = 0; col < 12; ++col) drawSymbol(g, itemText(row * 12 + col), 20 + col * 158, 20 + row * 150, 4, mirrored);
-    return g;
-}
-
-// 1296 finder-like squares: over 360 million triples if every one were weighed.
-qr::GrayImage finderGrid() {
-    qr::GrayImage g = white(1920, 1080);
-    for (int y = 10; y + 28 <= 1080; y += 40)
-        for (int x = 10; x + 28 <= 1920; x += 40) {
-            fill(g, x, y, 28, 28, 0);
-            fill(g, x + 4, y + 4, 20, 20, 255);
-            fill(g, x + 8, y + 8, 12, 12, 0);
-        }
-    return g;
-}
+qr::GrayImage white(int width, int height) { return qrtest::blank(width, height); }
 
 struct CrowdedCase {
     const char* name;
@@ -86,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, CrowdedScreen,
 
 TEST(WorkBudget, ASpentBudgetStopsTheSearchAtOnce) {
     qr::GrayImage gray = white(400, 300);
-    drawSymbol(gray, "readable", 100, 60, 6, false);
+    ASSERT_TRUE(drawSymbol(gray, "readable", 100, 60, 6, false));
     const qr::BinaryImage binary = qr::binarize(gray, 88);
 
     qr::WorkBudget spent;
@@ -109,11 +74,11 @@ TEST(WorkBudget, OrdinaryScreensKeepTheirResults) {
         std::string expected;
     };
     qr::GrayImage single = white(1920, 1080);
-    drawSymbol(single, "https://example.com/one", 1400, 400, 6, false);
+    ASSERT_TRUE(drawSymbol(single, "https://example.com/one", 1400, 400, 6, false));
     qr::GrayImage large = white(3840, 2160);
-    drawSymbol(large, std::string(300, 'x'), 200, 200, 10, false);
+    ASSERT_TRUE(drawSymbol(large, std::string(300, 'x'), 200, 200, 10, false));
     const Case cases[] = {
-        {"page of 84 codes: the first is read", pageOfCodes(false), itemText(0)},
+        {"page of 84 codes: the first is read", pageOfCodes(false), qrtest::pageItemText(0)},
         {"one code on a full-HD screen", single, "https://example.com/one"},
         {"version 13 on a 4K screen", large, std::string(300, 'x')},
     };

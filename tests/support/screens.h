@@ -1,0 +1,31 @@
+#pragma once
+// Screen-like grey images drawn in code, shared by the decoder's tests and its benchmarks.
+#include <cstdint>
+#include <string>
+
+#include "qr/decode/decode.h"
+
+namespace qrtest {
+
+qr::GrayImage blank(int width, int height, std::uint8_t value = 255);
+
+// A rectangle of one grey value, clipped to the image.
+void fill(qr::GrayImage& g, int x0, int y0, int w, int h, std::uint8_t value);
+
+// Our encoder's symbol for `text` at `scale` pixels per module, top-left module at (x0, y0),
+// mirrored left to right (so unreadable) if asked. False when the text does not encode.
+bool drawSymbol(qr::GrayImage& g, const std::string& text, int x0, int y0, int scale, bool mirrored = false);
+
+// A finder-like square: dark 7x7, light 5x5, dark 3x3, `module` pixels each.
+void drawFinder(qr::GrayImage& g, int x0, int y0, int module);
+
+// The text of code i on the page below.
+std::string pageItemText(int i);
+
+// A 1920 x 1080 page of 84 version-3 codes in 12 columns and 7 rows.
+qr::GrayImage pageOfCodes(bool mirrored);
+
+// 1296 finder-like squares on a 1920 x 1080 page.
+qr::GrayImage finderGrid();
+
+}  // namespace qrtest
