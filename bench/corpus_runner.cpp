@@ -114,8 +114,12 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, bool befo
     if (before)
         decoders.push_back({"before", [](const Grey& image, std::string& text) {
                                 if (image.width < 21 || image.height < 21) return false;
+                                qr::DecodeResult result;
                                 for (int percent : {88, 94, 80})
-                                    if (qr::locateSymbol(qr::binarize(image.tesmo, percent), text)) return true;
+                                    if (qr::locateSymbol(qr::binarize(image.tesmo, percent), result)) {
+                                        text = result.bytes;
+                                        return true;
+                                    }
                                 return false;
                             }});
     decoders.push_back({"tesmo", [](const Grey& image, std::string& text) {

@@ -4,6 +4,8 @@
 #include "qr/decode/finder_search.h"
 #include "qr/decode/work_budget.h"
 
+#include <utility>
+
 namespace qr {
 
 GrayImage grayFromBgrx(const std::uint8_t* pixels, int width, int height) {
@@ -20,18 +22,38 @@ GrayImage grayFromBgrx(const std::uint8_t* pixels, int width, int height) {
     return gray;
 }
 
-bool decodeGray(const GrayImage& gray, std::string& text) {
+namespace {
+
+bool findSymbol(const GrayImage& gray, DecodeResult& found) {
     if (gray.width < 21 || gray.height < 21) return false;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
     // One budget for the three thresholds: content that would keep the triple search busy for
     // seconds (a page of unreadable codes, a grid of finder-like squares) ends it with no result.
     WorkBudget budget;
+    bool read = false;
     for (int percent : {88, 94, 80}) {
-        if (locateSymbol(binarize(gray, percent), text, &budget)) return true;
-        if (budget.spent()) break;
+        read = locateSymbol(binarize(gray, percent), found, &budget);
+        if (read || budget.spent()) break;
     }
     // Only when the standard search found nothing: inverted, blurred, tiny, skewed symbols.
-    return searchHarder(gray, text);
+    return read || searchHarder(gray, found);
+}
+
+}  // namespace
+
+bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions& options) {
+    DecodeResult found;
+    if (!findSymbol(gray, found)) return false;
+    convertText(found, options);
+    result = std::move(found);
+    return true;
+}
+
+bool decodeGray(const GrayImage& gray, std::string& text) {
+    DecodeResult result;
+    if (!findSymbol(gray, result)) return false;
+    text = std::move(result.bytes);
+    return true;
 }
 
 }  // namespace qr

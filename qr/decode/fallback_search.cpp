@@ -144,7 +144,7 @@ std::vector<Triple> rankTriples(const std::vector<FinderCandidate>& c) {
 
 // Each thresholded image gets its share of the budget, so that false finders in one
 // (text in the negative of a page) cannot starve the others.
-bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, std::string& text) {
+bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, DecodeResult& result) {
     const std::vector<FinderCandidate> candidates = findTolerantFinders(binary, kCandidates);
     if (candidates.size() < 3) return false;
     int share = std::min(budget, kGridsPerImage);
@@ -154,7 +154,7 @@ bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, 
         --share;  // the side search samples modules too
         if (readPerspectiveSymbol(view, binary, candidates[static_cast<std::size_t>(t.corner)],
                                   candidates[static_cast<std::size_t>(t.column)],
-                                  candidates[static_cast<std::size_t>(t.row)], share, text))
+                                  candidates[static_cast<std::size_t>(t.row)], share, result))
             return true;
     }
     budget += share;
@@ -177,12 +177,12 @@ bool darkFrame(const GrayImage& gray) {
 // The standard thresholds and finder search on the negative, where few candidates keep the
 // triple search short (its cost grows with the cube of their number), within a quarter of the
 // standard search's work budget.
-bool standardSearch(const GrayImage& image, std::string& text) {
+bool standardSearch(const GrayImage& image, DecodeResult& result) {
     WorkBudget work;
     work.remaining = WorkBudget::kDecodeUnits / 4;
     for (int percent : {88, 94, 80}) {
         const BinaryImage binary = binarize(image, percent);
-        if (findFinderCentres(binary).size() <= kStandardCandidates && locateSymbol(binary, text, &work)) return true;
+        if (findFinderCentres(binary).size() <= kStandardCandidates && locateSymbol(binary, result, &work)) return true;
         if (work.spent()) return false;
     }
     return false;
@@ -192,34 +192,34 @@ bool standardSearch(const GrayImage& image, std::string& text) {
 // for whole screens, which it passes over a dozen times otherwise.
 enum class Effort { Full, NoSmoothing, OnePolarity, Enlarged };
 
-bool searchOne(const GrayImage& image, Effort effort, int& budget, std::string& text) {
+bool searchOne(const GrayImage& image, Effort effort, int& budget, DecodeResult& result) {
     const GreySums table = buildGreySums(image);
     const GreyView view{image, table};
     const int radius = std::clamp(std::min(image.width, image.height) / 6, 8, 200);
-    if (searchBinary(view, belowLocalMean(image, table, radius), budget, text)) return true;
+    if (searchBinary(view, belowLocalMean(image, table, radius), budget, result)) return true;
     if (effort == Effort::OnePolarity) return false;
-    if (searchBinary(view, belowGlobal(image), budget, text)) return true;
+    if (searchBinary(view, belowGlobal(image), budget, result)) return true;
     if (effort != Effort::Full) return false;
     const GrayImage soft = smooth(image, table);
     const GreySums softTable = buildGreySums(soft);
-    return searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, text);
+    return searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, result);
 }
 
 // Light-on-dark symbols are read from the negative; first when the frame is dark.
-bool searchBothPolarities(const GrayImage& gray, Effort effort, int& budget, std::string& text) {
+bool searchBothPolarities(const GrayImage& gray, Effort effort, int& budget, DecodeResult& result) {
     const bool negativeFirst = darkFrame(gray);
     const bool standard = effort == Effort::Full || effort == Effort::NoSmoothing;
-    if (!negativeFirst && searchOne(gray, effort, budget, text)) return true;
+    if (!negativeFirst && searchOne(gray, effort, budget, result)) return true;
     if (effort == Effort::OnePolarity && !negativeFirst) return false;
     const GrayImage negative = invert(gray);
-    if (standard && standardSearch(negative, text)) return true;
-    if (searchOne(negative, effort, budget, text)) return true;
-    return negativeFirst && effort != Effort::OnePolarity && searchOne(gray, effort, budget, text);
+    if (standard && standardSearch(negative, result)) return true;
+    if (searchOne(negative, effort, budget, result)) return true;
+    return negativeFirst && effort != Effort::OnePolarity && searchOne(gray, effort, budget, result);
 }
 
 }  // namespace
 
-bool searchHarder(const GrayImage& gray, std::string& text) {
+bool searchHarder(const GrayImage& gray, DecodeResult& result) {
     if (gray.width < 21 || gray.height < 21) return false;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
     const std::size_t pixels = gray.pixels.size();
@@ -227,10 +227,10 @@ bool searchHarder(const GrayImage& gray, std::string& text) {
                           : pixels <= kLargestTwoPolarity ? Effort::NoSmoothing
                                                          : Effort::OnePolarity;
     int budget = kGridBudget;
-    if (searchBothPolarities(gray, effort, budget, text)) return true;
+    if (searchBothPolarities(gray, effort, budget, result)) return true;
     if (std::max(gray.width, gray.height) < kEnlargeBelow) {
         budget = std::max(budget, kGridBudget / 3);
-        if (searchBothPolarities(enlarge(gray), Effort::Enlarged, budget, text)) return true;
+        if (searchBothPolarities(enlarge(gray), Effort::Enlarged, budget, result)) return true;
     }
     return false;
 }

@@ -7,8 +7,8 @@
 
 namespace qr {
 
-// Same contract as decodeGray: text is replaced only on success. The work is bounded by a
+// result is replaced only on success (its text is not converted). The work is bounded by a
 // fixed number of thresholdings and grid reads, whatever the image holds.
-bool searchHarder(const GrayImage& gray, std::string& text);
+bool searchHarder(const GrayImage& gray, DecodeResult& result);
 
 }  // namespace qr

@@ -163,7 +163,7 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
     return candidates;
 }
 
-bool locateSymbol(const BinaryImage& image, std::string& text, WorkBudget* budget) {
+bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget* budget) {
     const std::vector<FinderCentre> list = findFinderCentres(image, budget);
     const std::size_t n = list.size();
     if (n < 3) return false;
@@ -191,7 +191,7 @@ bool locateSymbol(const BinaryImage& image, std::string& text, WorkBudget* budge
                 if (std::abs(ab - ac) > 0.18 * (ab + ac)) continue;
                 const double cross = (b->x - a->x) * (c->y - a->y) - (c->x - a->x) * (b->y - a->y);
                 const bool bIsColumn = cross > 0;
-                if (sampleGrid(image, *a, bIsColumn ? *b : *c, bIsColumn ? *c : *b, text, budget)) return true;
+                if (sampleGrid(image, *a, bIsColumn ? *b : *c, bIsColumn ? *c : *b, result, budget)) return true;
             }
     return false;
 }

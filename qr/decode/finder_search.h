@@ -24,9 +24,9 @@ void addFinderCentre(std::vector<FinderCentre>& candidates, double x, double y, 
 // scan stops once the budget is spent.
 std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget* budget = nullptr);
 
-// Searches one binary image and reads the first triple that decodes. text is replaced only on success.
+// Searches one binary image and reads the first triple that decodes. result is replaced only on success.
 // With a budget, the distance table, every triple and every grid attempt are charged, and a spent
 // budget ends the search with false.
-bool locateSymbol(const BinaryImage& image, std::string& text, WorkBudget* budget = nullptr);
+bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget* budget = nullptr);
 
 }  // namespace qr

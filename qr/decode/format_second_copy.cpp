@@ -24,16 +24,16 @@ unsigned readSecondFormatWord(const ModuleGrid& grid, int side) {
     return word;
 }
 
-bool readSymbolEitherFormat(const ModuleGrid& grid, int side, int version, std::string& text) {
+bool readSymbolEitherFormat(const ModuleGrid& grid, int side, int version, DecodeResult& result) {
     ModuleGrid copy = grid;
-    if (readSymbol(copy, side, version, text)) return true;
+    if (readSymbol(copy, side, version, result)) return true;
     const int first = decodeFormatInfo(readFormatWord(grid, side));
     const unsigned secondWord = readSecondFormatWord(grid, side);
     const int second = decodeFormatInfo(secondWord);
     if (second < 0 || second == first) return false;
     copy = grid;
     writeFirstFormatWord(copy, side, secondWord);
-    return readSymbol(copy, side, version, text);
+    return readSymbol(copy, side, version, result);
 }
 
 }  // namespace qr

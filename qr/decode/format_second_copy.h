@@ -13,6 +13,6 @@ unsigned readSecondFormatWord(const ModuleGrid& grid, int side);
 
 // Reads a copy of the grid; when that fails and the second format copy names another level
 // or mask, reads it again with that copy. The grid itself is left as it was.
-bool readSymbolEitherFormat(const ModuleGrid& grid, int side, int version, std::string& text);
+bool readSymbolEitherFormat(const ModuleGrid& grid, int side, int version, DecodeResult& result);
 
 }  // namespace qr

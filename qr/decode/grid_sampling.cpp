@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "qr/decode/codeword_cells.h"
 #include "qr/decode/rs_decoder.h"
@@ -114,10 +115,34 @@ bool firstBlockCorrects(const BinaryImage& image, const Frame& frame, int versio
     return correctBlock(block, ecc);
 }
 
+constexpr int kOutside = -2;
+
+// The format code of the fifteen cells beside the corner finder, -1 when they match none,
+// kOutside when one of them lies outside the image.
+int formatAt(const BinaryImage& image, double ox, double oy, double ux, double uy, double vx, double vy, int maxErrors) {
+    double columnX[9], columnY[9], rowX[9], rowY[9];
+    for (int i = 0; i < 9; ++i) {
+        const double offset = i - 3;
+        columnX[i] = offset * ux + ox;
+        columnY[i] = offset * uy + oy;
+        rowX[i] = offset * vx;
+        rowY[i] = offset * vy;
+    }
+    unsigned word = 0;
+    for (int bit = 0; bit < 15; ++bit) {
+        const double px = columnX[kFormatCells[bit][1]] + rowX[kFormatCells[bit][0]];
+        const double py = columnY[kFormatCells[bit][1]] + rowY[kFormatCells[bit][0]];
+        if (!(px >= 0 && py >= 0 && px < image.width && py < image.height)) return kOutside;
+        const std::size_t at = static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px);
+        word |= static_cast<unsigned>(image.pixels[at] & 1u) << bit;
+    }
+    return decodeFormatInfo(word, maxErrors);
+}
+
 }  // namespace
 
 bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
-                const FinderCentre& rowFinder, std::string& text, WorkBudget* budget) {
+                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget* budget) {
     const int first = estimateSide(corner, columnFinder, rowFinder);
     const int sides[3] = {first, first - 4, first + 4};
     ModuleGrid grid;
@@ -126,48 +151,51 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
         if (side < 21 || side > 177) continue;
         const int version = (side - 17) / 4;
         const double span = side - 7;
-        const double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
-        const double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
+        double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
+        double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
         for (double shift : {0.0, -0.25, 0.25}) {
             if (budget && !budget->spend(16)) return false;
             const double ox = corner.x + shift, oy = corner.y + shift;
             // The reader rejects a grid whose format cells match no format code, so those fifteen
             // cells (rows and columns 0..8) are looked at before the whole grid is sampled, with
-            // the same arithmetic as Frame.
-            double columnX[9], columnY[9], rowX[9], rowY[9];
-            for (int i = 0; i < 9; ++i) {
-                const double offset = i - 3;
-                columnX[i] = offset * ux + ox;
-                columnY[i] = offset * uy + oy;
-                rowX[i] = offset * vx;
-                rowY[i] = offset * vy;
+            // the same arithmetic as Frame. A mirrored symbol shows them with rows and columns
+            // swapped; its grid is sampled with the two finders exchanged. Nearly half of all words
+            // lie within 3 bits of a code, so that second look takes a closer match.
+            int format = formatAt(image, ox, oy, ux, uy, vx, vy, 3);
+            bool mirrored = false;
+            if (format == kOutside) continue;
+            if (format < 0) {
+                format = formatAt(image, ox, oy, vx, vy, ux, uy, kMirroredFormatErrors);
+                if (format < 0) continue;
+                std::swap(ux, vx);
+                std::swap(uy, vy);
+                mirrored = true;
             }
-            std::size_t cells[15];
-            bool inside = true;
-            for (int bit = 0; bit < 15 && inside; ++bit) {
-                const double px = columnX[kFormatCells[bit][1]] + rowX[kFormatCells[bit][0]];
-                const double py = columnY[kFormatCells[bit][1]] + rowY[kFormatCells[bit][0]];
-                inside = px >= 0 && py >= 0 && px < image.width && py < image.height;
-                if (inside) cells[bit] = static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px);
-            }
-            if (!inside) continue;
-            unsigned word = 0;
-            for (int bit = 0; bit < 15; ++bit) word |= static_cast<unsigned>(image.pixels[cells[bit]] & 1u) << bit;
-            const int format = decodeFormatInfo(word);
-            if (format < 0) continue;
 
             // A sampled cell and its share of the reading cost several units: the pixel reads miss the cache.
+            bool read = false;
             if (budget && !budget->spend(4 * static_cast<std::int64_t>(side) * side)) return false;
             frame.set(side, ox, oy, ux, uy, vx, vy, image.width, image.height);
 
             // A grid with a module outside the image is never read.
-            if (!frame.allInside(side)) continue;
-            if (!firstBlockCorrects(image, frame, version, format)) continue;
-
-            grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
-            for (int r = 0; r < side; ++r)
-                for (int c = 0; c < side; ++c) grid[static_cast<std::size_t>(r * side + c)] = frame.sample(image, r, c);
-            if (readSymbol(grid, side, version, text)) return true;
+            if (frame.allInside(side) && firstBlockCorrects(image, frame, version, format)) {
+                grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+                for (int r = 0; r < side; ++r)
+                    for (int c = 0; c < side; ++c) grid[static_cast<std::size_t>(r * side + c)] = frame.sample(image, r, c);
+                read = readSymbol(grid, side, version, result);
+            }
+            if (read) {
+                // Module centre (c, r) lies at O + (c - 3) u + (r - 3) v; the symbol's edges half a module out.
+                const auto at = [&](double c, double r) { return PixelPoint{ox + (c - 3.5) * ux + (r - 3.5) * vx, oy + (c - 3.5) * uy + (r - 3.5) * vy}; };
+                result.corners = {at(0, 0), at(side, 0), at(side, side), at(0, side)};
+                if (result.mirrored) std::swap(result.corners[1], result.corners[3]);  // the reader transposed it
+                result.mirrored = result.mirrored || mirrored;
+                return true;
+            }
+            if (mirrored) {
+                std::swap(ux, vx);
+                std::swap(uy, vy);
+            }
         }
     }
     return false;

@@ -242,11 +242,11 @@ std::vector<int> sideCandidates(double estimate) {
 }
 
 // Both thresholds and both format copies on one sampled grid.
-bool readGrid(const Grid& g, int version, int& budget, std::string& text) {
+bool readGrid(const Grid& g, int version, int& budget, DecodeResult& result) {
     for (bool local : {true, false}) {
         if (budget <= 0) return false;
         --budget;
-        if (readSymbolEitherFormat(threshold(g, local, local ? 0 : otsu(g.values)), g.side, version, text)) return true;
+        if (readSymbolEitherFormat(threshold(g, local, local ? 0 : otsu(g.values)), g.side, version, result)) return true;
     }
     return false;
 }
@@ -340,7 +340,7 @@ int decodeVersionInfo(unsigned word) {
 }
 
 bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCandidate& a,
-                           const FinderCandidate& b, const FinderCandidate& c, int& budget, std::string& text) {
+                           const FinderCandidate& b, const FinderCandidate& c, int& budget, DecodeResult& result) {
     const double ab = distance(a, b), ac = distance(a, c);
     if (ab < 14 || ac < 14) return false;
     const double abx = (b.x - a.x) / ab, aby = (b.y - a.y) / ab, acx = (c.x - a.x) / ac, acy = (c.y - a.y) / ac;
@@ -399,9 +399,14 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
         for (int pass = 0; pass < (choice.hasSecond ? 2 : 1); ++pass) {
             Grid g;
             if (budget <= 0) return false;
-            if (sampleValues(view, pass ? choice.second : choice.first, choice.side, modulePixels, g) &&
-                readGrid(g, version, budget, text))
+            const Homography& mapping = pass ? choice.second : choice.first;
+            if (sampleValues(view, mapping, choice.side, modulePixels, g) && readGrid(g, version, budget, result)) {
+                const double s = choice.side;
+                const double corners[4][2] = {{0, 0}, {s, 0}, {s, s}, {0, s}};
+                for (int i = 0; i < 4; ++i) mapping.map(corners[i][0], corners[i][1], result.corners[static_cast<std::size_t>(i)].x, result.corners[static_cast<std::size_t>(i)].y);
+                if (result.mirrored) std::swap(result.corners[1], result.corners[3]);
                 return true;
+            }
         }
     }
     return false;

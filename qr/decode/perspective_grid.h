@@ -45,6 +45,6 @@ int decodeVersionInfo(unsigned word);
 // takes one unit of budget; false when none reads or the budget runs out.
 bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCandidate& corner,
                            const FinderCandidate& columnFinder, const FinderCandidate& rowFinder, int& budget,
-                           std::string& text);
+                           DecodeResult& result);
 
 }  // namespace qr

@@ -1,6 +1,8 @@
 #include "qr/decode/symbol_reader.h"
 
 #include <array>
+#include <bit>
+#include <utility>
 
 #include "qr/decode/codeword_cells.h"
 #include "qr/decode/data_codewords.h"
@@ -59,10 +61,12 @@ std::array<std::int8_t, 1 << 15> makeFormatTable() {
 
 }  // namespace
 
-int decodeFormatInfo(unsigned formatWord) {
+int decodeFormatInfo(unsigned formatWord, int maxErrors) {
     // Sampling tries many grids per image, and most of them fail here.
     static const std::array<std::int8_t, 1 << 15> table = makeFormatTable();
-    return table[formatWord & 0x7FFFu];
+    const int index = table[formatWord & 0x7FFFu];
+    if (index < 0 || maxErrors >= 3) return index;
+    return std::popcount((formatWord ^ kFormatCodes[static_cast<std::size_t>(index)]) & 0x7FFFu) <= maxErrors ? index : -1;
 }
 
 unsigned readFormatWord(const ModuleGrid& grid, int side) {
@@ -93,9 +97,29 @@ std::vector<std::uint8_t> readCodewords(const ModuleGrid& grid, const FunctionMa
     return codewords;
 }
 
-bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
-    const int format = decodeFormatInfo(readFormatWord(grid, side));
-    if (format < 0) return false;
+namespace {
+
+void transpose(ModuleGrid& grid, int side) {
+    for (int r = 0; r < side; ++r)
+        for (int c = r + 1; c < side; ++c)
+            std::swap(grid[static_cast<std::size_t>(r * side + c)], grid[static_cast<std::size_t>(c * side + r)]);
+}
+
+}  // namespace
+
+bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result) {
+    int format = decodeFormatInfo(readFormatWord(grid, side));
+    bool mirrored = false;
+    if (format < 0) {
+        // A mirror image samples as the transpose: its format cells read across instead of down.
+        transpose(grid, side);
+        format = decodeFormatInfo(readFormatWord(grid, side), kMirroredFormatErrors);
+        if (format < 0) {
+            transpose(grid, side);
+            return false;
+        }
+        mirrored = true;
+    }
     const int mask = format % 8;
     const int level = format / 8;
 
@@ -107,7 +131,22 @@ bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
         const std::uint8_t* functions = map.data() + static_cast<std::size_t>(r * side);
         for (int c = 0, j = 0; c < side; ++c, j = j == 5 ? 0 : j + 1) row[c] ^= static_cast<std::uint8_t>(pattern[j] & (functions[c] ^ 1));
     }
-    return decodeDataCodewords(readCodewords(grid, map, side), version, level, text);
+    DecodeResult read;
+    if (!decodeDataCodewords(readCodewords(grid, map, side), version, level, read)) return false;
+    read.model = 2;
+    read.version = version;
+    read.level = level;
+    read.mask = mask;
+    read.mirrored = mirrored;
+    result = std::move(read);
+    return true;
+}
+
+bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
+    DecodeResult result;
+    if (!readSymbol(grid, side, version, result)) return false;
+    text = std::move(result.bytes);
+    return true;
 }
 
 }  // namespace qr

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "qr/decode/decode.h"
 #include "qr/decode/function_map.h"
 
 namespace qr {
@@ -12,8 +13,12 @@ namespace qr {
 using ModuleGrid = std::vector<std::uint8_t>;
 
 // The nearest of the 32 format codes to a 15-bit word, as level * 8 + mask;
-// -1 when even the nearest differs in more than 3 bits.
-int decodeFormatInfo(unsigned formatWord);
+// -1 when even the nearest differs in more than maxErrors (at most 3) bits.
+int decodeFormatInfo(unsigned formatWord, int maxErrors = 3);
+
+// Bit errors allowed in format information read transposed, where a loose match would send
+// many misread grids on to be read in full.
+constexpr int kMirroredFormatErrors = 2;
 
 // The 15-bit format word from the copy beside the top-left finder.
 unsigned readFormatWord(const ModuleGrid& grid, int side);
@@ -22,7 +27,10 @@ unsigned readFormatWord(const ModuleGrid& grid, int side);
 // remainder bits are dropped.
 std::vector<std::uint8_t> readCodewords(const ModuleGrid& grid, const FunctionMap& map, int side);
 
-// Decodes the grid (side = 4 * version + 17, trusted). text is replaced only on success.
+// Decodes the grid (side = 4 * version + 17, trusted), read transposed when only the transpose
+// has valid format information (a mirrored symbol). Fills everything of result but the text,
+// charset and corners; result is replaced only on success. The string form gives the bytes.
+bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result);
 bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text);
 
 }  // namespace qr

@@ -54,8 +54,12 @@ bool loadPgm(const std::string& path, qr::GrayImage& image) {
 }
 
 bool standardSearchOnly(const qr::GrayImage& gray, std::string& text) {
+    qr::DecodeResult result;
     for (int percent : {88, 94, 80})
-        if (qr::locateSymbol(qr::binarize(gray, percent), text)) return true;
+        if (qr::locateSymbol(qr::binarize(gray, percent), result)) {
+            text = result.bytes;
+            return true;
+        }
     return false;
 }
 
@@ -111,7 +115,8 @@ TEST(ReadingPower, RefusesWhatItCannotReadWithoutTouchingTheText) {
     qr::GrayImage black{64, 64, std::vector<std::uint8_t>(64 * 64, 0)};
     for (const qr::GrayImage* image : {&noise, &damaged, &black}) {
         std::string text = "unchanged";
-        EXPECT_FALSE(qr::searchHarder(*image, text));
+        qr::DecodeResult result;
+        EXPECT_FALSE(qr::searchHarder(*image, result));
         EXPECT_FALSE(qr::decodeGray(*image, text));
         EXPECT_EQ(text, "unchanged");
     }
@@ -136,14 +141,15 @@ TEST(ReadingPower, SecondFormatCopyStandsInForADamagedFirstCopy) {
     std::string text = "unchanged";
     qr::ModuleGrid copy = grid;
     EXPECT_FALSE(qr::readSymbol(copy, side, version, text));
-    ASSERT_TRUE(qr::readSymbolEitherFormat(grid, side, version, text));
-    EXPECT_EQ(text, payload);
+    qr::DecodeResult result;
+    ASSERT_TRUE(qr::readSymbolEitherFormat(grid, side, version, result));
+    EXPECT_EQ(result.bytes, payload);
 
     // Both copies gone: nothing to read.
     for (int c = side - 8; c < side; ++c) grid[static_cast<std::size_t>(8 * side + c)] ^= 1;
-    text = "unchanged";
-    EXPECT_FALSE(qr::readSymbolEitherFormat(grid, side, version, text));
-    EXPECT_EQ(text, "unchanged");
+    result.bytes = "unchanged";
+    EXPECT_FALSE(qr::readSymbolEitherFormat(grid, side, version, result));
+    EXPECT_EQ(result.bytes, "unchanged");
 }
 
 TEST(ReadingPower, VersionInformationCorrectsUpToThreeBits) {

@@ -35,11 +35,13 @@ class CrowdedScreen : public testing::TestWithParam<CrowdedCase> {};
 TEST_P(CrowdedScreen, SpendsTheBudgetAndEndsWithoutAResult) {
     const qr::GrayImage gray = GetParam().make();
     qr::WorkBudget budget;
-    std::string text = "before";
-    EXPECT_FALSE(qr::locateSymbol(qr::binarize(gray, 88), text, &budget));
+    qr::DecodeResult result;
+    result.bytes = "before";
+    EXPECT_FALSE(qr::locateSymbol(qr::binarize(gray, 88), result, &budget));
     EXPECT_TRUE(budget.spent());
-    EXPECT_EQ(text, "before");
+    EXPECT_EQ(result.bytes, "before");
 
+    std::string text = "before";
     EXPECT_FALSE(qr::decodeGray(gray, text));
     EXPECT_EQ(text, "before");
 }
@@ -56,14 +58,15 @@ TEST(WorkBudget, ASpentBudgetStopsTheSearchAtOnce) {
 
     qr::WorkBudget spent;
     spent.remaining = -1;
-    std::string text = "before";
-    EXPECT_FALSE(qr::locateSymbol(binary, text, &spent));
+    qr::DecodeResult result;
+    result.bytes = "before";
+    EXPECT_FALSE(qr::locateSymbol(binary, result, &spent));
     EXPECT_TRUE(qr::findFinderCentres(binary, &spent).empty());
-    EXPECT_EQ(text, "before");
+    EXPECT_EQ(result.bytes, "before");
 
     qr::WorkBudget fresh;
-    EXPECT_TRUE(qr::locateSymbol(binary, text, &fresh));
-    EXPECT_EQ(text, "readable");
+    EXPECT_TRUE(qr::locateSymbol(binary, result, &fresh));
+    EXPECT_EQ(result.bytes, "readable");
 }
 
 // Ordinary screens read exactly as without a budget, and use a twentieth of it at most.
@@ -85,9 +88,9 @@ TEST(WorkBudget, OrdinaryScreensKeepTheirResults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qr::WorkBudget budget;
-        std::string text;
-        EXPECT_TRUE(qr::locateSymbol(qr::binarize(c.gray, 88), text, &budget));
-        EXPECT_EQ(text, c.expected);
+        qr::DecodeResult result;
+        EXPECT_TRUE(qr::locateSymbol(qr::binarize(c.gray, 88), result, &budget));
+        EXPECT_EQ(result.bytes, c.expected);
         EXPECT_LT(qr::WorkBudget::kDecodeUnits - budget.remaining, qr::WorkBudget::kDecodeUnits / 20);
 
         std::string decoded;
