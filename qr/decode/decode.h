@@ -78,4 +78,8 @@ void convertText(DecodeResult& result, const TextOptions& options);
 // Decodes the first QR symbol found, with its text. result is replaced only on success.
 bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions& options = {});
 
+// Every symbol in the image, each once, in reading order (top to bottom, then left to right),
+// under one work budget for the whole call.
+std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options = {});
+
 }  // namespace qr

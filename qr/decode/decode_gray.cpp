@@ -49,6 +49,14 @@ bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions
     return true;
 }
 
+std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options) {
+    // First version: the first symbol only.
+    std::vector<DecodeResult> results;
+    DecodeResult result;
+    if (decodeSymbol(gray, result, options)) results.push_back(std::move(result));
+    return results;
+}
+
 bool decodeGray(const GrayImage& gray, std::string& text) {
     DecodeResult result;
     if (!findSymbol(gray, result)) return false;
