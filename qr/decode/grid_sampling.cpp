@@ -151,50 +151,41 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
         if (side < 21 || side > 177) continue;
         const int version = (side - 17) / 4;
         const double span = side - 7;
-        double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
-        double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
+        const double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
+        const double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
         for (double shift : {0.0, -0.25, 0.25}) {
-            if (budget && !budget->spend(16)) return false;
             const double ox = corner.x + shift, oy = corner.y + shift;
-            // The reader rejects a grid whose format cells match no format code, so those fifteen
-            // cells (rows and columns 0..8) are looked at before the whole grid is sampled, with
-            // the same arithmetic as Frame. A mirrored symbol shows them with rows and columns
-            // swapped; its grid is sampled with the two finders exchanged. Nearly half of all words
-            // lie within 3 bits of a code, so that second look takes a closer match.
-            int format = formatAt(image, ox, oy, ux, uy, vx, vy, 3);
-            bool mirrored = false;
-            if (format == kOutside) continue;
-            if (format < 0) {
-                format = formatAt(image, ox, oy, vx, vy, ux, uy, kMirroredFormatErrors);
+            // A mirrored symbol lies with rows and columns swapped: its grid is sampled with the two
+            // finders exchanged. Nearly half of all words lie within 3 bits of a format code, so that
+            // second look takes a closer match.
+            for (bool mirrored : {false, true}) {
+                if (budget && !budget->spend(16)) return false;
+                const double cx = mirrored ? vx : ux, cy = mirrored ? vy : uy;
+                const double rx = mirrored ? ux : vx, ry = mirrored ? uy : vy;
+                // The reader rejects a grid whose format cells match no format code, so those fifteen
+                // cells (rows and columns 0..8) are looked at before the whole grid is sampled, with
+                // the same arithmetic as Frame.
+                const int format = formatAt(image, ox, oy, cx, cy, rx, ry, mirrored ? kMirroredFormatErrors : 3);
+                if (format == kOutside) break;
                 if (format < 0) continue;
-                std::swap(ux, vx);
-                std::swap(uy, vy);
-                mirrored = true;
-            }
 
-            // A sampled cell and its share of the reading cost several units: the pixel reads miss the cache.
-            bool read = false;
-            if (budget && !budget->spend(4 * static_cast<std::int64_t>(side) * side)) return false;
-            frame.set(side, ox, oy, ux, uy, vx, vy, image.width, image.height);
+                // A sampled cell and its share of the reading cost several units: the pixel reads miss the cache.
+                if (budget && !budget->spend(4 * static_cast<std::int64_t>(side) * side)) return false;
+                frame.set(side, ox, oy, cx, cy, rx, ry, image.width, image.height);
 
-            // A grid with a module outside the image is never read.
-            if (frame.allInside(side) && firstBlockCorrects(image, frame, version, format)) {
+                // A grid with a module outside the image is never read.
+                if (!frame.allInside(side) || !firstBlockCorrects(image, frame, version, format)) continue;
                 grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
                 for (int r = 0; r < side; ++r)
                     for (int c = 0; c < side; ++c) grid[static_cast<std::size_t>(r * side + c)] = frame.sample(image, r, c);
-                read = readSymbol(grid, side, version, result);
-            }
-            if (read) {
+                if (!readSymbol(grid, side, version, result)) continue;
+
                 // Module centre (c, r) lies at O + (c - 3) u + (r - 3) v; the symbol's edges half a module out.
-                const auto at = [&](double c, double r) { return PixelPoint{ox + (c - 3.5) * ux + (r - 3.5) * vx, oy + (c - 3.5) * uy + (r - 3.5) * vy}; };
+                const auto at = [&](double c, double r) { return PixelPoint{ox + (c - 3.5) * cx + (r - 3.5) * rx, oy + (c - 3.5) * cy + (r - 3.5) * ry}; };
                 result.corners = {at(0, 0), at(side, 0), at(side, side), at(0, side)};
                 if (result.mirrored) std::swap(result.corners[1], result.corners[3]);  // the reader transposed it
-                result.mirrored = result.mirrored || mirrored;
+                result.mirrored = result.mirrored != mirrored;
                 return true;
-            }
-            if (mirrored) {
-                std::swap(ux, vx);
-                std::swap(uy, vy);
             }
         }
     }

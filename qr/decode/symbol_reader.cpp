@@ -107,36 +107,52 @@ void transpose(ModuleGrid& grid, int side) {
 
 }  // namespace
 
-bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result) {
-    int format = decodeFormatInfo(readFormatWord(grid, side));
-    bool mirrored = false;
-    if (format < 0) {
-        // A mirror image samples as the transpose: its format cells read across instead of down.
-        transpose(grid, side);
-        format = decodeFormatInfo(readFormatWord(grid, side), kMirroredFormatErrors);
-        if (format < 0) {
-            transpose(grid, side);
-            return false;
-        }
-        mirrored = true;
-    }
-    const int mask = format % 8;
-    const int level = format / 8;
+namespace {
 
-    FunctionMap map(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
-    buildFunctionMap(map, side, version);
+void applyMask(ModuleGrid& grid, const FunctionMap& map, int side, int mask) {
     for (int r = 0; r < side; ++r) {
         const std::uint8_t* pattern = kMasks.cells[mask][r % 12];
         std::uint8_t* row = grid.data() + static_cast<std::size_t>(r * side);
         const std::uint8_t* functions = map.data() + static_cast<std::size_t>(r * side);
         for (int c = 0, j = 0; c < side; ++c, j = j == 5 ? 0 : j + 1) row[c] ^= static_cast<std::uint8_t>(pattern[j] & (functions[c] ^ 1));
     }
-    DecodeResult read;
-    if (!decodeDataCodewords(readCodewords(grid, map, side), version, level, read)) return false;
-    read.model = 2;
-    read.version = version;
+}
+
+// Reads the grid as it lies; on failure the grid is as it was (the mask is its own inverse).
+bool readAsItLies(ModuleGrid& grid, int side, int version, const FunctionMap& map, int maxErrors, DecodeResult& read) {
+    const int format = decodeFormatInfo(readFormatWord(grid, side), maxErrors);
+    if (format < 0) return false;
+    const int mask = format % 8;
+    const int level = format / 8;
+    applyMask(grid, map, side, mask);
+    if (!decodeDataCodewords(readCodewords(grid, map, side), version, level, read)) {
+        applyMask(grid, map, side, mask);
+        return false;
+    }
     read.level = level;
     read.mask = mask;
+    return true;
+}
+
+}  // namespace
+
+bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result) {
+    FunctionMap map(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+    buildFunctionMap(map, side, version);
+    DecodeResult read;
+    bool mirrored = false;
+    if (!readAsItLies(grid, side, version, map, 3, read)) {
+        // A mirror image samples as the transpose. Its format cells, read as they lie, match
+        // some code about half the time, so the transpose is tried whenever the grid fails.
+        transpose(grid, side);
+        if (!readAsItLies(grid, side, version, map, kMirroredFormatErrors, read)) {
+            transpose(grid, side);
+            return false;
+        }
+        mirrored = true;
+    }
+    read.model = 2;
+    read.version = version;
     read.mirrored = mirrored;
     result = std::move(read);
     return true;

@@ -163,28 +163,42 @@ bool fromSingleBytes(std::string_view s, std::uint32_t limit, bool strict, std::
     return true;
 }
 
-// One run of bytes in one character set. The Unicode forms and the single-byte sets that map
-// bytes to code points directly need no platform help.
+// One run of bytes in one character set. The Unicode forms and the sets whose bytes are their
+// code points need no table, and convert alike everywhere; the platform does the rest.
 bool convertRun(std::string_view charset, std::string_view bytes, bool strict, const TextOptions& options, std::string& out) {
     if (charset == "UTF-8") return fromUtf8(bytes, strict, out);
     if (charset == "UTF-16BE") return fromUtf16be(bytes, strict, out);
-    std::string converted;
-    if (options.convert && options.convert(charset, bytes, strict, converted)) {
-        out += converted;
-        return true;
-    }
     if (charset == "ISO-8859-1") return fromSingleBytes(bytes, 256, strict, out);
     if (charset == "US-ASCII") return fromSingleBytes(bytes, 128, strict, out);
-    return false;
+    std::string converted;
+    if (!options.convert || !options.convert(charset, bytes, strict, converted)) return false;
+    out += converted;
+    return true;
+}
+
+bool doubleByte(std::string_view charset) {
+    return charset == "Shift_JIS" || charset == "GB2312" || charset == "GB18030" || charset == "Big5" || charset == "EUC-KR";
 }
 
 void convertOrReplace(std::string_view charset, std::string_view bytes, const TextOptions& options, std::string& out) {
-    std::string converted;
-    if (convertRun(charset, bytes, true, options, converted) || convertRun(charset, bytes, false, options, converted)) {
-        out += converted;
-        return;
+    std::string strict, lenient;
+    if (convertRun(charset, bytes, true, options, strict)) {
+        out += strict;
+    } else if (convertRun(charset, bytes, false, options, lenient)) {
+        out += lenient;
+    } else {
+        // No converter for this set: ASCII stays, every other character becomes one U+FFFD.
+        const bool pairs = doubleByte(charset);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::uint8_t b = static_cast<std::uint8_t>(bytes[i]);
+            if (b < 0x80) {
+                out += static_cast<char>(b);
+                continue;
+            }
+            appendCodePoint(kReplacement, out);
+            if (pairs && i + 1 < bytes.size()) ++i;
+        }
     }
-    fromSingleBytes(bytes, 128, false, out);
 }
 
 // Private-use characters and C1 controls: what a wrong guess of a character set produces.

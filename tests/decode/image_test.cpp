@@ -83,9 +83,6 @@ TEST(DecodeGray, SurvivesDamagedModules) {
 
 TEST(DecodeGray, RefusesImagesWithoutASymbol) {
     const qr::QrSymbol symbol = decodetest::makeSymbol("mirror", 2, 0);
-    qr::GrayImage mirrored = toGray(qrtest::renderModules(symbol.side, symbol.modules, 4, 4));
-    for (int y = 0; y < mirrored.height; ++y)
-        std::reverse(mirrored.pixels.begin() + y * mirrored.width, mirrored.pixels.begin() + (y + 1) * mirrored.width);
     qr::GrayImage fine = toGray(qrtest::renderModules(symbol.side, symbol.modules, 4, 4));
     struct Case {
         const char* name;
@@ -96,7 +93,6 @@ TEST(DecodeGray, RefusesImagesWithoutASymbol) {
         {"white", {64, 64, std::vector<std::uint8_t>(64 * 64, 255)}},
         {"black", {64, 64, std::vector<std::uint8_t>(64 * 64, 0)}},
         {"grey", {300, 200, std::vector<std::uint8_t>(300 * 200, 128)}},
-        {"mirrored", mirrored},
         {"pixels_missing", {fine.width, fine.height + 1, fine.pixels}},
         {"negative", {-5, 40, {}}},
     };

@@ -54,4 +54,13 @@ struct BitWriter {
     }
 };
 
+// A complete masked symbol carrying exactly these bits: for segments no encoder writes.
+inline qr::QrSymbol symbolFromBits(const BitWriter& bits, int version, int level) {
+    qr::QrSymbol symbol;
+    qr::layOutSymbol(symbol, version);
+    qr::placeCodewords(symbol, bits.sequence(version, level));
+    qr::chooseAndApplyMask(symbol, version, level);
+    return symbol;
+}
+
 }  // namespace decodetest

@@ -26,6 +26,8 @@ bool drawSymbol(qr::GrayImage& g, const std::string& text, int x0, int y0, int s
         for (int c = 0; c < n; ++c)
             if (symbol.modules[static_cast<std::size_t>(r * n + c)])
                 fill(g, x0 + (mirrored ? n - 1 - c : c) * scale, y0 + r * scale, scale, scale, 0);
+    // Mirrored symbols read too; a dark band over the data (not the finders) keeps these unreadable.
+    if (mirrored) fill(g, x0, y0 + 9 * scale, (n - 9) * scale, (n - 9) * scale, 0);
     return true;
 }
 

@@ -13,7 +13,7 @@ qr::GrayImage blank(int width, int height, std::uint8_t value = 255);
 void fill(qr::GrayImage& g, int x0, int y0, int w, int h, std::uint8_t value);
 
 // Our encoder's symbol for `text` at `scale` pixels per module, top-left module at (x0, y0),
-// mirrored left to right (so unreadable) if asked. False when the text does not encode.
+// mirrored left to right with a dark band over its data (so unreadable) if asked. False when the text does not encode.
 bool drawSymbol(qr::GrayImage& g, const std::string& text, int x0, int y0, int scale, bool mirrored = false);
 
 // A finder-like square: dark 7x7, light 5x5, dark 3x3, `module` pixels each.
