@@ -46,7 +46,9 @@ UINT codePage(std::string_view charset) {
 }  // namespace
 
 bool convertCharset(std::string_view charset, std::string_view bytes, bool strict, std::string& utf8) {
-    const UINT page = codePage(charset);
+    UINT page = codePage(charset);
+    // GBK, where a system lacks GB18030 (Wine does): the same for all two-byte characters.
+    if (page == 54936 && !IsValidCodePage(page)) page = 936;
     if (page == 0 || !IsValidCodePage(page)) return false;
     if (bytes.empty()) {
         utf8.clear();
