@@ -17,15 +17,19 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 // zbar first: its C++ wrappers clash with macros that ZXing defines.
 #include <zbar.h>
+// Its text as UTF-8.
+#define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
 #ifdef TESMO_HAVE_DECODER
+#include "cli/charset.h"
 #include "qr/decode/decode.h"
 #endif
 #ifdef TESMO_HAVE_DECODER
@@ -87,9 +91,14 @@ enum class Outcome { Correct, Wrong, Failed };
 
 struct Decoder {
     std::string name;
-    // Returns true with the bytes of the (first) symbol found.
-    std::function<bool(const Grey&, std::string&)> decode;
+    // Returns true with the bytes of the (first) symbol found, or its text as the decoder shows it
+    // (UTF-8) when asText.
+    std::function<bool(const Grey&, bool asText, std::string&)> decode;
 };
+
+// Categories whose truth is the text a reader shows, not the symbol's bytes: codes in other
+// character sets than UTF-8.
+const std::set<std::string> kTextCategories = {"kanji", "sjis8", "gb2312", "latin1", "eci"};
 
 struct Tally {
     int correct = 0;
@@ -107,12 +116,12 @@ double percentile(std::vector<double> values, double fraction) {
     return values[rank - 1];
 }
 
-std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, bool before) {
+std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, zbar::zbar_image_scanner_t* textScanner, bool before) {
     std::vector<Decoder> decoders;
 #ifdef TESMO_HAVE_DECODER
     // The standard search alone: the three thresholds and the finder triples, nothing after.
     if (before)
-        decoders.push_back({"before", [](const Grey& image, std::string& text) {
+        decoders.push_back({"before", [](const Grey& image, bool, std::string& text) {
                                 if (image.width < 21 || image.height < 21) return false;
                                 qr::DecodeResult result;
                                 for (int percent : {88, 94, 80})
@@ -122,18 +131,23 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, bool befo
                                     }
                                 return false;
                             }});
-    decoders.push_back({"tesmo", [](const Grey& image, std::string& text) {
-                            return qr::decodeGray(image.tesmo, text);
+    decoders.push_back({"tesmo", [](const Grey& image, bool asText, std::string& text) {
+                            if (!asText) return qr::decodeGray(image.tesmo, text);
+                            qr::DecodeResult result;
+                            if (!qr::decodeSymbol(image.tesmo, result, {platform::convertCharset, platform::userCharset(), {}}))
+                                return false;
+                            text = result.text;
+                            return true;
                         }});
 #endif
-    decoders.push_back({"zbar", [scanner](const Grey& image, std::string& text) {
+    decoders.push_back({"zbar", [scanner, textScanner](const Grey& image, bool asText, std::string& text) {
                             zbar::zbar_image_t* zimage = zbar::zbar_image_create();
                             zbar::zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
                             zbar::zbar_image_set_size(zimage, static_cast<unsigned>(image.width),
                                                       static_cast<unsigned>(image.height));
                             zbar::zbar_image_set_data(zimage, image.pixels.data(), image.pixels.size(), nullptr);
                             bool found = false;
-                            if (zbar::zbar_scan_image(scanner, zimage) > 0) {
+                            if (zbar::zbar_scan_image(asText ? textScanner : scanner, zimage) > 0) {
                                 for (const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(zimage);
                                      symbol; symbol = zbar::zbar_symbol_next(symbol)) {
                                     if (zbar::zbar_symbol_get_type(symbol) != zbar::ZBAR_QRCODE) continue;
@@ -146,7 +160,7 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, bool befo
                             zbar::zbar_image_destroy(zimage);
                             return found;
                         }});
-    decoders.push_back({"zxing", [](const Grey& image, std::string& text) {
+    decoders.push_back({"zxing", [](const Grey& image, bool asText, std::string& text) {
                             ZXing::ImageView view(image.pixels.data(), image.width, image.height,
                                                   ZXing::ImageFormat::Lum);
                             // Defaults otherwise, as a user of the library gets them.
@@ -155,7 +169,8 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, bool befo
                             ZXing::Result result = ZXing::ReadBarcode(view, hints);
                             if (!result.isValid()) return false;
                             const auto& bytes = result.bytes();
-                            text.assign(bytes.begin(), bytes.end());
+                            if (asText) text = result.text();
+                            else text.assign(bytes.begin(), bytes.end());
                             return true;
                         }});
     return decoders;
@@ -236,7 +251,10 @@ int main(int argc, char** argv) {
     zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
     // Raw bytes, as the other decoders give them, instead of a guessed character set.
     zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
-    const std::vector<Decoder> decoders = makeDecoders(scanner, before);
+    zbar::zbar_image_scanner_t* textScanner = zbar::zbar_image_scanner_create();
+    zbar::zbar_image_scanner_set_config(textScanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    zbar::zbar_image_scanner_set_config(textScanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    const std::vector<Decoder> decoders = makeDecoders(scanner, textScanner, before);
 
     std::vector<std::string> order;
     std::map<std::string, std::vector<Tally>> tallies;
@@ -272,6 +290,7 @@ int main(int argc, char** argv) {
             tallies[entry.category].resize(decoders.size());
         }
         if (details.is_open()) details << entry.path;
+        const bool asText = kTextCategories.count(entry.category) > 0;
         for (std::size_t d = 0; d < decoders.size(); ++d) {
             double best = 1e300;
             std::string text;
@@ -279,7 +298,7 @@ int main(int argc, char** argv) {
             for (int rep = 0; rep < reps; ++rep) {
                 std::string attempt;
                 const auto start = std::chrono::steady_clock::now();
-                const bool ok = decoders[d].decode(image, attempt);
+                const bool ok = decoders[d].decode(image, asText, attempt);
                 const auto stop = std::chrono::steady_clock::now();
                 best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
                 if (rep == 0) {
@@ -330,5 +349,6 @@ int main(int argc, char** argv) {
     std::cout << "times: ms per image, best of " << reps << " runs; ok/wrong/fail: images\n";
 
     zbar::zbar_image_scanner_destroy(scanner);
+    zbar::zbar_image_scanner_destroy(textScanner);
     return 0;
 }

@@ -178,10 +178,12 @@ class Symbol:
         self.source = source
 
 
-def symbol_qrencode(text, level, eight_bit=False, version=None):
+def symbol_qrencode(text, level, eight_bit=False, version=None, kanji=False):
     command = ["qrencode", "-t", "ASCII", "-m", "0", "-l", level, "-o", "-"]
     if eight_bit:
         command.append("-8")
+    if kanji:
+        command.append("-k")
     if version:
         command += ["-v", str(version)]
     result = subprocess.run(command, input=text, stdout=subprocess.PIPE,
@@ -192,8 +194,18 @@ def symbol_qrencode(text, level, eight_bit=False, version=None):
     for row in rows:
         assert len(row) == 2 * side, "unexpected qrencode output"
         modules += bytes(1 if row[2 * i] == "#" else 0 for i in range(side))
-    name = "qrencode-%s%s" % (level, "-8" if eight_bit else "")
+    name = "qrencode-%s%s" % (level, "-8" if eight_bit else "-k" if kanji else "")
     return Symbol(side, modules, name)
+
+
+def symbol_zxing(text, encoding):
+    """ZXingWriter's symbol in a character set of its own, with the ECI that names it."""
+    result = subprocess.run(["ZXingWriter", "-size", "1x1", "-margin", "0", "-encoding", encoding, "QRCode", text,
+                             "/dev/stdout"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+    grey = subprocess.run(["convert", "png:-", "-depth", "8", "pgm:-"], input=result.stdout,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+    image = parse_pnm(grey.stdout)
+    return Symbol(image.width, bytearray(1 if v < 128 else 0 for v in image.data), "zxing-" + encoding)
 
 
 SYMBOL_TOOL = None
@@ -712,6 +724,63 @@ def cat_several(rng, index):
     return canvas, truths, "%d codes in %dx%d: %s" % (count, width, height, ", ".join(notes))
 
 
+# Character sets: the truth is the text (UTF-8) a reader must show, not the symbol's bytes.
+JAPANESE = ["こんにちは世界", "[外側QRコード] 東京都千代田区1-2-3", "Google モバイル", "ポイントカード No.0042",
+            "日本語のテキストです。ありがとう", "会員番号 AB-1234 有効期限 2027年3月"]
+CHINESE = ["你好世界", "欢迎光临，请扫码点餐。", "扫描二维码即可加入会议", "北京市海淀区中关村大街27号", "优惠券：满100减20"]
+LATIN = ["Grüße aus München", "Ça coûte 12,50 à l'hôtel", "Straße 5, Köln", "Año nuevo, señor", "Smörgåsbord för två"]
+ECI_TEXTS = [("ISO-8859-5", "Привет, мир! Добро пожаловать."), ("ISO-8859-7", "Καλημέρα κόσμε"),
+             ("Shift_JIS", "こんにちは世界、QRコード"), ("ISO-8859-15", "Prix 12 € pour l'œuvre"),
+             ("UTF-8", "Grüße 你好 😀"), ("ISO-8859-1", "Grüße aus Köln")]
+
+
+def charset_image(rng, symbol):
+    scale = rng.choice([2, 3, 4, 5])
+    return render(symbol, scale, 4), "%s v%d scale %d" % (symbol.source, (symbol.side - 17) // 4, scale)
+
+
+def cat_kanji(rng, index):
+    text = rng.choice(JAPANESE)
+    symbol = symbol_qrencode(text.encode("shift_jis"), rng.choice("LMQH"), kanji=True)
+    image, note = charset_image(rng, symbol)
+    return image, [text.encode("utf-8")], note
+
+
+def cat_sjis_bytes(rng, index):
+    text = rng.choice(JAPANESE)
+    symbol = symbol_qrencode(text.encode("shift_jis"), rng.choice("LMQH"), eight_bit=True)
+    image, note = charset_image(rng, symbol)
+    return image, [text.encode("utf-8")], note
+
+
+def cat_gb2312_bytes(rng, index):
+    text = rng.choice(CHINESE)
+    symbol = symbol_qrencode(text.encode("gb2312"), rng.choice("LMQH"), eight_bit=True)
+    image, note = charset_image(rng, symbol)
+    return image, [text.encode("utf-8")], note
+
+
+def cat_latin1_bytes(rng, index):
+    text = rng.choice(LATIN)
+    symbol = symbol_qrencode(text.encode("latin-1"), rng.choice("LMQH"), eight_bit=True)
+    image, note = charset_image(rng, symbol)
+    return image, [text.encode("utf-8")], note
+
+
+def cat_eci(rng, index):
+    encoding, text = ECI_TEXTS[index % len(ECI_TEXTS)]
+    image, note = charset_image(rng, symbol_zxing(text, encoding))
+    return image, [text.encode("utf-8")], note
+
+
+def cat_mirrored(rng, index):
+    symbol, data = make_symbol(rng, index)
+    n = symbol.side
+    flipped = bytearray(symbol.modules[r * n + (n - 1 - c)] for r in range(n) for c in range(n))
+    image, note = charset_image(rng, Symbol(n, flipped, symbol.source))
+    return image, [data], "mirrored " + note
+
+
 CATEGORIES = [
     ("clean", cat_clean),
     ("tiny", cat_tiny),
@@ -728,6 +797,12 @@ CATEGORIES = [
     ("noise", cat_noise),
     ("perspect", cat_perspective),
     ("several", cat_several),
+    ("kanji", cat_kanji),
+    ("sjis8", cat_sjis_bytes),
+    ("gb2312", cat_gb2312_bytes),
+    ("latin1", cat_latin1_bytes),
+    ("eci", cat_eci),
+    ("mirrored", cat_mirrored),
 ]
 
 
