@@ -59,7 +59,7 @@ for lib in $(readelf -d "$cli" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     "$([ -n "$owner" ] && depends_on "$owner" && echo yes)"
 done
 check "apt accepts the package" "yes" \
-  "$(apt-get install -s "$(realpath "$deb")" 2>/dev/null | grep -q '^Inst tesmo-cli ' && echo yes)"
+  "$(apt-get install -s -o Debug::NoLocking=1 "$(realpath "$deb")" 2>/dev/null | grep -q '^Inst tesmo-cli ' && echo yes)"
 
 # The installed program.
 cd "$work"
