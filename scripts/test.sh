@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: native, sanitizers, fuzzing and Windows (under Wine).
+# Sets everything up and runs every test: native, Windows (under Wine), the packages, sanitizers
+# and fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,6 +25,11 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
+
+# The release packages as scripts/package.sh makes them, unpacked and run.
+bash scripts/package.sh
+ctest --preset package-windows
+ctest --preset package-deb
 
 # The native suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake --preset asan

@@ -5,13 +5,17 @@
 //   window_probe client       the screen position "x y" of the client area's top-left corner
 //   window_probe button ID    the screen centre "x y" of the control with that id
 //   window_probe close        asks the main window to close
+//   window_probe version EXE  the version resource of a program, as Windows reads it:
+//                             "FILEVERSION PRODUCTVERSION FileVersion ProductVersion"
 // Texts are read with WM_GETTEXT, which asks the other process's window itself.
-// Exit status 2 when no tesmo window exists.
+// Exit status 2 when no tesmo window exists (or EXE has no version resource).
 #include <windows.h>
+#include <winver.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -39,10 +43,40 @@ HWND lastChild(HWND main) {
     return child ? GetWindow(child, GW_HWNDLAST) : nullptr;
 }
 
+// A string of the US English, Unicode block that tesmo.rc writes.
+std::wstring versionString(const void* block, const wchar_t* name) {
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block, path.c_str(), &value, &length) || length == 0) return L"-";
+    return std::wstring(static_cast<const wchar_t*>(value), length - 1);
+}
+
+int printVersion(const wchar_t* file) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file, &ignored);
+    if (size == 0) return 2;
+    std::string block(size, '\0');
+    if (!GetFileVersionInfoW(file, 0, size, block.data())) return 2;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) return 2;
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    for (const auto& [ms, ls] : {std::pair{fixed->dwFileVersionMS, fixed->dwFileVersionLS},
+                                std::pair{fixed->dwProductVersionMS, fixed->dwProductVersionLS}}) {
+        std::printf("%u.%u.%u.%u ", static_cast<unsigned>(HIWORD(ms)), static_cast<unsigned>(LOWORD(ms)),
+                    static_cast<unsigned>(HIWORD(ls)), static_cast<unsigned>(LOWORD(ls)));
+    }
+    std::fflush(stdout);
+    print(versionString(block.data(), L"FileVersion") + L" " + versionString(block.data(), L"ProductVersion"));
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 1;
+    if (std::wstring(argv[1]) == L"version") return argc > 2 ? printVersion(argv[2]) : 1;
     HWND main = FindWindowW(L"TesmoMainClass", nullptr);
     if (!main) return 2;
     const std::wstring what = argv[1];

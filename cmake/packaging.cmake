@@ -1,0 +1,76 @@
+# Install rules and CPack settings of the two release packages (scripts/package.sh makes both):
+#   Windows: tesmo-<version>-win64.zip, a flat folder of tesmo.exe, tesmo-cli.exe, README.txt,
+#            LICENSE and SHA256SUMS; the exes are linked statically and need nothing else.
+#   Linux:   tesmo-cli_<version>_<arch>.deb, tesmo-cli in /usr/bin, README and copyright in
+#            /usr/share/doc/tesmo-cli, dependencies from dpkg-shlibdeps.
+# The version is the project's.
+include(GNUInstallDirs)
+
+set(TESMO_PACKAGE_DIR "${PROJECT_BINARY_DIR}/packages" CACHE PATH "Where CPack writes the packages")
+# Directories created by the install get the same permissions whatever the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_PACKAGE_NAME tesmo)
+set(CPACK_PACKAGE_VENDOR "the tesmo developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline QR code generator and reader")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${TESMO_PACKAGE_DIR})
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+  set(tesmo_programs "")
+  foreach(target tesmo tesmo-cli)
+    if(TARGET ${target})
+      list(APPEND tesmo_programs ${target})
+    endif()
+  endforeach()
+  install(TARGETS ${tesmo_programs} RUNTIME DESTINATION .)
+  # README.txt, so that a double click opens it on Windows.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # Last, so that it lists every file installed before it.
+  install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/sha256sums.cmake)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "tesmo-${PROJECT_VERSION}-win64")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(TESMO_PACKAGE_FILE "${CPACK_PACKAGE_FILE_NAME}.zip")
+elseif(TARGET tesmo-cli)
+  set(tesmo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tesmo-cli)
+  install(TARGETS tesmo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${tesmo_doc_dir})
+  # Debian's copyright file: who, which licence, and the text of LICENSE.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE tesmo_license)
+  string(STRIP "${tesmo_license}" tesmo_license)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${tesmo_doc_dir})
+
+  find_program(DPKG dpkg)
+  if(DPKG)
+    execute_process(COMMAND ${DPKG} --print-architecture
+      OUTPUT_VARIABLE tesmo_deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    set(tesmo_deb_arch amd64)
+  else()
+    set(tesmo_deb_arch ${CMAKE_SYSTEM_PROCESSOR})
+  endif()
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_PACKAGE_NAME tesmo-cli)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${tesmo_deb_arch})
+  set(CPACK_DEBIAN_FILE_NAME "tesmo-cli_${PROJECT_VERSION}_${tesmo_deb_arch}.deb")
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the tesmo developers")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline QR code encoder and decoder for the command line")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tesmo-cli makes QR codes from text or standard input (PNG, SVG or text on the
+terminal) and reads them from PNG, JPEG, PGM and PPM images. It opens no
+network connection. It is the command line of tesmo, a QR tool for Windows.")
+  set(TESMO_PACKAGE_FILE "${CPACK_DEBIAN_FILE_NAME}")
+endif()
+
+include(CPack)

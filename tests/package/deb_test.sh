@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The Debian package of tesmo-cli: its control fields, its files, dependencies that cover every
+# library the program loads, and the program unpacked into a scratch root and run.
+#   deb_test.sh DEB VERSION
+set -uo pipefail
+deb=$1 version=$2
+arch=$(dpkg --print-architecture)
+
+passed=0 failed=0
+check() {  # NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1)); echo "ok: $1"
+  else
+    failed=$((failed + 1)); printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  fi
+}
+if [ ! -f "$deb" ]; then
+  echo "FAILED: $deb not found (bash scripts/package.sh makes it)"
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+field() { dpkg-deb -f "$deb" "$1"; }
+dpkg-deb -I "$deb"
+check "file name" "tesmo-cli_${version}_$arch.deb" "$(basename "$deb")"
+check "Package" "tesmo-cli" "$(field Package)"
+check "Version" "$version" "$(field Version)"
+check "Architecture" "$arch" "$(field Architecture)"
+check "Maintainer given" "yes" "$([ -n "$(field Maintainer)" ] && echo yes)"
+check "Description given" "yes" "$([ -n "$(field Description)" ] && echo yes)"
+depends=$(field Depends)
+depends_on() { tr ',|' '\n\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$1"; }
+for p in libpng16-16 libjpeg62-turbo libc6 libstdc++6; do
+  check "Depends lists $p" "yes" "$(depends_on "$p" && echo yes)"
+done
+
+check "files, modes and owners" \
+  "-rwxr-xr-x root/root ./usr/bin/tesmo-cli|-rw-r--r-- root/root ./usr/share/doc/tesmo-cli/README.md|-rw-r--r-- root/root ./usr/share/doc/tesmo-cli/copyright" \
+  "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | LC_ALL=C sort -k3 | paste -sd'|')"
+check "directories are 0755" "" "$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"')"
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+doc="$root/usr/share/doc/tesmo-cli"
+check "copyright names the MIT licence and its holders" "yes" \
+  "$(grep -q 'License: MIT' "$doc/copyright" && grep -q 'Copyright (c) 2026 the tesmo developers' "$doc/copyright" &&
+     grep -q 'Permission is hereby granted' "$doc/copyright" && echo yes)"
+check "README names the licence" "yes" "$(grep -q 'MIT' "$doc/README.md" && echo yes)"
+
+# Every library that the program needs belongs to a package that Depends lists.
+cli="$root/usr/bin/tesmo-cli"
+check "all libraries found" "" "$(ldd "$cli" | grep 'not found')"
+for lib in $(readelf -d "$cli" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  path=$(ldd "$cli" | awk -v l="$lib" '$1 == l {print $3}')
+  owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null | head -1 | cut -d: -f1)
+  [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | head -1 | cut -d: -f1)
+  check "$lib comes from a listed dependency ($owner)" "yes" \
+    "$([ -n "$owner" ] && depends_on "$owner" && echo yes)"
+done
+check "apt accepts the package" "yes" \
+  "$(apt-get install -s -o Debug::NoLocking=1 "$(realpath "$deb")" 2>/dev/null | grep -q '^Inst tesmo-cli ' && echo yes)"
+
+# The installed program.
+cd "$work"
+check "tesmo-cli --version" "tesmo-cli $version" "$("$cli" --version)"
+text='tesmo 0.2 deb: Grüße, 世界 ✓'
+"$cli" encode "$text" -o round.png
+check "encode, zbarimg reads it" "$text" "$(zbarimg -q --raw round.png 2>/dev/null)"
+check "decode PNG" "$text" "$("$cli" decode round.png)"
+convert round.png -quality 90 round.jpg
+check "decode JPEG" "$text" "$("$cli" decode round.jpg)"
+
+echo "deb package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
