@@ -34,7 +34,13 @@ std::vector<ReaderCase> readerCases() {
     cases.push_back({"L_2332", repeated("Lorem ipsum dolor sit amet. ", 2332)});
     cases.push_back({"L_2600", repeated("0123456789abcdef", 2600)});
     cases.push_back({"L_2953", repeated("The quick brown fox. ", 2953)});
+    // UTF-8 beyond ASCII carries the UTF-8 ECI; the readers must still give back the bytes.
     cases.push_back({"utf8", "\xE4\xBD\xA0\xE5\xA5\xBD, dunia! \xF0\x9F\x98\x80 \xE2\x9A\xA0\xEF\xB8\x8F caf\xC3\xA9"});
+    cases.push_back({"utf8_german_chinese", "Gr\xC3\xBC\xC3\x9F" "e \xE4\xBD\xA0\xE5\xA5\xBD"});
+    cases.push_back({"utf8_emoji", "\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xE2\x9D\xA4\xEF\xB8\x8F"});
+    cases.push_back({"utf8_cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!"});
+    cases.push_back({"utf8_v40_L", repeated("\xD0\x96", 2952)});
+    cases.push_back({"latin1_binary", "Gr\xFC\xDF" "e"});
     cases.push_back({"empty_ish", "a"});
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
