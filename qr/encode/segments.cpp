@@ -222,8 +222,12 @@ bool planSegments(const std::string& bytes, const EncodeOptions& options, Segmen
     for (int level : levels) {
         if (level < 0) continue;
         for (int version = options.minVersion; version <= 40; ++version) {
+            // No character takes less than a digit's 10/3 bits, so versions far too small are
+            // passed over without searching their range.
+            const std::size_t capacity = 8 * static_cast<std::size_t>(dataCodewordCount(version, level));
+            if (4 + (10 * bytes.size() + 2) / 3 > capacity) continue;
             const RangeResult& r = resultFor(rangeOf(version));
-            if (!r.usable || r.bits > 8 * static_cast<std::size_t>(dataCodewordCount(version, level))) continue;
+            if (!r.usable || r.bits > capacity) continue;
             plan.version = version;
             plan.level = level;
             plan.utf8Eci = eci;
