@@ -14,7 +14,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using qr::SegmentMode;
 
-// The standard's count widths per mode (numeric, alphanumeric, byte, Kanji) and version range.
+// Count field widths per mode (numeric, alphanumeric, byte, Kanji) and version range, written
+// out apart from the encoder's own table.
 int countWidth(SegmentMode mode, int version) {
     static const int widths[4][3] = {{10, 12, 14}, {9, 11, 13}, {8, 16, 16}, {8, 10, 12}};
     return widths[static_cast<int>(mode)][version <= 9 ? 0 : version <= 26 ? 1 : 2];
