@@ -13,13 +13,22 @@ const char* const helpText =
     "Makes and reads QR codes, offline.\n"
     "\n"
     "encode writes the QR code of TEXT, or of standard input when TEXT is missing or \"-\"\n"
-    "(bytes as they come, up to 2953). Without -o it prints the code on a terminal and\n"
-    "writes a PNG into a pipe.\n"
+    "(bytes as they come). It uses the shortest mix of numeric, alphanumeric and byte\n"
+    "segments and the smallest version that holds them: up to 7089 digits, 4296\n"
+    "upper-case letters or 2953 bytes. Text in UTF-8 beyond ASCII is marked as UTF-8 (ECI).\n"
+    "Without -o it prints the code on a terminal and writes a PNG into a pipe.\n"
     "  -o, --output FILE   write to FILE, in the format of its extension (.png, .svg, .txt)\n"
     "  -t, --type TYPE     png, svg, utf8 (half blocks) or ansi (half blocks in colour)\n"
     "  -s, --size N        pixels per module in PNG and SVG (1-100, default 10)\n"
     "  -m, --margin N      quiet zone in modules (0-100, default 4)\n"
     "  -i, --invert        utf8 for terminals with dark text on a light background\n"
+    "  -l, --level L|M|Q|H error correction: 7, 15, 25 or 30 % of the symbol can be lost\n"
+    "                      (default M, or L when the text needs it)\n"
+    "  -v, --symversion N  smallest version, 1-40 (a longer text takes a larger one)\n"
+    "  -k, --kanji         the input is Shift_JIS: its Kanji go in Kanji segments\n"
+    "  -8, --byte          the whole text in one byte segment, as the Windows app makes it\n"
+    "      --eci           always mark the text as UTF-8\n"
+    "      --no-eci        never mark it\n"
     "\n"
     "decode prints the text of the first QR code in each FILE (PNG, JPEG, PGM or PPM;\n"
     "\"-\" or none for standard input), after the file name when there are several.\n"
@@ -37,7 +46,7 @@ namespace {
 enum Which { EncodeOnly = 1, DecodeOnly = 2, Both = 3 };
 
 struct OptionRule {
-    char shortName;
+    char shortName;  // or 0 for a long name only
     const char* longName;
     bool takesValue;
     int commands;
@@ -46,8 +55,21 @@ struct OptionRule {
 constexpr OptionRule optionRules[] = {
     {'o', "output", true, EncodeOnly}, {'t', "type", true, EncodeOnly},   {'s', "size", true, EncodeOnly},
     {'m', "margin", true, EncodeOnly}, {'i', "invert", false, EncodeOnly}, {'r', "raw", false, DecodeOnly},
+    {'l', "level", true, EncodeOnly},  {'v', "symversion", true, EncodeOnly}, {'k', "kanji", false, EncodeOnly},
+    {'8', "byte", false, EncodeOnly},  {0, "eci", false, EncodeOnly},     {0, "no-eci", false, EncodeOnly},
     {'h', "help", false, Both},        {'V', "version", false, Both},
 };
+
+bool parseLevel(const std::string& text, int& level) {
+    if (text.size() != 1) return false;
+    switch (std::toupper(static_cast<unsigned char>(text[0]))) {
+    case 'M': level = 0; return true;
+    case 'L': level = 1; return true;
+    case 'H': level = 2; return true;
+    case 'Q': level = 3; return true;
+    }
+    return false;
+}
 
 bool parseNumber(const std::string& text, int low, int high, int& value) {
     int parsed = 0;
@@ -95,6 +117,21 @@ bool applyOption(const OptionRule& rule, const std::string& value, Options& opti
         return true;
     case 'i': options.invert = true; return true;
     case 'r': options.raw = true; return true;
+    case 'l':
+        if (!parseLevel(value, options.level)) {
+            error = "level must be L, M, Q or H, not '" + value + "'";
+            return false;
+        }
+        return true;
+    case 'v':
+        if (!parseNumber(value, 1, 40, options.minVersion)) {
+            error = "version must be a whole number from 1 to 40, not '" + value + "'";
+            return false;
+        }
+        return true;
+    case 'k': options.kanji = true; return true;
+    case '8': options.byteOnly = true; return true;
+    case 0: options.eci = rule.longName[0] == 'e' ? EciOption::Always : EciOption::Never; return true;
     }
     return false;
 }
@@ -159,7 +196,7 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
                 position = argument.size();
             } else {
                 for (const auto& candidate : optionRules)
-                    if (argument[position] == candidate.shortName) rule = &candidate;
+                    if (candidate.shortName != 0 && argument[position] == candidate.shortName) rule = &candidate;
                 shown = std::string("-") + argument[position];
                 ++position;
                 if (rule && rule->takesValue && position < argument.size()) {
@@ -203,6 +240,15 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
     }
     if (options.command == Command::Encode && options.operands.size() > 1) {
         error = "encode takes one TEXT (put quotes around text with spaces)";
+        return false;
+    }
+    // Shift_JIS input has no UTF-8 to mark, and one byte segment has no Kanji segments.
+    if (options.kanji && options.eci == EciOption::Always) {
+        error = "options '--eci' (UTF-8) and '-k' (Shift_JIS) contradict each other";
+        return false;
+    }
+    if (options.kanji && options.byteOnly) {
+        error = "options '--byte' and '-k' contradict each other";
         return false;
     }
     return true;

@@ -7,6 +7,7 @@ namespace cli {
 
 enum class Command { Help, Version, Encode, Decode };
 enum class OutputType { Automatic, Png, Svg, Utf8, Ansi };
+enum class EciOption { Automatic, Always, Never };
 
 struct Options {
     Command command = Command::Help;
@@ -15,6 +16,11 @@ struct Options {
     int moduleSize = 10;     // -s, pixels per module
     int margin = 4;          // -m, quiet zone in modules
     bool invert = false;     // text output for terminals with dark text on light
+    int level = -1;          // -l, as qr::EccLevel; -1 for M, or L when the text needs it
+    int minVersion = 1;      // -v, smallest version
+    bool kanji = false;      // -k, the input is Shift_JIS
+    bool byteOnly = false;   // --byte, the Windows app's symbol
+    EciOption eci = EciOption::Automatic;  // --eci, --no-eci
     bool raw = false;        // decode: exact bytes
     std::vector<std::string> operands;
 };

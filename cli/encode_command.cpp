@@ -4,11 +4,38 @@
 #include "cli/safe_write.h"
 #include "cli/terminal.h"
 #include "qr/encode/encode.h"
+#include "qr/encode/segments.h"
 
 namespace cli {
 namespace {
-constexpr std::size_t maxTextBytes = 2953;  // version 40 at level L
+
+constexpr std::size_t maxTextBytes = qr::maxSegmentInput;  // digits at version 40-L
+
+bool encodeAsAsked(qr::QrSymbol& symbol, const std::string& text, const Options& options) {
+    qr::EncodeOptions encoding;
+    encoding.level = options.level;
+    encoding.minVersion = options.minVersion;
+    encoding.kanji = options.kanji;
+    encoding.byteOnly = options.byteOnly;
+    encoding.eci = options.eci == EciOption::Always  ? qr::EciChoice::Utf8
+                   : options.eci == EciOption::Never ? qr::EciChoice::None
+                                                     : qr::EciChoice::Automatic;
+    // Plain --byte is the app's own call, so both make the same symbol by construction.
+    if (options.byteOnly && options.level < 0 && options.minVersion == 1 && options.eci == EciOption::Automatic)
+        return qr::encodeText(symbol, text);
+    return qr::encodeSegments(symbol, text, encoding);
 }
+
+std::string tooLongMessage(std::size_t bytes, const Options& options) {
+    static const char* const levelNames[] = {"M", "L", "H", "Q"};
+    std::string message = "text does not fit in a QR code: " + std::to_string(bytes) + " bytes";
+    if (options.byteOnly) message += " in one byte segment";
+    if (options.level >= 0) message += std::string(" at level ") + levelNames[options.level];
+    if (options.minVersion > 1) message += " from version " + std::to_string(options.minVersion);
+    return message;
+}
+
+}  // namespace
 
 int runEncode(const Options& options) {
     std::string text;
@@ -21,15 +48,15 @@ int runEncode(const Options& options) {
             return exitFailure;
         }
         if (overLimit) {
-            reportError("", "text does not fit in a QR code: more than 2953 bytes");
+            reportError("", "text does not fit in a QR code: more than " + std::to_string(maxTextBytes) + " bytes");
             return exitNotFound;
         }
     } else {
         text = options.operands[0];
     }
     qr::QrSymbol symbol;
-    if (!qr::encodeText(symbol, text)) {
-        reportError("", "text does not fit in a QR code: " + std::to_string(text.size()) + " bytes, at most 2953");
+    if (!encodeAsAsked(symbol, text, options)) {
+        reportError("", tooLongMessage(text.size(), options));
         return exitNotFound;
     }
 

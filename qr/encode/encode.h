@@ -28,8 +28,9 @@ struct QrSymbol {
     std::uint8_t& functionAt(int row, int column);
 };
 
-// Encodes text as one byte-mode segment at level M, or L when M cannot hold it.
-// Returns false for more than 2953 bytes and leaves symbol untouched.
+// Encodes text as one byte-mode segment at level M, or L when M cannot hold it. A text in
+// UTF-8 that is not plain ASCII gets the UTF-8 ECI header first (see needsUtf8Eci).
+// Returns false, leaving symbol untouched, for more than 2953 bytes (2952 with the header).
 bool encodeText(QrSymbol& symbol, const std::string& text);
 
 }  // namespace qr

@@ -1,9 +1,24 @@
 #include "qr/encode/interleave.h"
 
+#include <array>
+
 #include "qr/encode/capacity.h"
 #include "qr/encode/reed_solomon.h"
 
 namespace qr {
+namespace {
+
+// Blocks carry 7 to 30 ECC codewords; their generators are made once.
+const std::vector<std::uint8_t>& generatorFor(int n) {
+    static const std::array<std::vector<std::uint8_t>, 31> generators = [] {
+        std::array<std::vector<std::uint8_t>, 31> g;
+        for (int k = 1; k <= 30; ++k) g[static_cast<std::size_t>(k)] = rsGenerator(k);
+        return g;
+    }();
+    return generators.at(static_cast<std::size_t>(n));
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> addErrorCorrection(const std::vector<std::uint8_t>& dataCodewords, int version, int level) {
     int total = 0, ecc = 0, blockCount = 0;
@@ -12,7 +27,7 @@ std::vector<std::uint8_t> addErrorCorrection(const std::vector<std::uint8_t>& da
     const std::size_t data = dataCodewords.size();
     const std::size_t shortCount = blocks - data % blocks;
     const std::size_t shortLength = data / blocks;
-    const std::vector<std::uint8_t> generator = rsGenerator(ecc);
+    const std::vector<std::uint8_t>& generator = generatorFor(ecc);
 
     std::vector<std::vector<std::uint8_t>> dataBlocks(blocks);
     std::vector<std::vector<std::uint8_t>> eccBlocks(blocks);

@@ -58,11 +58,15 @@ void QrSymbol::drawAlignmentPatterns(int version) {
     }
 }
 
-void QrSymbol::drawFormatBits(int level, int mask) {
+int formatInformation(int level, int mask) {
     const int data = level * 8 + mask;
     int rem = data;
     for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
-    const int bits = ((data << 10) | rem) ^ 0x5412;
+    return ((data << 10) | rem) ^ 0x5412;
+}
+
+void QrSymbol::drawFormatBits(int level, int mask) {
+    const int bits = formatInformation(level, mask);
     auto bit = [bits](int i) { return ((bits >> i) & 1) != 0; };
 
     for (int i = 0; i <= 5; ++i) setFunction(*this, i, 8, bit(i));

@@ -10,6 +10,9 @@ namespace qr {
 // Row and column coordinates of the alignment-pattern centres; empty for version 1.
 std::vector<int> alignmentPositions(int version);
 
+// The 15 format bits (level, mask and their error correction, masked) as drawFormatBits lays them out.
+int formatInformation(int level, int mask);
+
 // Sizes and clears the symbol, draws the function patterns and reserves format/version areas.
 void layOutSymbol(QrSymbol& symbol, int version);
 

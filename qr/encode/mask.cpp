@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "qr/encode/layout.h"
+
 namespace qr {
 namespace {
 
@@ -130,14 +132,12 @@ int runScore(const Line<W>& e, const Line<W>& e1, const Line<W>& e2, const Line<
     return score;
 }
 
-// W words hold one row of the symbol.
 template <std::size_t W>
-int scoreRows(const std::uint8_t* modules, std::size_t n) {
-    std::array<Line<W>, kMaxSide> rows;
-    for (std::size_t r = 0; r < n; ++r) {
-        rows[r].fill(0);
-        packRow(modules + r * n, n, rows[r].data());
-    }
+using Rows = std::array<Line<W>, kMaxSide>;
+
+// Rows of W words each, one bit a module.
+template <std::size_t W>
+int scoreLines(const Rows<W>& rows, std::size_t n) {
     Line<W> valid{}, validPairs{};
     for (std::size_t c = 0; c < n; ++c) valid[c >> 6] |= Word{1} << (c & 63);
     for (std::size_t c = 0; c + 1 < n; ++c) validPairs[c >> 6] |= Word{1} << (c & 63);
@@ -176,6 +176,95 @@ int scoreRows(const std::uint8_t* modules, std::size_t n) {
     return score;
 }
 
+template <std::size_t W>
+void packRows(const std::uint8_t* cells, std::size_t n, Rows<W>& rows) {
+    for (std::size_t r = 0; r < n; ++r) {
+        rows[r].fill(0);
+        packRow(cells + r * n, n, rows[r].data());
+    }
+}
+
+template <std::size_t W>
+int scoreRows(const std::uint8_t* modules, std::size_t n) {
+    Rows<W> rows;
+    packRows<W>(modules, n, rows);
+    return scoreLines<W>(rows, n);
+}
+
+// Every mask pattern row as bits over the widest symbol, one per row modulo 12.
+constexpr std::size_t kMaxWords = (kMaxSide + 63) / 64;
+using PackedPatterns = std::array<std::array<std::array<Word, kMaxWords>, 12>, 8>;
+
+constexpr PackedPatterns packedPatterns = [] {
+    PackedPatterns p{};
+    for (std::size_t m = 0; m < 8; ++m)
+        for (std::size_t r = 0; r < 12; ++r)
+            for (std::size_t c = 0; c < kMaxSide; ++c)
+                if (maskTable[m][r][c % 6]) p[m][r][c >> 6] |= Word{1} << (c & 63);
+    return p;
+}();
+
+// Row and column of both copies of format bit i, in drawFormatBits' order.
+struct FormatCells {
+    int row[2], column[2];
+};
+
+FormatCells formatCells(int i, int side) {
+    FormatCells f{};
+    if (i <= 5) f.row[0] = i, f.column[0] = 8;
+    else if (i == 6) f.row[0] = 7, f.column[0] = 8;
+    else if (i == 7) f.row[0] = 8, f.column[0] = 8;
+    else if (i == 8) f.row[0] = 8, f.column[0] = 7;
+    else f.row[0] = 8, f.column[0] = 14 - i;
+    if (i < 8) f.row[1] = 8, f.column[1] = side - 1 - i;
+    else f.row[1] = side - 15 + i, f.column[1] = 8;
+    return f;
+}
+
+template <std::size_t W>
+void setBit(Line<W>& line, int column, bool dark) {
+    const auto c = static_cast<std::size_t>(column);
+    const Word bit = Word{1} << (c & 63);
+    line[c >> 6] = dark ? line[c >> 6] | bit : line[c >> 6] & ~bit;
+}
+
+// Scores every mask on bit rows built from the unmasked symbol, which stays untouched until
+// the winner is applied once: the same scores as masking the modules eight times over.
+template <std::size_t W>
+int chooseMask(QrSymbol& s, int level) {
+    const auto n = static_cast<std::size_t>(s.side);
+    std::array<std::uint8_t, kMaxSide> dataCells;
+    Rows<W> base, data, masked;
+    packRows<W>(s.modules.data(), n, base);
+    for (std::size_t r = 0; r < n; ++r) {
+        const std::uint8_t* function = s.isFunction.data() + r * n;
+        for (std::size_t c = 0; c < n; ++c) dataCells[c] = static_cast<std::uint8_t>(function[c] ^ 1u);
+        data[r].fill(0);
+        packRow(dataCells.data(), n, data[r].data());
+    }
+    FormatCells cells[15];
+    for (int i = 0; i < 15; ++i) cells[i] = formatCells(i, s.side);
+
+    int best = 0;
+    int bestScore = 1'000'000'000;
+    for (int mask = 0; mask < 8; ++mask) {
+        const auto& pattern = packedPatterns[static_cast<std::size_t>(mask)];
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t w = 0; w < W; ++w) masked[r][w] = base[r][w] ^ (pattern[r % 12][w] & data[r][w]);
+        const int bits = formatInformation(level, mask);
+        for (int i = 0; i < 15; ++i)
+            for (int k = 0; k < 2; ++k)
+                setBit<W>(masked[static_cast<std::size_t>(cells[i].row[k])], cells[i].column[k], ((bits >> i) & 1) != 0);
+        setBit<W>(masked[n - 8], 8, true);
+        const int score = scoreLines<W>(masked, n);
+        if (score < bestScore) {
+            best = mask;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 int QrSymbol::penaltyScore() const {
@@ -189,22 +278,13 @@ int QrSymbol::penaltyScore() const {
 }
 
 int chooseAndApplyMask(QrSymbol& s, int version, int level) {
-    int best = 0;
-    int bestScore = 1'000'000'000;
-    for (int mask = 0; mask < 8; ++mask) {
-        s.applyMask(mask);
-        s.drawFormatBits(level, mask);
-        if (version >= 7) s.drawVersionInfo(version);
-        const int score = s.penaltyScore();
-        if (score < bestScore) {
-            best = mask;
-            bestScore = score;
-        }
-        s.applyMask(mask);
-    }
+    checkShape(s);
+    if (s.side < 21 || static_cast<std::size_t>(s.side) > kMaxSide) throw std::out_of_range("symbol side outside versions 1 to 40");
+    // The version information is the same under every mask.
+    if (version >= 7) s.drawVersionInfo(version);
+    const int best = s.side <= 64 ? chooseMask<1>(s, level) : s.side <= 128 ? chooseMask<2>(s, level) : chooseMask<3>(s, level);
     s.applyMask(best);
     s.drawFormatBits(level, best);
-    if (version >= 7) s.drawVersionInfo(version);
     return best;
 }
 

@@ -195,6 +195,68 @@ TEST_F(CliTest, TooLongTextIsRefused) {
     }
 }
 
+// ---- segments, level and version ----
+
+TEST_F(CliTest, EncodeOptionsChooseSegmentsLevelAndVersion) {
+    writeFile(dir / "digits.txt", std::string(7089, '7'));
+    writeFile(dir / "kanji.txt", "\x93\xFA\x96\x7B\x8C\xEA 0123");
+    const struct {
+        const char* name;
+        std::string arguments;
+        int side;            // modules
+        std::string zbarText;  // what zbarimg shows
+    } cases[] = {
+        {"35 digits as one numeric segment", "12345678901234567890123456789012345", 25, "12345678901234567890123456789012345"},
+        {"the same in one byte segment", "--byte 12345678901234567890123456789012345", 29, "12345678901234567890123456789012345"},
+        {"level H", "-l H hello", 21, "hello"},
+        {"level H needs a larger version", "-l H 'hello, hello'", 25, "hello, hello"},
+        {"smallest version", "-v 5 hello", 37, "hello"},
+        {"UTF-8 without the ECI", "--no-eci " + quote(sampleText), 33, sampleText},
+        {"7089 digits", "< digits.txt", 177, std::string(7089, '7')},
+        {"Kanji from Shift_JIS", "-k < kanji.txt", 21, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E 0123"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "g.png");
+        const Outcome r = run(cli + " encode -s 1 -m 0 -o g.png " + c.arguments);
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const std::string png = readFile(dir / "g.png");
+        ASSERT_GT(png.size(), 24u);
+        const auto at = [&](std::size_t i) { return static_cast<unsigned char>(png[i]); };
+        EXPECT_EQ(at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19), c.side);
+        // zbarimg needs a quiet zone.
+        ASSERT_EQ(run(cli + " encode -s 2 -o z.png " + c.arguments).exit, 0);
+        EXPECT_EQ(zbar("z.png"), c.zbarText);
+    }
+
+    // Plain --byte is the Windows app's symbol.
+    Outcome r = run(cli + " encode --byte -t utf8 -m 0 " + quote(sampleText));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    clitest::Cells cells;
+    ASSERT_TRUE(clitest::readUtf8Picture(r.out, false, cells));
+    qr::QrSymbol app;
+    ASSERT_TRUE(qr::encodeText(app, sampleText));
+    std::vector<std::uint8_t> modules;
+    for (int row = 0; row < app.side; ++row)
+        for (int column = 0; column < app.side; ++column) modules.push_back(cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) == 1);
+    EXPECT_EQ(modules, app.modules);
+
+    // Refusals name what was asked for.
+    writeFile(dir / "more.txt", std::string(7090, '7'));
+    const struct { std::string arguments; std::string message; } refused[] = {
+        {"< more.txt", "tesmo-cli: text does not fit in a QR code: more than 7089 bytes\n"},
+        {"-l H < digits.txt", "tesmo-cli: text does not fit in a QR code: 7089 bytes at level H\n"},
+        {"--byte -v 3 < digits.txt", "tesmo-cli: text does not fit in a QR code: 7089 bytes in one byte segment from version 3\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments);
+        r = run(cli + " encode -o x.png " + c.arguments);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(fs::exists(dir / "x.png"));
+    }
+}
+
 // ---- every input format ----
 
 TEST_F(CliTest, DecodesEveryImageFormat) {

@@ -73,6 +73,37 @@ TEST(Arguments, ParsesCommandsOptionsAndOperands) {
     }
 }
 
+TEST(Arguments, ParsesEncodingOptions) {
+    using cli::EciOption;
+    const struct {
+        std::vector<std::string> arguments;
+        int level, minVersion;
+        bool kanji, byteOnly;
+        EciOption eci;
+    } cases[] = {
+        {{"encode", "hi"}, -1, 1, false, false, EciOption::Automatic},
+        {{"encode", "-l", "H", "-v", "5", "hi"}, 2, 5, false, false, EciOption::Automatic},
+        {{"encode", "-lq", "-v40", "hi"}, 3, 40, false, false, EciOption::Automatic},
+        {{"encode", "--level=L", "--symversion", "1", "hi"}, 1, 1, false, false, EciOption::Automatic},
+        {{"encode", "--level", "m", "-k", "hi"}, 0, 1, true, false, EciOption::Automatic},
+        {{"encode", "-8", "--no-eci", "hi"}, -1, 1, false, true, EciOption::Never},
+        {{"encode", "--byte", "--eci", "hi"}, -1, 1, false, true, EciOption::Always},
+        {{"encode", "--no-eci", "--eci", "hi"}, -1, 1, false, false, EciOption::Always},
+        {{"encode", "-kil", "H", "-"}, 2, 1, true, false, EciOption::Automatic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        cli::Options options;
+        std::string error;
+        ASSERT_TRUE(cli::parseArguments(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.level, c.level);
+        EXPECT_EQ(options.minVersion, c.minVersion);
+        EXPECT_EQ(options.kanji, c.kanji);
+        EXPECT_EQ(options.byteOnly, c.byteOnly);
+        EXPECT_EQ(options.eci, c.eci);
+    }
+}
+
 TEST(Arguments, RejectsBadUsageWithReason) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{}, "missing command"},
@@ -92,6 +123,17 @@ TEST(Arguments, RejectsBadUsageWithReason) {
         {{"decode", "-o", "x"}, "'-o' is not for decode"},
         {{"encode", "a", "b"}, "one TEXT"},
         {{"encode", "--invert=yes"}, "takes no value"},
+        {{"encode", "-l", "X"}, "level must be L, M, Q or H, not 'X'"},
+        {{"encode", "-l", "HQ"}, "level must be"},
+        {{"encode", "-l", ""}, "level must be"},
+        {{"encode", "-v", "0"}, "version must be a whole number from 1 to 40, not '0'"},
+        {{"encode", "--symversion=41"}, "version must be"},
+        {{"encode", "-v"}, "'-v' needs a value"},
+        {{"encode", "--eci=yes"}, "takes no value"},
+        {{"encode", "-k", "--eci"}, "'--eci' (UTF-8) and '-k' (Shift_JIS) contradict each other"},
+        {{"encode", "-k", "--byte"}, "'--byte' and '-k' contradict each other"},
+        {{"decode", "-l", "M"}, "'-l' is not for decode"},
+        {{"decode", "--no-eci"}, "'--no-eci' is not for decode"},
     };
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(joined(arguments));

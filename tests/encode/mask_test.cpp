@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <stdexcept>
 #include <vector>
 
+#include "qr/encode/capacity.h"
 #include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
 #include "qr/encode/interleave.h"
@@ -40,6 +44,52 @@ TEST(Mask, ScoresAndChoice) {
         ASSERT_TRUE(qr::encodeText(viaEncode, c.text));
         EXPECT_EQ(viaEncode.modules, fresh.modules);
     }
+}
+
+// The mask search the plain way: mask the modules, draw the format and version bits, score.
+int searchByMasking(const qr::QrSymbol& placed, int version, int level, qr::QrSymbol& chosen) {
+    int best = 0, bestScore = 1'000'000'000;
+    for (int mask = 0; mask < 8; ++mask) {
+        qr::QrSymbol s = placed;
+        s.applyMask(mask);
+        s.drawFormatBits(level, mask);
+        if (version >= 7) s.drawVersionInfo(version);
+        const int score = s.penaltyScore();
+        if (score < bestScore) {
+            best = mask;
+            bestScore = score;
+            chosen = s;
+        }
+    }
+    return best;
+}
+
+TEST(Mask, SearchMatchesMaskingEveryCandidate) {
+    std::mt19937 rng(4242);
+    std::vector<int> chosen(8, 0);
+    for (int version = 1; version <= 40; ++version)
+        for (int level = 0; level < 4; ++level) {
+            SCOPED_TRACE(testing::Message() << "version " << version << " level " << level);
+            int total = 0, ecc = 0, blocks = 0;
+            qr::lookupCapacity(version, level, total, ecc, blocks);
+            std::vector<std::uint8_t> codewords(static_cast<std::size_t>(total));
+            for (auto& c : codewords) c = static_cast<std::uint8_t>(rng());
+            qr::QrSymbol placed;
+            qr::layOutSymbol(placed, version);
+            qr::placeCodewords(placed, codewords);
+
+            qr::QrSymbol expected;
+            const int mask = searchByMasking(placed, version, level, expected);
+            qr::QrSymbol actual = placed;
+            ASSERT_EQ(qr::chooseAndApplyMask(actual, version, level), mask);
+            EXPECT_EQ(actual.modules, expected.modules);
+            ++chosen[static_cast<std::size_t>(mask)];
+        }
+    // Random data lets several masks win, so a search stuck on one would show.
+    EXPECT_GE(std::count_if(chosen.begin(), chosen.end(), [](int n) { return n > 0; }), 4);
+
+    qr::QrSymbol empty;
+    EXPECT_THROW(qr::chooseAndApplyMask(empty, 1, 0), std::out_of_range);
 }
 
 TEST(Mask, ApplyTwiceRestoresAndSparesFunctionModules) {
