@@ -1,11 +1,12 @@
-// Any byte string: up to 2953 bytes it encodes into a well-formed symbol,
-// beyond that encodeText fails and leaves the previous symbol exactly as it was.
+// Any byte string: up to 2953 bytes (2952 for UTF-8 that carries the ECI header) it encodes into
+// a well-formed symbol, beyond that encodeText fails and leaves the previous symbol exactly as it was.
 // With the decoder built, every symbol is also read back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
 #ifdef TESMO_FUZZ_WITH_DECODER
 #include "qr/decode/symbol_reader.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qr::QrSymbol before = symbol;
 
     const bool ok = qr::encodeText(symbol, text);
-    if (size > 2953) {
+    if (size > (qr::needsUtf8Eci(text) ? 2952u : 2953u)) {
         if (ok) std::abort();
         if (symbol.side != before.side || symbol.modules != before.modules || symbol.isFunction != before.isFunction)
             std::abort();
