@@ -8,7 +8,7 @@ namespace cli {
 
 const char* const helpText =
     "Usage: tesmo-cli encode [options] [TEXT]\n"
-    "       tesmo-cli decode [--raw] [FILE...]\n"
+    "       tesmo-cli decode [--raw] [--charset NAME] [FILE...]\n"
     "\n"
     "Makes and reads QR codes, offline.\n"
     "\n"
@@ -25,6 +25,8 @@ const char* const helpText =
     "\"-\" or none for standard input), after the file name when there are several.\n"
     "On a terminal, control characters are shown escaped (\\x1B, \\u0085).\n"
     "  -r, --raw           write the exact bytes: no escaping and no newline added\n"
+    "      --charset NAME  read byte data in this character set (e.g. Shift_JIS,\n"
+    "                      ISO-8859-2) instead of the one the code names or the best guess\n"
     "\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
@@ -49,6 +51,31 @@ constexpr OptionRule optionRules[] = {
     {'h', "help", false, Both},        {'V', "version", false, Both},
 };
 
+// Decode's options with a value, apart from the table above.
+constexpr OptionRule decodeOptionRules[] = {
+    {'\0', "charset", true, DecodeOnly},
+};
+
+const OptionRule* findLongOption(const std::string& name) {
+    for (const auto& candidate : optionRules)
+        if (name == candidate.longName) return &candidate;
+    for (const auto& candidate : decodeOptionRules)
+        if (name == candidate.longName) return &candidate;
+    return nullptr;
+}
+
+bool applyDecodeOption(const OptionRule& rule, const std::string& value, Options& options, std::string& error) {
+    if (std::string(rule.longName) == "charset") {
+        if (value.empty()) {
+            error = "option '--charset' needs a character set name";
+            return false;
+        }
+        options.charset = value;
+        return true;
+    }
+    return false;
+}
+
 bool parseNumber(const std::string& text, int low, int high, int& value) {
     int parsed = 0;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
@@ -67,6 +94,7 @@ bool parseType(const std::string& text, OutputType& type) {
 }
 
 bool applyOption(const OptionRule& rule, const std::string& value, Options& options, std::string& error) {
+    if (rule.shortName == '\0') return applyDecodeOption(rule, value, options, error);
     switch (rule.shortName) {
     case 'o':
         if (value.empty()) {
@@ -149,8 +177,7 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
             if (isLong) {
                 const std::size_t equals = argument.find('=');
                 const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-                for (const auto& candidate : optionRules)
-                    if (name == candidate.longName) rule = &candidate;
+                rule = findLongOption(name);
                 if (equals != std::string::npos) {
                     value = argument.substr(equals + 1);
                     hasValue = true;
@@ -160,6 +187,8 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
             } else {
                 for (const auto& candidate : optionRules)
                     if (argument[position] == candidate.shortName) rule = &candidate;
+                for (const auto& candidate : decodeOptionRules)
+                    if (candidate.shortName != '\0' && argument[position] == candidate.shortName) rule = &candidate;
                 shown = std::string("-") + argument[position];
                 ++position;
                 if (rule && rule->takesValue && position < argument.size()) {

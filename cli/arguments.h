@@ -17,6 +17,10 @@ struct Options {
     bool invert = false;     // text output for terminals with dark text on light
     bool raw = false;        // decode: exact bytes
     std::vector<std::string> operands;
+
+    // decode
+    std::string charset;     // --charset: every byte segment in this character set
+
 };
 
 // Parses the arguments after the program name. False with a one-line message on bad usage.

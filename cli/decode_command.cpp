@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "cli/charset.h"
 #include "cli/commands.h"
 #include "cli/file_io.h"
 #include "cli/image_input.h"
@@ -13,7 +14,7 @@ constexpr std::size_t maxFileBytes = std::size_t{1} << 30;
 
 enum class Outcome { Decoded, NotFound, Unreadable };
 
-Outcome decodeFile(const std::string& path, std::string& text) {
+Outcome decodeFile(const std::string& path, const qr::TextOptions& textOptions, qr::DecodeResult& result) {
     const std::string name = path == "-" ? "standard input" : path;
     qr::GrayImage gray;
     {
@@ -35,11 +36,18 @@ Outcome decodeFile(const std::string& path, std::string& text) {
         std::string().swap(bytes);  // the file is no longer needed beside two copies of the pixels
         gray = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
     }
-    if (!qr::decodeGray(gray, text)) {
+    if (!qr::decodeSymbol(gray, result, textOptions)) {
         reportError(name, "no QR code found");
         return Outcome::NotFound;
     }
     return Outcome::Decoded;
+}
+
+// The decoder's own character sets, or any the platform converts.
+bool knownCharset(const std::string& name) {
+    if (name == "UTF-8" || name == "UTF-16BE" || name == "ISO-8859-1" || name == "US-ASCII") return true;
+    std::string ignored;
+    return platform::convertCharset(name, "", true, ignored);
 }
 
 }  // namespace
@@ -53,18 +61,25 @@ int runDecode(const Options& options) {
         }
         files.emplace_back("-");
     }
+    if (!options.charset.empty() && !knownCharset(options.charset)) {
+        reportError("", "unknown character set '" + options.charset + "'");
+        return exitFailure;
+    }
+    const qr::TextOptions textOptions{platform::convertCharset, platform::userCharset(), options.charset};
     const bool several = files.size() > 1;
     const bool escape = !options.raw && isTerminal(stdout);
     int status = exitSuccess;
     for (const std::string& file : files) {
-        std::string text;
-        const Outcome outcome = decodeFile(file, text);
+        qr::DecodeResult result;
+        const Outcome outcome = decodeFile(file, textOptions, result);
         if (outcome != Outcome::Decoded) {
             status = std::max(status, outcome == Outcome::NotFound ? exitNotFound : exitFailure);
             continue;
         }
         std::string line;
         if (several) line = (escape ? escapeForTerminal(file) : file) + ": ";
+        // Raw output keeps the symbol's exact bytes; everything else gets the converted text.
+        const std::string& text = options.raw ? result.bytes : result.text;
         line += escape ? escapeForTerminal(text) : text;
         if (!options.raw || several) line += '\n';
         if (!writeStream(stdout, line)) {

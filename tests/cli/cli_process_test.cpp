@@ -233,6 +233,44 @@ TEST_F(CliTest, DecodesEveryImageFormat) {
     EXPECT_EQ(run(cli + " decode opaque.png").exit, 1);
 }
 
+// ---- character sets of real symbols ----
+
+// Symbols made by qrencode, with and without a character set named in them, read as text.
+TEST_F(CliTest, DecodesTheTextOfEveryCharacterSet) {
+    const std::string qrencode = quote(QRENCODE), iconv = quote(ICONV);
+    const struct { const char* name; std::string make; std::string decode; std::string out; } cases[] = {
+        {"kanji mode", "printf 'こんにちは世界' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -k -o x.png", "x.png",
+         "こんにちは世界\n"},
+        {"kanji mode, raw", "printf 'こんにちは世界' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -k -o x.png",
+         "--raw x.png", "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x90\xa2\x8a\x45"},
+        {"latin-1 bytes", "printf 'Gr\\374\\337e' | " + qrencode + " -8 -o x.png", "x.png", "Grüße\n"},
+        {"shift_jis bytes", "printf 'Google モバイル' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -8 -o x.png", "x.png",
+         "Google モバイル\n"},
+        {"gb2312 bytes", "printf '你好，世界' | " + iconv + " -t GB2312 | " + qrencode + " -8 -o x.png", "x.png", "你好，世界\n"},
+        {"utf-8 bytes", "printf 'Grüße, 世界' | " + qrencode + " -8 -o x.png", "x.png", "Grüße, 世界\n"},
+        {"latin-2 bytes, guessed", "printf 'z\\263oty' | " + qrencode + " -8 -o x.png", "x.png", "z³oty\n"},
+        {"latin-2 bytes, forced", "printf 'z\\263oty' | " + qrencode + " -8 -o x.png", "--charset ISO-8859-2 x.png", "złoty\n"},
+        {"shift_jis forced on kanji mode changes nothing",
+         "printf '世界' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -k -o x.png", "--charset ISO-8859-1 x.png", "世界\n"},
+        {"structured append parts, one file each",
+         "printf 'Structured append: one message in several symbols, こんにちは' | " + iconv + " -t SHIFT_JIS | " + qrencode +
+             " -k -S -v 2 -o x.png",
+         "x-01.png x-02.png x-03.png",
+         "x-01.png: Structured append: one message\nx-02.png:  in several symbols, こんにち\nx-03.png: は\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run(c.make).exit, 0);
+        const Outcome r = run(cli + " decode " + c.decode);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    const Outcome r = run(cli + " decode --charset NO-SUCH-SET x.png");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tesmo-cli: unknown character set 'NO-SUCH-SET'\n");
+}
+
 // ---- several files ----
 
 TEST_F(CliTest, SeveralFilesOneResultEachAndTheWorstExitCode) {
@@ -406,20 +444,25 @@ TEST_F(CliTest, FailedWritesLeaveNoPartialFile) {
 // ---- terminals ----
 
 TEST_F(CliTest, TerminalsSeeControlsEscapedPipesAndRawGetBytes) {
-    const std::string payload = "a\x1b[31mred\x07 \xc2\x9b" "2J \x9bX\rZ\ttab";
+    const std::string payload = "a\x1b[31mred\x07 \xc2\x9b" "2J\rZ\ttab";
     writeFile(dir / "payload.bin", payload);
     ASSERT_EQ(run(cli + " encode -o hostile.png < payload.bin").exit, 0);
+    // Not UTF-8: read as ISO-8859-1, whose byte 0x9B is a C1 control too.
+    writeFile(dir / "latin.bin", "\x9b" "2J\xe9");
+    ASSERT_EQ(run(cli + " encode -o latin.png < latin.bin").exit, 0);
 
     Outcome r = runOnTerminal(cli + " decode hostile.png");
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "a\\x1B[31mred\\x07 \\u009B2J \\x9BX\\x0DZ\ttab\r\n");
-    r = runOnTerminal(cli + " decode hostile.png hostile.png");
-    EXPECT_EQ(r.out, "hostile.png: a\\x1B[31mred\\x07 \\u009B2J \\x9BX\\x0DZ\ttab\r\n"
-                     "hostile.png: a\\x1B[31mred\\x07 \\u009B2J \\x9BX\\x0DZ\ttab\r\n");
+    EXPECT_EQ(r.out, "a\\x1B[31mred\\x07 \\u009B2J\\x0DZ\ttab\r\n");
+    r = runOnTerminal(cli + " decode hostile.png latin.png");
+    EXPECT_EQ(r.out, "hostile.png: a\\x1B[31mred\\x07 \\u009B2J\\x0DZ\ttab\r\n"
+                     "latin.png: \\u009B2J\xc3\xa9\r\n");
     r = runOnTerminal(cli + " decode --raw hostile.png");
-    EXPECT_EQ(r.out, "a\x1b[31mred\x07 \xc2\x9b" "2J \x9bX\rZ\ttab");
-    r = run(cli + " decode hostile.png");
-    EXPECT_EQ(r.out, payload + "\n");
+    EXPECT_EQ(r.out, payload);
+    r = runOnTerminal(cli + " decode --raw latin.png");
+    EXPECT_EQ(r.out, "\x9b" "2J\xe9");
+    r = run(cli + " decode hostile.png latin.png");
+    EXPECT_EQ(r.out, "hostile.png: " + payload + "\nlatin.png: \xc2\x9b" "2J\xc3\xa9\n");
 
     // Without -o a terminal gets the picture as text, and never a PNG.
     r = runOnTerminal(cli + " encode hello");

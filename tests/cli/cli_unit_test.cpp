@@ -92,6 +92,9 @@ TEST(Arguments, RejectsBadUsageWithReason) {
         {{"decode", "-o", "x"}, "'-o' is not for decode"},
         {{"encode", "a", "b"}, "one TEXT"},
         {{"encode", "--invert=yes"}, "takes no value"},
+        {{"encode", "--charset", "GB18030", "hi"}, "'--charset' is not for encode"},
+        {{"decode", "--charset"}, "'--charset' needs a value"},
+        {{"decode", "--charset="}, "needs a character set name"},
     };
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(joined(arguments));

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build of tesmo-cli under Wine: PNG and JPEG through the imaging component,
 # pipes in binary mode, UTF-16 arguments, exit codes. zbarimg and ImageMagick run natively.
-# Usage: wine_round_trip.sh TESMO_CLI_EXE WINE_RUN ZBARIMG CONVERT
+# Usage: wine_round_trip.sh TESMO_CLI_EXE WINE_RUN ZBARIMG CONVERT QRENCODE
 set -u
-exe=$1 wine_run=$2 zbarimg=$3 convert=$4
+exe=$1 wine_run=$2 zbarimg=$3 convert=$4 qrencode=$5
 export LC_ALL=C.UTF-8  # so that Wine hands non-ASCII arguments over as they are
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,6 +44,22 @@ check "binary bytes through standard input and --raw" "same" "$(cmp -s bytes.bin
 for file in photo.jpg colour16.png alpha.png plain.pgm; do
     check "decode $file" "$text" "$(cli decode "$file")"
 done
+
+# Text in the character sets that qrencode writes, converted by the code pages of Windows.
+printf 'こんにちは世界' | iconv -t SHIFT_JIS | "$qrencode" -k -o kanji.png
+printf 'Gr\374\337e' | "$qrencode" -8 -o latin1.png
+printf 'Google モバイル' | iconv -t SHIFT_JIS | "$qrencode" -8 -o sjis.png
+printf '你好，世界' | iconv -t GB2312 | "$qrencode" -8 -o gb2312.png
+printf 'z\263oty' | "$qrencode" -8 -o latin2.png
+check "kanji mode" "こんにちは世界" "$(cli decode kanji.png)"
+check "Latin-1 bytes" "Grüße" "$(cli decode latin1.png)"
+check "Shift_JIS bytes" "Google モバイル" "$(cli decode sjis.png)"
+check "GB2312 bytes" "你好，世界" "$(cli decode gb2312.png)"
+check "forced ISO-8859-2" "złoty" "$(cli decode --charset ISO-8859-2 latin2.png)"
+check "kanji mode, raw" "$(printf 'こんにちは世界' | iconv -t SHIFT_JIS | od -An -tx1)" "$(cli decode --raw kanji.png | od -An -tx1)"
+printf 'Structured append: one message in several symbols, こんにちは' | iconv -t SHIFT_JIS | "$qrencode" -k -S -v 2 -o part.png
+check "structured append parts" "part-01.png: Structured append: one message"$'\n'"part-02.png:  in several symbols, こんにち"$'\n'"part-03.png: は" \
+    "$(cli decode part-01.png part-02.png part-03.png 2>/dev/null | tr -d '\r')"
 
 "$convert" -size 64x64 xc:white blank.png
 head -c 300 wic.png > cut.png
