@@ -8,7 +8,7 @@ namespace cli {
 
 const char* const helpText =
     "Usage: tesmo-cli encode [options] [TEXT]\n"
-    "       tesmo-cli decode [--raw] [--charset NAME] [FILE...]\n"
+    "       tesmo-cli decode [--raw | --json] [--first] [--charset NAME] [FILE...]\n"
     "\n"
     "Makes and reads QR codes, offline.\n"
     "\n"
@@ -21,17 +21,23 @@ const char* const helpText =
     "  -m, --margin N      quiet zone in modules (0-100, default 4)\n"
     "  -i, --invert        utf8 for terminals with dark text on a light background\n"
     "\n"
-    "decode prints the text of the first QR code in each FILE (PNG, JPEG, PGM or PPM;\n"
-    "\"-\" or none for standard input), after the file name when there are several.\n"
+    "decode prints the text of every QR code in each FILE, one a line in reading order\n"
+    "(PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM; \"-\" or none for standard input),\n"
+    "after the file name when there are several. The parts of a structured-append\n"
+    "message are joined; missing parts are reported on standard error.\n"
     "On a terminal, control characters are shown escaped (\\x1B, \\u0085).\n"
     "  -r, --raw           write the exact bytes: no escaping and no newline added\n"
     "      --charset NAME  read byte data in this character set (e.g. Shift_JIS,\n"
     "                      ISO-8859-2) instead of the one the code names or the best guess\n"
+    "      --first         only the first code of each file\n"
+    "      --json          a JSON array: file, text, bytes (base64), charset, version,\n"
+    "                      level, corners (pixels) and structuredAppend of every code\n"
     "\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
     "\n"
-    "Exit status: 0 success; 1 no QR code found (or the text does not fit in one);\n"
+    "Exit status: 0 success (decode: a code read in every file); 1 no QR code found\n"
+    "(or the text does not fit in one);\n"
     "2 bad usage or a file that cannot be read or written.\n";
 
 namespace {
@@ -54,6 +60,8 @@ constexpr OptionRule optionRules[] = {
 // Decode's options with a value, apart from the table above.
 constexpr OptionRule decodeOptionRules[] = {
     {'\0', "charset", true, DecodeOnly},
+    {'\0', "first", false, DecodeOnly},
+    {'\0', "json", false, DecodeOnly},
 };
 
 const OptionRule* findLongOption(const std::string& name) {
@@ -73,7 +81,13 @@ bool applyDecodeOption(const OptionRule& rule, const std::string& value, Options
         options.charset = value;
         return true;
     }
-    return false;
+    if (std::string(rule.longName) == "first") options.first = true;
+    if (std::string(rule.longName) == "json") options.json = true;
+    if (options.raw && options.json) {
+        error = "options '--raw' and '--json' do not go together";
+        return false;
+    }
+    return true;
 }
 
 bool parseNumber(const std::string& text, int low, int high, int& value) {
@@ -122,7 +136,13 @@ bool applyOption(const OptionRule& rule, const std::string& value, Options& opti
         }
         return true;
     case 'i': options.invert = true; return true;
-    case 'r': options.raw = true; return true;
+    case 'r':
+        options.raw = true;
+        if (options.json) {
+            error = "options '--raw' and '--json' do not go together";
+            return false;
+        }
+        return true;
     }
     return false;
 }

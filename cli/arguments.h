@@ -20,6 +20,8 @@ struct Options {
 
     // decode
     std::string charset;     // --charset: every byte segment in this character set
+    bool first = false;      // --first: the first symbol of each file only
+    bool json = false;       // --json: one array of objects
 
 };
 

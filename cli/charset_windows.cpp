@@ -46,7 +46,9 @@ UINT codePage(std::string_view charset) {
 }  // namespace
 
 bool convertCharset(std::string_view charset, std::string_view bytes, bool strict, std::string& utf8) {
-    const UINT page = codePage(charset);
+    UINT page = codePage(charset);
+    // Without the GB18030 tables (Wine has none), GBK still converts every two-byte character.
+    if (page == 54936 && !IsValidCodePage(page)) page = 936;
     if (page == 0 || !IsValidCodePage(page)) return false;
     if (bytes.empty()) {
         utf8.clear();

@@ -271,6 +271,79 @@ TEST_F(CliTest, DecodesTheTextOfEveryCharacterSet) {
     EXPECT_EQ(r.err, "tesmo-cli: unknown character set 'NO-SUCH-SET'\n");
 }
 
+// ---- several codes in one image ----
+
+// Codes side by side in one picture, as ImageMagick joins their files.
+TEST_F(CliTest, EveryCodeOfAnImageOneALine) {
+    const std::string qrencode = quote(QRENCODE), iconv = quote(ICONV);
+    writeSymbol("left", "a.pgm");
+    writeSymbol("middle", "b.pgm");
+    writeSymbol("right", "c.pgm");
+    writeSymbol("below", "d.pgm");
+    convert("a.pgm b.pgm c.pgm +append top.pgm");
+    convert("top.pgm d.pgm -background white -append four.png");
+    ASSERT_EQ(run("printf 'Structured append: one message in several symbols, こんにちは' | " + iconv + " -t SHIFT_JIS | " +
+                  qrencode + " -k -S -v 2 -o part.png").exit, 0);
+    convert("part-03.png part-01.png part-02.png +append parts.png");
+    convert("part-03.png part-01.png +append two-parts.png");
+    const std::string message = "Structured append: one message in several symbols, こんにちは";
+
+    const struct { const char* name; std::string arguments; int exit; std::string out, err; } cases[] = {
+        {"all codes in reading order", "four.png", 0, "left\nmiddle\nright\nbelow\n", ""},
+        {"several files", "four.png a.pgm", 0, "four.png: left\nfour.png: middle\nfour.png: right\nfour.png: below\na.pgm: left\n", ""},
+        {"first only", "--first four.png", 0, "left\n", ""},
+        {"first of each file", "--first four.png c.pgm", 0, "four.png: left\nc.pgm: right\n", ""},
+        {"raw, several codes", "--raw four.png", 0, "left\nmiddle\nright\nbelow\n", ""},
+        {"structured append joined", "parts.png", 0, message + "\n", ""},
+        {"structured append, a part missing", "two-parts.png", 0, "Structured append: one messageは\n",
+         "tesmo-cli: two-parts.png: structured append: part 2 of 3 missing\n"},
+        {"parts in separate files", "part-01.png part-03.png", 0, "part-01.png: Structured append: one message\npart-03.png: は\n",
+         "tesmo-cli: part-01.png: structured append: parts 2 and 3 of 3 missing\n"
+         "tesmo-cli: part-03.png: structured append: parts 1 and 2 of 3 missing\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(cli + " decode " + c.arguments);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// The JSON form read back by Python's parser: every field of every code.
+TEST_F(CliTest, JsonGivesEveryFieldOfEveryCode) {
+    const std::string qrencode = quote(QRENCODE), iconv = quote(ICONV);
+    writeSymbol("left", "a.pgm");
+    writeSymbol("tab\there \"quoted\" \\ \xc2\x9b", "b.pgm");
+    convert("a.pgm b.pgm +append two.png");
+    // Three parts: "こんに", "ちは世", "界".
+    ASSERT_EQ(run("printf 'こんにちは世界' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -k -S -v 1 -l H -o part.png").exit, 0);
+    ASSERT_TRUE(fs::exists(dir / "part-03.png"));
+    convert("part-01.png part-03.png +append parts.png");
+    const std::string summary =
+        "import json, sys, base64\n"
+        "for d in json.load(sys.stdin):\n"
+        "    sa = d['structuredAppend']\n"
+        "    c = d['corners']\n"
+        "    assert len(c) == 4 and all(len(p) == 2 for p in c) and c[0][0] < c[1][0] and c[0][1] < c[3][1]\n"
+        "    print(d['file'], repr(d['text']), base64.b64decode(d['bytes']).hex(), d['charset'], d['version'], d['level'],\n"
+        "          sa and (sa['count'], sa['parity'] >= 0, sa['parts'], sa['missing']))\n";
+    writeFile(dir / "summary.py", summary);
+    const Outcome r = run(cli + " decode --json two.png parts.png missing.png | " + quote(PYTHON3) + " summary.py");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("two.png 'left' 6c656674 UTF-8 1 M None\n"
+                         "two.png 'tab\\there \"quoted\" \\\\ \\x9b' 7461620968657265202271756f74656422205c20c29b UTF-8 2 M None\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("parts.png 'こんに界' 82b182f182c98a45 Shift_JIS 1 H (3, True, [0, 2], [1])\n"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    EXPECT_NE(r.err.find("tesmo-cli: missing.png: No such file or directory\n"), std::string::npos) << r.err;
+
+    // Nothing read: an empty array, still JSON.
+    convert("-size 80x80 xc:white blank.png");
+    const Outcome empty = run(cli + " decode --json blank.png | " + quote(PYTHON3) + " -c 'import json, sys; print(json.load(sys.stdin))'");
+    EXPECT_EQ(empty.out, "[]\n");
+}
+
 // ---- several files ----
 
 TEST_F(CliTest, SeveralFilesOneResultEachAndTheWorstExitCode) {
