@@ -220,6 +220,27 @@ TEST_F(CliTest, DecodesEveryImageFormat) {
         {"colour jpeg", "colour.ppm -quality 90 colour.jpg", "colour.jpg"},
         {"progressive jpeg", "colour.ppm -interlace JPEG progressive.jpg", "progressive.jpg"},
         {"cmyk jpeg", "colour.ppm -colorspace CMYK cmyk.jpg", "cmyk.jpg"},
+        {"gif", "colour.ppm colour.gif", "colour.gif"},
+        {"interlaced gif", "colour.ppm -interlace GIF interlaced.gif", "interlaced.gif"},
+        {"gif with transparency", "alpha.png alpha.gif", "alpha.gif"},
+        {"animated gif: the first frame", "colour.ppm -size 290x290 xc:white -delay 50 animated.gif", "animated.gif"},
+        {"gif frame smaller than the image", "colour.ppm -crop 270x270+10+10 -background white -flatten -page 290x290+10+10 framed.gif",
+         "framed.gif"},
+        {"lossy webp", "colour.ppm -quality 80 lossy.webp", "lossy.webp"},
+        {"lossless webp", "colour.ppm -define webp:lossless=true lossless.webp", "lossless.webp"},
+        {"webp with alpha", "alpha.png -define webp:lossless=true alpha.webp", "alpha.webp"},
+        {"24-bit bmp", "colour.ppm -type TrueColor colour.bmp", "colour.bmp"},
+        {"palette bmp", "colour.ppm -type Palette BMP3:palette.bmp", "palette.bmp"},
+        {"1-bit bmp", "base.pgm -monochrome BMP3:mono.bmp", "mono.bmp"},
+        {"os/2 bmp", "colour.ppm BMP2:os2.bmp", "os2.bmp"},
+        {"16-bit bmp with colour masks", "colour.ppm -define bmp:subtype=RGB565 rgb565.bmp", "rgb565.bmp"},
+        {"32-bit bmp with alpha", "alpha.png -type TrueColorAlpha alpha.bmp", "alpha.bmp"},
+        {"tiff", "colour.ppm colour.tif", "colour.tif"},
+        {"lzw tiff", "colour.ppm -compress LZW lzw.tif", "lzw.tif"},
+        {"grey tiff", "base.pgm grey.tif", "grey.tif"},
+        {"cmyk tiff", "colour.ppm -colorspace CMYK cmyk.tif", "cmyk.tif"},
+        {"jpeg tiff", "colour.ppm -compress JPEG jpeg.tif", "jpeg.tif"},
+        {"tiff with alpha", "alpha.png alpha.tif", "alpha.tif"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,9 +249,12 @@ TEST_F(CliTest, DecodesEveryImageFormat) {
         EXPECT_EQ(r.exit, 0) << r.err;
         EXPECT_EQ(r.out, text + "\n");
     }
-    // The alpha case is only a test if the colours under the transparency hide the symbol.
-    convert("alpha.png -alpha off opaque.png");
-    EXPECT_EQ(run(cli + " decode opaque.png").exit, 1);
+    // The alpha cases are only a test if the colours under the transparency hide the symbol.
+    for (const char* format : {"png", "webp", "bmp", "tif"}) {
+        SCOPED_TRACE(format);
+        convert(std::string("alpha.") + format + " -alpha off opaque." + format);
+        EXPECT_EQ(run(cli + " decode opaque." + format).exit, 1);
+    }
 }
 
 // ---- character sets of real symbols ----
@@ -356,7 +380,7 @@ TEST_F(CliTest, SeveralFilesOneResultEachAndTheWorstExitCode) {
     Outcome r = run(cli + " decode a.pgm notes.txt missing.png b.jpg blank.png");
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.out, "a.pgm: first\nb.jpg: second\n");
-    EXPECT_NE(r.err.find("tesmo-cli: notes.txt: not a PNG, JPEG, PGM or PPM image\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tesmo-cli: notes.txt: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tesmo-cli: missing.png: No such file or directory\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tesmo-cli: blank.png: no QR code found\n"), std::string::npos) << r.err;
 
@@ -398,8 +422,19 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
     writeSymbol("victim", "good.pgm");
     convert("good.pgm good.png");
     convert("good.pgm good.jpg");
+    convert("good.pgm good.gif");
+    convert("good.pgm good.webp");
+    convert("good.pgm good.bmp");
+    convert("good.pgm good.tif");
+    convert("good.pgm -type Palette -compress RLE BMP3:rle.bmp");
     const std::string png = readFile(dir / "good.png");
     const std::string jpeg = readFile(dir / "good.jpg");
+    const std::string gif = readFile(dir / "good.gif"), webp = readFile(dir / "good.webp");
+    const std::string bmp = readFile(dir / "good.bmp"), tiff = readFile(dir / "good.tif");
+    std::string hugeGif = gif;  // the logical screen: 60000 x 60000, little-endian
+    hugeGif.replace(6, 4, "\x60\xea\x60\xea");
+    std::string hugeBmp = bmp;
+    hugeBmp.replace(18, 8, std::string("\x60\xea\x00\x00\x60\xea\x00\x00", 8));
 
     std::string hugePng = png;  // a valid header chunk announcing 60000 x 60000
     putBigEndian(hugePng, 16, 60000, 4);
@@ -423,7 +458,14 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
         {"huge.png", hugePng, "huge.png: image too large: 60000 x 60000"},
         {"huge.jpg", hugeJpeg, "huge.jpg: image too large: 60000 x 60000"},
         {"huge.pgm", "P5\n30000 30000\n255\n", "huge.pgm: image too large: 30000 x 30000"},
-        {"text.png", "hello\n", "text.png: not a PNG, JPEG, PGM or PPM image"},
+        {"cut.gif", gif.substr(0, gif.size() / 2), "cut.gif: corrupt GIF: "},
+        {"cut.webp", webp.substr(0, webp.size() / 2), "cut.webp: corrupt WebP: "},
+        {"cut.bmp", bmp.substr(0, bmp.size() / 2), "cut.bmp: corrupt BMP: file is truncated"},
+        {"cut.tif", tiff.substr(0, 100), "cut.tif: corrupt TIFF: "},
+        {"huge.gif", hugeGif, "huge.gif: image too large: 60000 x 60000"},
+        {"huge.bmp", hugeBmp, "huge.bmp: image too large: 60000 x 60000"},
+        {"rle.bmp", readFile(dir / "rle.bmp"), "rle.bmp: compressed BMP files are not supported"},
+        {"text.png", "hello\n", "text.png: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"},
         {"empty.png", "", "empty.png: empty input"},
     };
     for (const auto& c : cases) {

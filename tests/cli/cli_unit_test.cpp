@@ -211,8 +211,9 @@ TEST(Pnm, RejectsDamagedOrAbsurdFiles) {
         {"P2 2 1 10 5 11", "above the maximum"},
         {"P2 2 1 10 5 x", "bad sample"},
         {"", "empty input"},
-        {"GIF89a", "not a PNG, JPEG, PGM or PPM image"},
-        {"P4 1 1 \x80", "not a PNG, JPEG, PGM or PPM image"},
+        {"GIF89a", "corrupt GIF: "},
+        {"BM", "not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"},
+        {"P4 1 1 \x80", "not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"},
     };
     for (const auto& [file, reason] : cases) {
         SCOPED_TRACE(file.substr(0, 12));

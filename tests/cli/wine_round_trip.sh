@@ -41,7 +41,11 @@ check "binary bytes through standard input and --raw" "same" "$(cmp -s bytes.bin
 "$convert" wic.png -fill '#000080' -opaque black -depth 16 colour16.png
 "$convert" wic.png -transparent white -background black -alpha background alpha.png
 "$convert" wic.png plain.pgm
-for file in photo.jpg colour16.png alpha.png plain.pgm; do
+"$convert" wic.png picture.gif
+"$convert" wic.png -define webp:lossless=true picture.webp
+"$convert" wic.png -type TrueColor picture.bmp
+"$convert" wic.png -compress LZW picture.tif
+for file in photo.jpg colour16.png alpha.png plain.pgm picture.gif picture.webp picture.bmp picture.tif; do
     check "decode $file" "$text" "$(cli decode "$file")"
 done
 
@@ -68,7 +72,7 @@ echo "not an image" > notes.txt
 out=$(cli decode wic.png notes.txt blank.png photo.jpg 2>errors.txt); status=$?
 check "several files: exit code" "2" "$status"
 check "several files: results" "wic.png: $text"$'\n'"photo.jpg: $text" "$out"
-check "several files: errors" "tesmo-cli: notes.txt: not a PNG, JPEG, PGM or PPM image"$'\n'"tesmo-cli: blank.png: no QR code found" "$(tr -d '\r' < errors.txt)"
+check "several files: errors" "tesmo-cli: notes.txt: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"$'\n'"tesmo-cli: blank.png: no QR code found" "$(tr -d '\r' < errors.txt)"
 cli decode blank.png 2>/dev/null; check "no symbol: exit 1" "1" "$?"
 cli decode cut.png 2>/dev/null; check "truncated PNG: exit 2" "2" "$?"
 check "huge PGM refused" "tesmo-cli: huge.pgm: image too large: 30000 x 30000 pixels (at most 20000 x 20000 and 512 MiB of pixels)" "$(cli decode huge.pgm 2>&1 | tr -d '\r')"
