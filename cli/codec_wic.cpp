@@ -67,6 +67,12 @@ bool decodeWithWic(const std::string& bytes, const char* format, BgrxImage& imag
     if (SUCCEEDED(result)) result = decoder->GetFrame(0, frame.put());
     UINT width = 0, height = 0;
     if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
+    if (result == WINCODEC_ERR_COMPONENTNOTFOUND || result == WINCODEC_ERR_UNKNOWNIMAGEFORMAT) {
+        // The format was told by its first bytes, so no decoder means none is installed: WebP,
+        // for one, needs a codec that not every system has.
+        error = std::string("no imaging component on this system decodes ") + format;
+        return false;
+    }
     if (FAILED(result)) {
         error = prefix + describe(result);
         return false;

@@ -45,7 +45,7 @@ check "binary bytes through standard input and --raw" "same" "$(cmp -s bytes.bin
 "$convert" wic.png -define webp:lossless=true picture.webp
 "$convert" wic.png -type TrueColor picture.bmp
 "$convert" wic.png -compress LZW picture.tif
-for file in photo.jpg colour16.png alpha.png plain.pgm picture.gif picture.webp picture.bmp picture.tif; do
+for file in photo.jpg colour16.png alpha.png plain.pgm picture.gif picture.bmp picture.tif; do
     check "decode $file" "$text" "$(cli decode "$file")"
 done
 
@@ -64,6 +64,18 @@ check "kanji mode, raw" "$(printf 'こんにちは世界' | iconv -t SHIFT_JIS |
 printf 'Structured append: one message in several symbols, こんにちは' | iconv -t SHIFT_JIS | "$qrencode" -k -S -v 2 -o part.png
 check "structured append parts" "part-01.png: Structured append: one message"$'\n'"part-02.png:  in several symbols, こんにち"$'\n'"part-03.png: は" \
     "$(cli decode part-01.png part-02.png part-03.png 2>/dev/null | tr -d '\r')"
+
+cli encode one -o one.png; cli encode two -o two.png; cli encode three -o three.png
+"$convert" one.png two.png three.png +append row.png
+check "every code of an image" "one"$'\n'"two"$'\n'"three" "$(cli decode row.png | tr -d '\r')"
+check "first code only" "one" "$(cli decode --first row.png | tr -d '\r')"
+check "JSON" "one two three" "$(cli decode --json row.png | python3 -c 'import json, sys; print(*(d["text"] for d in json.load(sys.stdin)))')"
+"$convert" part-01.png part-02.png part-03.png +append parts.png
+check "structured append joined" "Structured append: one message in several symbols, こんにちは" "$(cli decode parts.png | tr -d '\r')"
+
+# Wine's imaging component has no WebP codec (Windows 10 and 11 bring one): a clear refusal.
+check "WebP without a codec" "tesmo-cli: picture.webp: no imaging component on this system decodes WebP" \
+    "$(cli decode picture.webp 2>&1 | tr -d '\r')"
 
 "$convert" -size 64x64 xc:white blank.png
 head -c 300 wic.png > cut.png
