@@ -94,6 +94,16 @@ struct Decoder {
     // Returns true with the bytes of the (first) symbol found, or its text as the decoder shows it
     // (UTF-8) when asText.
     std::function<bool(const Grey&, bool asText, std::string&)> decode;
+    // The bytes of every symbol found, for images with several codes.
+    std::function<std::vector<std::string>(const Grey&)> decodeAll;
+};
+
+// Per code over the images with several: codes read that are in the image (each counted once),
+// codes read that are not, and codes in the images.
+struct CodeTally {
+    int read = 0;
+    int wrong = 0;
+    int total = 0;
 };
 
 // Categories whose truth is the text a reader shows, not the symbol's bytes: codes in other
@@ -130,7 +140,7 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, zbar::zba
                                         return true;
                                     }
                                 return false;
-                            }});
+                            }, nullptr});
     decoders.push_back({"tesmo", [](const Grey& image, bool asText, std::string& text) {
                             if (!asText) return qr::decodeGray(image.tesmo, text);
                             qr::DecodeResult result;
@@ -138,6 +148,11 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, zbar::zba
                                 return false;
                             text = result.text;
                             return true;
+                        },
+                        [](const Grey& image) {
+                            std::vector<std::string> all;
+                            for (const qr::DecodeResult& result : qr::decodeAllSymbols(image.tesmo)) all.push_back(result.bytes);
+                            return all;
                         }});
 #endif
     decoders.push_back({"zbar", [scanner, textScanner](const Grey& image, bool asText, std::string& text) {
@@ -159,6 +174,21 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, zbar::zba
                             }
                             zbar::zbar_image_destroy(zimage);
                             return found;
+                        },
+                        [scanner](const Grey& image) {
+                            std::vector<std::string> all;
+                            zbar::zbar_image_t* zimage = zbar::zbar_image_create();
+                            zbar::zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
+                            zbar::zbar_image_set_size(zimage, static_cast<unsigned>(image.width),
+                                                      static_cast<unsigned>(image.height));
+                            zbar::zbar_image_set_data(zimage, image.pixels.data(), image.pixels.size(), nullptr);
+                            if (zbar::zbar_scan_image(scanner, zimage) > 0)
+                                for (const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(zimage); symbol;
+                                     symbol = zbar::zbar_symbol_next(symbol))
+                                    if (zbar::zbar_symbol_get_type(symbol) == zbar::ZBAR_QRCODE)
+                                        all.emplace_back(zbar::zbar_symbol_get_data(symbol), zbar::zbar_symbol_get_data_length(symbol));
+                            zbar::zbar_image_destroy(zimage);
+                            return all;
                         }});
     decoders.push_back({"zxing", [](const Grey& image, bool asText, std::string& text) {
                             ZXing::ImageView view(image.pixels.data(), image.width, image.height,
@@ -172,6 +202,15 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, zbar::zba
                             if (asText) text = result.text();
                             else text.assign(bytes.begin(), bytes.end());
                             return true;
+                        },
+                        [](const Grey& image) {
+                            ZXing::ImageView view(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum);
+                            ZXing::DecodeHints hints;
+                            hints.setFormats(ZXing::BarcodeFormat::QRCode);
+                            std::vector<std::string> all;
+                            for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints))
+                                if (result.isValid()) all.emplace_back(result.bytes().begin(), result.bytes().end());
+                            return all;
                         }});
     return decoders;
 }
@@ -259,6 +298,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> order;
     std::map<std::string, std::vector<Tally>> tallies;
     std::vector<Tally> total(decoders.size());
+    std::vector<CodeTally> codes(decoders.size()), firstOnly(decoders.size());
+    bool anySeveral = false;
     std::ofstream details;
     if (!detailsPath.empty()) details.open(detailsPath);
 
@@ -323,6 +364,34 @@ int main(int argc, char** argv) {
                         << number(best, 2);
             }
         }
+        if (truths.size() > 1) {
+            anySeveral = true;
+            for (std::size_t d = 0; d < decoders.size(); ++d) {
+                std::string first;
+                if (decoders[d].decode(image, false, first)) {
+                    const bool known = std::find(truths.begin(), truths.end(), first) != truths.end();
+                    ++(known ? firstOnly[d].read : firstOnly[d].wrong);
+                }
+                std::vector<std::string> read;
+                if (decoders[d].decodeAll) read = decoders[d].decodeAll(image);
+                else if (decoders[d].decode(image, false, first)) read.push_back(first);
+                std::vector<char> matched(truths.size(), 0);
+                for (const std::string& text : read) {
+                    bool known = false;
+                    for (std::size_t t = 0; t < truths.size(); ++t)
+                        if (truths[t] == text) {
+                            known = true;
+                            if (!matched[t]) {
+                                matched[t] = 1;
+                                ++codes[d].read;
+                                break;
+                            }
+                        }
+                    if (!known) ++codes[d].wrong;
+                }
+                codes[d].total += static_cast<int>(truths.size());
+            }
+        }
         if (details.is_open()) details << '\t' << entry.note << '\n';
     }
 
@@ -347,6 +416,14 @@ int main(int argc, char** argv) {
     std::cout << std::string(header.size(), '-') << '\n';
     printRow("all", total);
     std::cout << "times: ms per image, best of " << reps << " runs; ok/wrong/fail: images\n";
+    if (anySeveral) {
+        // Images with several codes, counted per code: every code each decoder reports.
+        std::cout << "\nevery code of the images with several (" << codes[0].total << " codes):\n";
+        for (std::size_t d = 0; d < decoders.size(); ++d)
+            std::cout << "  " << pad(decoders[d].name, 7) << " all: " << rpad(std::to_string(codes[d].read), 4) << " read, "
+                      << codes[d].wrong << " wrong;  first only: " << rpad(std::to_string(firstOnly[d].read), 4) << " read, "
+                      << firstOnly[d].wrong << " wrong\n";
+    }
 
     zbar::zbar_image_scanner_destroy(scanner);
     zbar::zbar_image_scanner_destroy(textScanner);

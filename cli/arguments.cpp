@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 namespace cli {
 
 const char* const helpText =
     "Usage: tesmo-cli encode [options] [TEXT]\n"
-    "       tesmo-cli decode [--raw] [FILE...]\n"
+    "       tesmo-cli decode [--raw | --json] [--first] [--charset NAME] [FILE...]\n"
     "\n"
     "Makes and reads QR codes, offline.\n"
     "\n"
@@ -30,15 +31,23 @@ const char* const helpText =
     "      --eci           always mark the text as UTF-8\n"
     "      --no-eci        never mark it\n"
     "\n"
-    "decode prints the text of the first QR code in each FILE (PNG, JPEG, PGM or PPM;\n"
-    "\"-\" or none for standard input), after the file name when there are several.\n"
+    "decode prints the text of every QR code in each FILE, one a line in reading order\n"
+    "(PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM; \"-\" or none for standard input),\n"
+    "after the file name when there are several. The parts of a structured-append\n"
+    "message are joined; missing parts are reported on standard error.\n"
     "On a terminal, control characters are shown escaped (\\x1B, \\u0085).\n"
     "  -r, --raw           write the exact bytes: no escaping and no newline added\n"
+    "      --charset NAME  read byte data in this character set (e.g. Shift_JIS,\n"
+    "                      ISO-8859-2) instead of the one the code names or the best guess\n"
+    "      --first         only the first code of each file\n"
+    "      --json          a JSON array: file, text, bytes (base64), charset, version,\n"
+    "                      level, corners (pixels) and structuredAppend of every code\n"
     "\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
     "\n"
-    "Exit status: 0 success; 1 no QR code found (or the text does not fit in one);\n"
+    "Exit status: 0 success (decode: a code read in every file); 1 no QR code found\n"
+    "(or the text does not fit in one);\n"
     "2 bad usage or a file that cannot be read or written.\n";
 
 namespace {
@@ -71,6 +80,39 @@ bool parseLevel(const std::string& text, int& level) {
     return false;
 }
 
+// Decode's options with a value, apart from the table above.
+constexpr OptionRule decodeOptionRules[] = {
+    {'\0', "charset", true, DecodeOnly},
+    {'\0', "first", false, DecodeOnly},
+    {'\0', "json", false, DecodeOnly},
+};
+
+const OptionRule* findLongOption(const std::string& name) {
+    for (const auto& candidate : optionRules)
+        if (name == candidate.longName) return &candidate;
+    for (const auto& candidate : decodeOptionRules)
+        if (name == candidate.longName) return &candidate;
+    return nullptr;
+}
+
+bool applyDecodeOption(const OptionRule& rule, const std::string& value, Options& options, std::string& error) {
+    if (std::string(rule.longName) == "charset") {
+        if (value.empty()) {
+            error = "option '--charset' needs a character set name";
+            return false;
+        }
+        options.charset = value;
+        return true;
+    }
+    if (std::string(rule.longName) == "first") options.first = true;
+    if (std::string(rule.longName) == "json") options.json = true;
+    if (options.raw && options.json) {
+        error = "options '--raw' and '--json' do not go together";
+        return false;
+    }
+    return true;
+}
+
 bool parseNumber(const std::string& text, int low, int high, int& value) {
     int parsed = 0;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
@@ -89,6 +131,8 @@ bool parseType(const std::string& text, OutputType& type) {
 }
 
 bool applyOption(const OptionRule& rule, const std::string& value, Options& options, std::string& error) {
+    if (&rule >= std::begin(decodeOptionRules) && &rule < std::end(decodeOptionRules))
+        return applyDecodeOption(rule, value, options, error);
     switch (rule.shortName) {
     case 'o':
         if (value.empty()) {
@@ -116,7 +160,13 @@ bool applyOption(const OptionRule& rule, const std::string& value, Options& opti
         }
         return true;
     case 'i': options.invert = true; return true;
-    case 'r': options.raw = true; return true;
+    case 'r':
+        options.raw = true;
+        if (options.json) {
+            error = "options '--raw' and '--json' do not go together";
+            return false;
+        }
+        return true;
     case 'l':
         if (!parseLevel(value, options.level)) {
             error = "level must be L, M, Q or H, not '" + value + "'";
@@ -186,8 +236,7 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
             if (isLong) {
                 const std::size_t equals = argument.find('=');
                 const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-                for (const auto& candidate : optionRules)
-                    if (name == candidate.longName) rule = &candidate;
+                rule = findLongOption(name);
                 if (equals != std::string::npos) {
                     value = argument.substr(equals + 1);
                     hasValue = true;
@@ -197,6 +246,8 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
             } else {
                 for (const auto& candidate : optionRules)
                     if (candidate.shortName != 0 && argument[position] == candidate.shortName) rule = &candidate;
+                for (const auto& candidate : decodeOptionRules)
+                    if (candidate.shortName != '\0' && argument[position] == candidate.shortName) rule = &candidate;
                 shown = std::string("-") + argument[position];
                 ++position;
                 if (rule && rule->takesValue && position < argument.size()) {

@@ -23,6 +23,12 @@ struct Options {
     EciOption eci = EciOption::Automatic;  // --eci, --no-eci
     bool raw = false;        // decode: exact bytes
     std::vector<std::string> operands;
+
+    // decode
+    std::string charset;     // --charset: every byte segment in this character set
+    bool first = false;      // --first: the first symbol of each file only
+    bool json = false;       // --json: one array of objects
+
 };
 
 // Parses the arguments after the program name. False with a one-line message on bad usage.

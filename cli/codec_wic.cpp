@@ -1,4 +1,4 @@
-// PNG and JPEG through the Windows imaging component, as the app does it. The component
+// PNG, JPEG, GIF, WebP, BMP and TIFF through the Windows imaging component, as the app does it. The component
 // tells the formats apart itself; the size check comes before any pixel is copied out.
 #include <windows.h>
 #include <wincodec.h>
@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/codec.h"
+#include "cli/codec_formats.h"
 
 namespace cli {
 namespace {
@@ -66,6 +67,12 @@ bool decodeWithWic(const std::string& bytes, const char* format, BgrxImage& imag
     if (SUCCEEDED(result)) result = decoder->GetFrame(0, frame.put());
     UINT width = 0, height = 0;
     if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
+    if (result == WINCODEC_ERR_COMPONENTNOTFOUND || result == WINCODEC_ERR_UNKNOWNIMAGEFORMAT) {
+        // The format was told by its first bytes, so no decoder means none is installed: WebP,
+        // for one, needs a codec that not every system has.
+        error = std::string("no imaging component on this system decodes ") + format;
+        return false;
+    }
     if (FAILED(result)) {
         error = prefix + describe(result);
         return false;
@@ -96,6 +103,22 @@ bool decodePng(const std::string& bytes, BgrxImage& image, std::string& error) {
 
 bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) {
     return decodeWithWic(bytes, "JPEG", image, error);
+}
+
+bool decodeGif(const std::string& bytes, BgrxImage& image, std::string& error) {
+    return decodeWithWic(bytes, "GIF", image, error);
+}
+
+bool decodeWebp(const std::string& bytes, BgrxImage& image, std::string& error) {
+    return decodeWithWic(bytes, "WebP", image, error);
+}
+
+bool decodeBmp(const std::string& bytes, BgrxImage& image, std::string& error) {
+    return decodeWithWic(bytes, "BMP", image, error);
+}
+
+bool decodeTiff(const std::string& bytes, BgrxImage& image, std::string& error) {
+    return decodeWithWic(bytes, "TIFF", image, error);
 }
 
 bool encodePng(const PackedBitmap& bitmap, std::string& png, std::string& error) {

@@ -1,6 +1,8 @@
 #include <algorithm>
 
+#include "cli/charset.h"
 #include "cli/commands.h"
+#include "cli/decode_output.h"
 #include "cli/file_io.h"
 #include "cli/image_input.h"
 #include "cli/terminal.h"
@@ -13,7 +15,9 @@ constexpr std::size_t maxFileBytes = std::size_t{1} << 30;
 
 enum class Outcome { Decoded, NotFound, Unreadable };
 
-Outcome decodeFile(const std::string& path, std::string& text) {
+// Every symbol of the file in reading order, structured-append parts joined.
+Outcome decodeFile(const std::string& path, const qr::TextOptions& textOptions, std::vector<qr::DecodeResult>& results,
+                   std::vector<qr::MissingParts>& gaps) {
     const std::string name = path == "-" ? "standard input" : path;
     qr::GrayImage gray;
     {
@@ -35,11 +39,28 @@ Outcome decodeFile(const std::string& path, std::string& text) {
         std::string().swap(bytes);  // the file is no longer needed beside two copies of the pixels
         gray = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
     }
-    if (!qr::decodeGray(gray, text)) {
+    results = qr::decodeAllSymbols(gray, textOptions);
+    if (results.empty()) {
         reportError(name, "no QR code found");
         return Outcome::NotFound;
     }
+    gaps = qr::joinStructuredAppend(results, textOptions);
     return Outcome::Decoded;
+}
+
+// The positions missing from the sequence the result belongs to, if any.
+std::vector<int> missingFor(const qr::DecodeResult& result, const std::vector<qr::MissingParts>& gaps) {
+    if (result.appendCount <= 0) return {};
+    for (const qr::MissingParts& gap : gaps)
+        if (gap.count == result.appendCount && gap.parity == result.appendParity) return gap.missing;
+    return {};
+}
+
+// The decoder's own character sets, or any the platform converts.
+bool knownCharset(const std::string& name) {
+    if (name == "UTF-8" || name == "UTF-16BE" || name == "ISO-8859-1" || name == "US-ASCII") return true;
+    std::string ignored;
+    return platform::convertCharset(name, "", true, ignored);
 }
 
 }  // namespace
@@ -53,21 +74,50 @@ int runDecode(const Options& options) {
         }
         files.emplace_back("-");
     }
+    if (!options.charset.empty() && !knownCharset(options.charset)) {
+        reportError("", "unknown character set '" + options.charset + "'");
+        return exitFailure;
+    }
+    const qr::TextOptions textOptions{platform::convertCharset, platform::userCharset(), options.charset};
     const bool several = files.size() > 1;
     const bool escape = !options.raw && isTerminal(stdout);
     int status = exitSuccess;
+    std::vector<std::string> objects;
     for (const std::string& file : files) {
-        std::string text;
-        const Outcome outcome = decodeFile(file, text);
+        std::vector<qr::DecodeResult> results;
+        std::vector<qr::MissingParts> gaps;
+        const Outcome outcome = decodeFile(file, textOptions, results, gaps);
         if (outcome != Outcome::Decoded) {
             status = std::max(status, outcome == Outcome::NotFound ? exitNotFound : exitFailure);
             continue;
         }
-        std::string line;
-        if (several) line = (escape ? escapeForTerminal(file) : file) + ": ";
-        line += escape ? escapeForTerminal(text) : text;
-        if (!options.raw || several) line += '\n';
-        if (!writeStream(stdout, line)) {
+        if (options.first) results.resize(1);
+        for (const qr::MissingParts& gap : gaps)
+            if (!options.first || missingFor(results[0], gaps) == gap.missing)
+                reportError(file == "-" ? "standard input" : file, describeMissing(gap));
+        if (options.json) {
+            for (const qr::DecodeResult& result : results) objects.push_back(jsonObject(file, result, missingFor(result, gaps)));
+            continue;
+        }
+        std::string lines;
+        for (const qr::DecodeResult& result : results) {
+            if (several) lines += (escape ? escapeForTerminal(file) : file) + ": ";
+            // Raw output keeps the symbol's exact bytes; everything else gets the converted text.
+            const std::string& text = options.raw ? result.bytes : result.text;
+            lines += escape ? escapeForTerminal(text) : text;
+            // A lone raw result is the bytes alone, for pipes into files.
+            if (!options.raw || several || results.size() > 1) lines += '\n';
+        }
+        if (!writeStream(stdout, lines)) {
+            reportError("standard output", "write failed");
+            return exitFailure;
+        }
+    }
+    if (options.json) {
+        std::string array = "[";
+        for (std::size_t i = 0; i < objects.size(); ++i) array += (i ? ",\n  " : "\n  ") + objects[i];
+        array += objects.empty() ? "]\n" : "\n]\n";
+        if (!writeStream(stdout, array)) {
             reportError("standard output", "write failed");
             return exitFailure;
         }

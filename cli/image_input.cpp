@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/codec.h"
+#include "cli/codec_formats.h"
 
 namespace cli {
 
@@ -105,7 +106,8 @@ bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
         return png ? decodePng(bytes, image, error) : decodeJpeg(bytes, image, error);
     }
     if (isPnm(bytes)) return decodePnm(bytes, image, error);
-    error = "not a PNG, JPEG, PGM or PPM image";
+    if (const ImageDecoder decode = decoderByMagic(bytes)) return decode(bytes, image, error);
+    error = "not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image";
     return false;
 }
 

@@ -82,4 +82,17 @@ bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions
 // under one work budget for the whole call.
 std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options = {});
 
+// A structured-append sequence of which some parts were not found.
+struct MissingParts {
+    int count = 0;
+    int parity = 0;
+    std::vector<int> missing;  // positions, ascending
+};
+
+// Joins the parts of each structured-append sequence (one count and parity) into one result, in
+// the place of its first part: bytes and segments in position order, each position once, the
+// text converted anew. The joined result keeps the count, the parity and the lowest position
+// found, and the first part's corners, version, level and mask. Returns the incomplete sequences.
+std::vector<MissingParts> joinStructuredAppend(std::vector<DecodeResult>& results, const TextOptions& options = {});
+
 }  // namespace qr

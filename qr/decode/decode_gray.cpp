@@ -2,6 +2,7 @@
 #include "qr/decode/decode.h"
 #include "qr/decode/fallback_search.h"
 #include "qr/decode/finder_search.h"
+#include "qr/decode/multi_search.h"
 #include "qr/decode/work_budget.h"
 
 #include <utility>
@@ -50,10 +51,10 @@ bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions
 }
 
 std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options) {
-    // First version: the first symbol only.
-    std::vector<DecodeResult> results;
-    DecodeResult result;
-    if (decodeSymbol(gray, result, options)) results.push_back(std::move(result));
+    WorkBudget budget;
+    std::vector<DecodeResult> results = findAllSymbols(gray, budget);
+    for (DecodeResult& result : results) convertText(result, options);
+    sortInReadingOrder(results);
     return results;
 }
 

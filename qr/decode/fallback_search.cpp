@@ -230,7 +230,11 @@ bool searchHarder(const GrayImage& gray, DecodeResult& result) {
     if (searchBothPolarities(gray, effort, budget, result)) return true;
     if (std::max(gray.width, gray.height) < kEnlargeBelow) {
         budget = std::max(budget, kGridBudget / 3);
-        if (searchBothPolarities(enlarge(gray), Effort::Enlarged, budget, result)) return true;
+        if (searchBothPolarities(enlarge(gray), Effort::Enlarged, budget, result)) {
+            // Corners were found in the enlarged image.
+            for (PixelPoint& corner : result.corners) corner = {corner.x / 2, corner.y / 2};
+            return true;
+        }
     }
     return false;
 }

@@ -282,6 +282,27 @@ TEST_F(CliTest, DecodesEveryImageFormat) {
         {"colour jpeg", "colour.ppm -quality 90 colour.jpg", "colour.jpg"},
         {"progressive jpeg", "colour.ppm -interlace JPEG progressive.jpg", "progressive.jpg"},
         {"cmyk jpeg", "colour.ppm -colorspace CMYK cmyk.jpg", "cmyk.jpg"},
+        {"gif", "colour.ppm colour.gif", "colour.gif"},
+        {"interlaced gif", "colour.ppm -interlace GIF interlaced.gif", "interlaced.gif"},
+        {"gif with transparency", "alpha.png alpha.gif", "alpha.gif"},
+        {"animated gif: the first frame", "colour.ppm -size 290x290 xc:white -delay 50 animated.gif", "animated.gif"},
+        {"gif frame smaller than the image", "colour.ppm -crop 270x270+10+10 -background white -flatten -page 290x290+10+10 framed.gif",
+         "framed.gif"},
+        {"lossy webp", "colour.ppm -quality 80 lossy.webp", "lossy.webp"},
+        {"lossless webp", "colour.ppm -define webp:lossless=true lossless.webp", "lossless.webp"},
+        {"webp with alpha", "alpha.png -define webp:lossless=true alpha.webp", "alpha.webp"},
+        {"24-bit bmp", "colour.ppm -type TrueColor colour.bmp", "colour.bmp"},
+        {"palette bmp", "colour.ppm -type Palette BMP3:palette.bmp", "palette.bmp"},
+        {"1-bit bmp", "base.pgm -monochrome BMP3:mono.bmp", "mono.bmp"},
+        {"os/2 bmp", "colour.ppm BMP2:os2.bmp", "os2.bmp"},
+        {"16-bit bmp with colour masks", "colour.ppm -define bmp:subtype=RGB565 rgb565.bmp", "rgb565.bmp"},
+        {"32-bit bmp with alpha", "alpha.png -type TrueColorAlpha alpha.bmp", "alpha.bmp"},
+        {"tiff", "colour.ppm colour.tif", "colour.tif"},
+        {"lzw tiff", "colour.ppm -compress LZW lzw.tif", "lzw.tif"},
+        {"grey tiff", "base.pgm grey.tif", "grey.tif"},
+        {"cmyk tiff", "colour.ppm -colorspace CMYK cmyk.tif", "cmyk.tif"},
+        {"jpeg tiff", "colour.ppm -compress JPEG jpeg.tif", "jpeg.tif"},
+        {"tiff with alpha", "alpha.png alpha.tif", "alpha.tif"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,9 +311,123 @@ TEST_F(CliTest, DecodesEveryImageFormat) {
         EXPECT_EQ(r.exit, 0) << r.err;
         EXPECT_EQ(r.out, text + "\n");
     }
-    // The alpha case is only a test if the colours under the transparency hide the symbol.
-    convert("alpha.png -alpha off opaque.png");
-    EXPECT_EQ(run(cli + " decode opaque.png").exit, 1);
+    // The alpha cases are only a test if the colours under the transparency hide the symbol.
+    for (const char* format : {"png", "webp", "bmp", "tif"}) {
+        SCOPED_TRACE(format);
+        convert(std::string("alpha.") + format + " -alpha off opaque." + format);
+        EXPECT_EQ(run(cli + " decode opaque." + format).exit, 1);
+    }
+}
+
+// ---- character sets of real symbols ----
+
+// Symbols made by qrencode, with and without a character set named in them, read as text.
+TEST_F(CliTest, DecodesTheTextOfEveryCharacterSet) {
+    const std::string qrencode = quote(QRENCODE), iconv = quote(ICONV);
+    const struct { const char* name; std::string make; std::string decode; std::string out; } cases[] = {
+        {"kanji mode", "printf 'こんにちは世界' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -k -o x.png", "x.png",
+         "こんにちは世界\n"},
+        {"kanji mode, raw", "printf 'こんにちは世界' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -k -o x.png",
+         "--raw x.png", "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x90\xa2\x8a\x45"},
+        {"latin-1 bytes", "printf 'Gr\\374\\337e' | " + qrencode + " -8 -o x.png", "x.png", "Grüße\n"},
+        {"shift_jis bytes", "printf 'Google モバイル' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -8 -o x.png", "x.png",
+         "Google モバイル\n"},
+        {"gb2312 bytes", "printf '你好，世界' | " + iconv + " -t GB2312 | " + qrencode + " -8 -o x.png", "x.png", "你好，世界\n"},
+        {"utf-8 bytes", "printf 'Grüße, 世界' | " + qrencode + " -8 -o x.png", "x.png", "Grüße, 世界\n"},
+        {"latin-2 bytes, guessed", "printf 'z\\263oty' | " + qrencode + " -8 -o x.png", "x.png", "z³oty\n"},
+        {"latin-2 bytes, forced", "printf 'z\\263oty' | " + qrencode + " -8 -o x.png", "--charset ISO-8859-2 x.png", "złoty\n"},
+        {"shift_jis forced on kanji mode changes nothing",
+         "printf '世界' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -k -o x.png", "--charset ISO-8859-1 x.png", "世界\n"},
+        {"structured append parts, one file each",
+         "printf 'Structured append: one message in several symbols, こんにちは' | " + iconv + " -t SHIFT_JIS | " + qrencode +
+             " -k -S -v 2 -o x.png",
+         "x-01.png x-02.png x-03.png",
+         "x-01.png: Structured append: one message\nx-02.png:  in several symbols, こんにち\nx-03.png: は\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run(c.make).exit, 0);
+        const Outcome r = run(cli + " decode " + c.decode);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    const Outcome r = run(cli + " decode --charset NO-SUCH-SET x.png");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tesmo-cli: unknown character set 'NO-SUCH-SET'\n");
+}
+
+// ---- several codes in one image ----
+
+// Codes side by side in one picture, as ImageMagick joins their files.
+TEST_F(CliTest, EveryCodeOfAnImageOneALine) {
+    const std::string qrencode = quote(QRENCODE), iconv = quote(ICONV);
+    writeSymbol("left", "a.pgm");
+    writeSymbol("middle", "b.pgm");
+    writeSymbol("right", "c.pgm");
+    writeSymbol("below", "d.pgm");
+    convert("a.pgm b.pgm c.pgm +append top.pgm");
+    convert("top.pgm d.pgm -background white -append four.png");
+    ASSERT_EQ(run("printf 'Structured append: one message in several symbols, こんにちは' | " + iconv + " -t SHIFT_JIS | " +
+                  qrencode + " -k -S -v 2 -o part.png").exit, 0);
+    convert("part-03.png part-01.png part-02.png +append parts.png");
+    convert("part-03.png part-01.png +append two-parts.png");
+    const std::string message = "Structured append: one message in several symbols, こんにちは";
+
+    const struct { const char* name; std::string arguments; int exit; std::string out, err; } cases[] = {
+        {"all codes in reading order", "four.png", 0, "left\nmiddle\nright\nbelow\n", ""},
+        {"several files", "four.png a.pgm", 0, "four.png: left\nfour.png: middle\nfour.png: right\nfour.png: below\na.pgm: left\n", ""},
+        {"first only", "--first four.png", 0, "left\n", ""},
+        {"first of each file", "--first four.png c.pgm", 0, "four.png: left\nc.pgm: right\n", ""},
+        {"raw, several codes", "--raw four.png", 0, "left\nmiddle\nright\nbelow\n", ""},
+        {"structured append joined", "parts.png", 0, message + "\n", ""},
+        {"structured append, a part missing", "two-parts.png", 0, "Structured append: one messageは\n",
+         "tesmo-cli: two-parts.png: structured append: part 2 of 3 missing\n"},
+        {"parts in separate files", "part-01.png part-03.png", 0, "part-01.png: Structured append: one message\npart-03.png: は\n",
+         "tesmo-cli: part-01.png: structured append: parts 2 and 3 of 3 missing\n"
+         "tesmo-cli: part-03.png: structured append: parts 1 and 2 of 3 missing\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(cli + " decode " + c.arguments);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// The JSON form read back by Python's parser: every field of every code.
+TEST_F(CliTest, JsonGivesEveryFieldOfEveryCode) {
+    const std::string qrencode = quote(QRENCODE), iconv = quote(ICONV);
+    writeSymbol("left", "a.pgm");
+    writeSymbol("tab\there \"quoted\" \\ \xc2\x9b", "b.pgm");
+    convert("a.pgm b.pgm +append two.png");
+    // Three parts: "こんに", "ちは世", "界".
+    ASSERT_EQ(run("printf 'こんにちは世界' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -k -S -v 1 -l H -o part.png").exit, 0);
+    ASSERT_TRUE(fs::exists(dir / "part-03.png"));
+    convert("part-01.png part-03.png +append parts.png");
+    const std::string summary =
+        "import json, sys, base64\n"
+        "for d in json.load(sys.stdin):\n"
+        "    sa = d['structuredAppend']\n"
+        "    c = d['corners']\n"
+        "    assert len(c) == 4 and all(len(p) == 2 for p in c) and c[0][0] < c[1][0] and c[0][1] < c[3][1]\n"
+        "    print(d['file'], repr(d['text']), base64.b64decode(d['bytes']).hex(), d['charset'], d['version'], d['level'],\n"
+        "          sa and (sa['count'], sa['parity'] >= 0, sa['parts'], sa['missing']))\n";
+    writeFile(dir / "summary.py", summary);
+    const Outcome r = run(cli + " decode --json two.png parts.png missing.png | " + quote(PYTHON3) + " summary.py");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("two.png 'left' 6c656674 UTF-8 1 M None\n"
+                         "two.png 'tab\\there \"quoted\" \\\\ \\x9b' 7461620968657265202271756f74656422205c20c29b UTF-8 2 M None\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("parts.png 'こんに界' 82b182f182c98a45 Shift_JIS 1 H (3, True, [0, 2], [1])\n"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    EXPECT_NE(r.err.find("tesmo-cli: missing.png: No such file or directory\n"), std::string::npos) << r.err;
+
+    // Nothing read: an empty array, still JSON.
+    convert("-size 80x80 xc:white blank.png");
+    const Outcome empty = run(cli + " decode --json blank.png | " + quote(PYTHON3) + " -c 'import json, sys; print(json.load(sys.stdin))'");
+    EXPECT_EQ(empty.out, "[]\n");
 }
 
 // ---- several files ----
@@ -307,7 +442,7 @@ TEST_F(CliTest, SeveralFilesOneResultEachAndTheWorstExitCode) {
     Outcome r = run(cli + " decode a.pgm notes.txt missing.png b.jpg blank.png");
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.out, "a.pgm: first\nb.jpg: second\n");
-    EXPECT_NE(r.err.find("tesmo-cli: notes.txt: not a PNG, JPEG, PGM or PPM image\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tesmo-cli: notes.txt: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tesmo-cli: missing.png: No such file or directory\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tesmo-cli: blank.png: no QR code found\n"), std::string::npos) << r.err;
 
@@ -349,8 +484,19 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
     writeSymbol("victim", "good.pgm");
     convert("good.pgm good.png");
     convert("good.pgm good.jpg");
+    convert("good.pgm good.gif");
+    convert("good.pgm good.webp");
+    convert("good.pgm good.bmp");
+    convert("good.pgm good.tif");
+    convert("good.pgm -type Palette -compress RLE BMP3:rle.bmp");
     const std::string png = readFile(dir / "good.png");
     const std::string jpeg = readFile(dir / "good.jpg");
+    const std::string gif = readFile(dir / "good.gif"), webp = readFile(dir / "good.webp");
+    const std::string bmp = readFile(dir / "good.bmp"), tiff = readFile(dir / "good.tif");
+    std::string hugeGif = gif;  // the logical screen: 60000 x 60000, little-endian
+    hugeGif.replace(6, 4, "\x60\xea\x60\xea");
+    std::string hugeBmp = bmp;
+    hugeBmp.replace(18, 8, std::string("\x60\xea\x00\x00\x60\xea\x00\x00", 8));
 
     std::string hugePng = png;  // a valid header chunk announcing 60000 x 60000
     putBigEndian(hugePng, 16, 60000, 4);
@@ -374,7 +520,14 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
         {"huge.png", hugePng, "huge.png: image too large: 60000 x 60000"},
         {"huge.jpg", hugeJpeg, "huge.jpg: image too large: 60000 x 60000"},
         {"huge.pgm", "P5\n30000 30000\n255\n", "huge.pgm: image too large: 30000 x 30000"},
-        {"text.png", "hello\n", "text.png: not a PNG, JPEG, PGM or PPM image"},
+        {"cut.gif", gif.substr(0, gif.size() / 2), "cut.gif: corrupt GIF: "},
+        {"cut.webp", webp.substr(0, webp.size() / 2), "cut.webp: corrupt WebP: "},
+        {"cut.bmp", bmp.substr(0, bmp.size() / 2), "cut.bmp: corrupt BMP: file is truncated"},
+        {"cut.tif", tiff.substr(0, 100), "cut.tif: corrupt TIFF: "},
+        {"huge.gif", hugeGif, "huge.gif: image too large: 60000 x 60000"},
+        {"huge.bmp", hugeBmp, "huge.bmp: image too large: 60000 x 60000"},
+        {"rle.bmp", readFile(dir / "rle.bmp"), "rle.bmp: compressed BMP files are not supported"},
+        {"text.png", "hello\n", "text.png: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"},
         {"empty.png", "", "empty.png: empty input"},
     };
     for (const auto& c : cases) {
@@ -468,20 +621,25 @@ TEST_F(CliTest, FailedWritesLeaveNoPartialFile) {
 // ---- terminals ----
 
 TEST_F(CliTest, TerminalsSeeControlsEscapedPipesAndRawGetBytes) {
-    const std::string payload = "a\x1b[31mred\x07 \xc2\x9b" "2J \x9bX\rZ\ttab";
+    const std::string payload = "a\x1b[31mred\x07 \xc2\x9b" "2J\rZ\ttab";
     writeFile(dir / "payload.bin", payload);
     ASSERT_EQ(run(cli + " encode -o hostile.png < payload.bin").exit, 0);
+    // Not UTF-8: read as ISO-8859-1, whose byte 0x9B is a C1 control too.
+    writeFile(dir / "latin.bin", "\x9b" "2J\xe9");
+    ASSERT_EQ(run(cli + " encode -o latin.png < latin.bin").exit, 0);
 
     Outcome r = runOnTerminal(cli + " decode hostile.png");
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "a\\x1B[31mred\\x07 \\u009B2J \\x9BX\\x0DZ\ttab\r\n");
-    r = runOnTerminal(cli + " decode hostile.png hostile.png");
-    EXPECT_EQ(r.out, "hostile.png: a\\x1B[31mred\\x07 \\u009B2J \\x9BX\\x0DZ\ttab\r\n"
-                     "hostile.png: a\\x1B[31mred\\x07 \\u009B2J \\x9BX\\x0DZ\ttab\r\n");
+    EXPECT_EQ(r.out, "a\\x1B[31mred\\x07 \\u009B2J\\x0DZ\ttab\r\n");
+    r = runOnTerminal(cli + " decode hostile.png latin.png");
+    EXPECT_EQ(r.out, "hostile.png: a\\x1B[31mred\\x07 \\u009B2J\\x0DZ\ttab\r\n"
+                     "latin.png: \\u009B2J\xc3\xa9\r\n");
     r = runOnTerminal(cli + " decode --raw hostile.png");
-    EXPECT_EQ(r.out, "a\x1b[31mred\x07 \xc2\x9b" "2J \x9bX\rZ\ttab");
-    r = run(cli + " decode hostile.png");
-    EXPECT_EQ(r.out, payload + "\n");
+    EXPECT_EQ(r.out, payload);
+    r = runOnTerminal(cli + " decode --raw latin.png");
+    EXPECT_EQ(r.out, "\x9b" "2J\xe9");
+    r = run(cli + " decode hostile.png latin.png");
+    EXPECT_EQ(r.out, "hostile.png: " + payload + "\nlatin.png: \xc2\x9b" "2J\xc3\xa9\n");
 
     // Without -o a terminal gets the picture as text, and never a PNG.
     r = runOnTerminal(cli + " encode hello");

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "cli/arguments.h"
+#include "cli/decode_output.h"
 #include "cli/codec.h"
 #include "cli/encode_output.h"
 #include "cli/image_input.h"
@@ -134,6 +135,9 @@ TEST(Arguments, RejectsBadUsageWithReason) {
         {{"encode", "-k", "--byte"}, "'--byte' and '-k' contradict each other"},
         {{"decode", "-l", "M"}, "'-l' is not for decode"},
         {{"decode", "--no-eci"}, "'--no-eci' is not for decode"},
+        {{"encode", "--charset", "GB18030", "hi"}, "'--charset' is not for encode"},
+        {{"decode", "--charset"}, "'--charset' needs a value"},
+        {{"decode", "--charset="}, "needs a character set name"},
     };
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(joined(arguments));
@@ -142,6 +146,40 @@ TEST(Arguments, RejectsBadUsageWithReason) {
         EXPECT_FALSE(cli::parseArguments(arguments, options, error));
         EXPECT_NE(error.find(reason), std::string::npos) << error;
     }
+}
+
+TEST(Arguments, DecodeOptions) {
+    const struct { std::vector<std::string> arguments; std::string charset; bool first, json; } cases[] = {
+        {{"decode", "--charset", "Shift_JIS", "a.png"}, "Shift_JIS", false, false},
+        {{"decode", "--charset=GB18030", "--first", "a.png"}, "GB18030", true, false},
+        {{"decode", "--json", "--first", "a.png"}, "", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        cli::Options options;
+        std::string error;
+        ASSERT_TRUE(cli::parseArguments(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.charset, c.charset);
+        EXPECT_EQ(options.first, c.first);
+        EXPECT_EQ(options.json, c.json);
+        EXPECT_EQ(options.operands, std::vector<std::string>{"a.png"});
+    }
+    const std::vector<std::string> bad[] = {{"decode", "--json", "-r"}, {"decode", "--raw", "--json"}, {"encode", "--first"}};
+    for (const auto& arguments : bad) {
+        SCOPED_TRACE(joined(arguments));
+        cli::Options options;
+        std::string error;
+        EXPECT_FALSE(cli::parseArguments(arguments, options, error));
+    }
+}
+
+TEST(DecodeOutput, Base64JsonAndMissingParts) {
+    const std::pair<std::string, std::string> encoded[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\x00\xfe", 3), "/wD+"}, {"foobar", "Zm9vYmFy"}};
+    for (const auto& [bytes, text] : encoded) EXPECT_EQ(cli::base64(bytes), text) << text;
+    EXPECT_EQ(cli::jsonString("a\"b\\c\nd\te\x1b\x7f\xc2\x9b \xc3\xa9"), "\"a\\\"b\\\\c\\nd\\u0009e\\u001B\\u007F\\u009B \xc3\xa9\"");
+    EXPECT_EQ(cli::describeMissing({3, 0, {1}}), "structured append: part 2 of 3 missing");
+    EXPECT_EQ(cli::describeMissing({5, 0, {0, 2, 4}}), "structured append: parts 1, 3 and 5 of 5 missing");
 }
 
 TEST(Arguments, TypeFromFileName) {
@@ -250,8 +288,9 @@ TEST(Pnm, RejectsDamagedOrAbsurdFiles) {
         {"P2 2 1 10 5 11", "above the maximum"},
         {"P2 2 1 10 5 x", "bad sample"},
         {"", "empty input"},
-        {"GIF89a", "not a PNG, JPEG, PGM or PPM image"},
-        {"P4 1 1 \x80", "not a PNG, JPEG, PGM or PPM image"},
+        {"GIF89a", "corrupt GIF: "},
+        {"BM", "not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"},
+        {"P4 1 1 \x80", "not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"},
     };
     for (const auto& [file, reason] : cases) {
         SCOPED_TRACE(file.substr(0, 12));

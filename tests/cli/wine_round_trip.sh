@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build of tesmo-cli under Wine: PNG and JPEG through the imaging component,
 # pipes in binary mode, UTF-16 arguments, exit codes. zbarimg and ImageMagick run natively.
-# Usage: wine_round_trip.sh TESMO_CLI_EXE WINE_RUN ZBARIMG CONVERT
+# Usage: wine_round_trip.sh TESMO_CLI_EXE WINE_RUN ZBARIMG CONVERT QRENCODE
 set -u
-exe=$1 wine_run=$2 zbarimg=$3 convert=$4
+exe=$1 wine_run=$2 zbarimg=$3 convert=$4 qrencode=$5
 export LC_ALL=C.UTF-8  # so that Wine hands non-ASCII arguments over as they are
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,9 +41,41 @@ check "binary bytes through standard input and --raw" "same" "$(cmp -s bytes.bin
 "$convert" wic.png -fill '#000080' -opaque black -depth 16 colour16.png
 "$convert" wic.png -transparent white -background black -alpha background alpha.png
 "$convert" wic.png plain.pgm
-for file in photo.jpg colour16.png alpha.png plain.pgm; do
+"$convert" wic.png picture.gif
+"$convert" wic.png -define webp:lossless=true picture.webp
+"$convert" wic.png -type TrueColor picture.bmp
+"$convert" wic.png -compress LZW picture.tif
+for file in photo.jpg colour16.png alpha.png plain.pgm picture.gif picture.bmp picture.tif; do
     check "decode $file" "$text" "$(cli decode "$file")"
 done
+
+# Text in the character sets that qrencode writes, converted by the code pages of Windows.
+printf 'こんにちは世界' | iconv -t SHIFT_JIS | "$qrencode" -k -o kanji.png
+printf 'Gr\374\337e' | "$qrencode" -8 -o latin1.png
+printf 'Google モバイル' | iconv -t SHIFT_JIS | "$qrencode" -8 -o sjis.png
+printf '你好，世界' | iconv -t GB2312 | "$qrencode" -8 -o gb2312.png
+printf 'z\263oty' | "$qrencode" -8 -o latin2.png
+check "kanji mode" "こんにちは世界" "$(cli decode kanji.png)"
+check "Latin-1 bytes" "Grüße" "$(cli decode latin1.png)"
+check "Shift_JIS bytes" "Google モバイル" "$(cli decode sjis.png)"
+check "GB2312 bytes" "你好，世界" "$(cli decode gb2312.png)"
+check "forced ISO-8859-2" "złoty" "$(cli decode --charset ISO-8859-2 latin2.png)"
+check "kanji mode, raw" "$(printf 'こんにちは世界' | iconv -t SHIFT_JIS | od -An -tx1)" "$(cli decode --raw kanji.png | od -An -tx1)"
+printf 'Structured append: one message in several symbols, こんにちは' | iconv -t SHIFT_JIS | "$qrencode" -k -S -v 2 -o part.png
+check "structured append parts" "part-01.png: Structured append: one message"$'\n'"part-02.png:  in several symbols, こんにち"$'\n'"part-03.png: は" \
+    "$(cli decode part-01.png part-02.png part-03.png 2>/dev/null | tr -d '\r')"
+
+cli encode one -o one.png; cli encode two -o two.png; cli encode three -o three.png
+"$convert" one.png two.png three.png +append row.png
+check "every code of an image" "one"$'\n'"two"$'\n'"three" "$(cli decode row.png | tr -d '\r')"
+check "first code only" "one" "$(cli decode --first row.png | tr -d '\r')"
+check "JSON" "one two three" "$(cli decode --json row.png | python3 -c 'import json, sys; print(*(d["text"] for d in json.load(sys.stdin)))')"
+"$convert" part-01.png part-02.png part-03.png +append parts.png
+check "structured append joined" "Structured append: one message in several symbols, こんにちは" "$(cli decode parts.png | tr -d '\r')"
+
+# Wine's imaging component has no WebP codec (Windows 10 and 11 bring one): a clear refusal.
+check "WebP without a codec" "tesmo-cli: picture.webp: no imaging component on this system decodes WebP" \
+    "$(cli decode picture.webp 2>&1 | tr -d '\r')"
 
 "$convert" -size 64x64 xc:white blank.png
 head -c 300 wic.png > cut.png
@@ -52,7 +84,7 @@ echo "not an image" > notes.txt
 out=$(cli decode wic.png notes.txt blank.png photo.jpg 2>errors.txt); status=$?
 check "several files: exit code" "2" "$status"
 check "several files: results" "wic.png: $text"$'\n'"photo.jpg: $text" "$out"
-check "several files: errors" "tesmo-cli: notes.txt: not a PNG, JPEG, PGM or PPM image"$'\n'"tesmo-cli: blank.png: no QR code found" "$(tr -d '\r' < errors.txt)"
+check "several files: errors" "tesmo-cli: notes.txt: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"$'\n'"tesmo-cli: blank.png: no QR code found" "$(tr -d '\r' < errors.txt)"
 cli decode blank.png 2>/dev/null; check "no symbol: exit 1" "1" "$?"
 cli decode cut.png 2>/dev/null; check "truncated PNG: exit 2" "2" "$?"
 check "huge PGM refused" "tesmo-cli: huge.pgm: image too large: 30000 x 30000 pixels (at most 20000 x 20000 and 512 MiB of pixels)" "$(cli decode huge.pgm 2>&1 | tr -d '\r')"

@@ -54,4 +54,46 @@ qr::GrayImage finderGrid() {
     return g;
 }
 
+std::string screenItemText(int i) {
+    std::string text = "https://example.com/screen/" + std::to_string(i) + "?";
+    while (text.size() < static_cast<std::size_t>(20 + 25 * i)) text += "q=" + std::to_string(text.size()) + "&";
+    return text;
+}
+
+qr::GrayImage screenWithCodes(int count) {
+    qr::GrayImage g = blank(3840, 2160);
+    unsigned seed = 2024;
+    const auto next = [&](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
+    };
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            g.pixels[static_cast<std::size_t>(y) * 3840 + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(90 + (x + 2 * y) * 60 / (3840 + 4320));
+    for (int i = 0; i < 24; ++i) {
+        const int w = 300 + next(1280), h = 200 + next(720), x = next(3740), y = next(2060);
+        fill(g, x, y, w, h, 245);
+        fill(g, x, y, w, 28, static_cast<std::uint8_t>(60 + next(120)));
+        for (int line = y + 40; line + 12 < y + h; line += 18)
+            for (int cx = x + 10; cx + 8 < x + w - 10; cx += 8 + next(3)) {
+                if (next(7) == 0) {
+                    cx += 6;
+                    continue;
+                }
+                fill(g, cx, line + next(3), 1 + next(2), 8 + next(4), 30);
+                fill(g, cx, line + 9, 5, 1 + next(2), 40);
+            }
+        for (int k = 0; k < 3; ++k) fill(g, x + 10 + 40 * k, y + h - 40, 32, 32, static_cast<std::uint8_t>(next(200)));
+    }
+    for (int i = 0; i < std::min(count, 10); ++i) {
+        const int scale = 3 + i % 3;
+        const int x = 200 + (i % 5) * 720 + next(80), y = 300 + (i / 5) * 1000 + next(40);
+        qr::QrSymbol symbol;
+        if (!qr::encodeText(symbol, screenItemText(i))) std::abort();
+        fill(g, x - 4 * scale, y - 4 * scale, (symbol.side + 8) * scale, (symbol.side + 8) * scale, 255);
+        if (!drawSymbol(g, screenItemText(i), x, y, scale)) std::abort();
+    }
+    return g;
+}
+
 }  // namespace qrtest

@@ -28,4 +28,11 @@ qr::GrayImage pageOfCodes(bool mirrored);
 // 1296 finder-like squares on a 1920 x 1080 page.
 qr::GrayImage finderGrid();
 
+// The text of code i on the screen below, longer as i grows (versions 2 to 11).
+std::string screenItemText(int i);
+
+// A 3840 x 2160 desktop (windows, lines of glyph-like strokes, icons) with `count` codes (at most
+// 10) in two rows of five, left to right and top to bottom, 3 to 5 pixels a module.
+qr::GrayImage screenWithCodes(int count);
+
 }  // namespace qrtest

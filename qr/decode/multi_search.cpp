@@ -1,0 +1,239 @@
+#include "qr/decode/multi_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "qr/decode/binarize.h"
+#include "qr/decode/fallback_search.h"
+#include "qr/decode/finder_search.h"
+#include "qr/decode/grid_sampling.h"
+
+namespace qr {
+namespace {
+
+// After symbols were found, the harder search looks for more only in images up to this size
+// (a selection, a photo), a few times at most: on whole screens one pass costs too much.
+constexpr std::size_t kLargestHarderRounds = 1'100'000;
+constexpr int kHarderRounds = 8;
+
+struct Triple {
+    int corner, column, row;
+    double error;
+};
+
+double distance(const FinderCentre& a, const FinderCentre& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+double sizeRatio(double a, double b) { return a > b ? a / b : b / a; }
+
+// Triples that could be the finders of one symbol, the most square first: legs of nearly equal
+// length at nearly a right angle, finders of nearly one size. For each corner and leg, only the
+// candidates near the two places where the other leg would end are looked at, so the work grows
+// with the square of the candidates, not their cube.
+std::vector<Triple> plausibleTriples(const std::vector<FinderCentre>& list, WorkBudget& budget) {
+    std::vector<Triple> triples;
+    const std::size_t n = list.size();
+    std::vector<int> byX(n);
+    for (std::size_t i = 0; i < n; ++i) byX[i] = static_cast<int>(i);
+    std::sort(byX.begin(), byX.end(), [&](int p, int q) { return list[static_cast<std::size_t>(p)].x < list[static_cast<std::size_t>(q)].x; });
+    for (std::size_t a = 0; a < n && !budget.spent(); ++a) {
+        if (!budget.spend(static_cast<std::int64_t>(n))) break;
+        const FinderCentre& A = list[a];
+        for (std::size_t b = 0; b < n; ++b) {
+            const FinderCentre& B = list[b];
+            if (b == a || !(sizeRatio(A.moduleSize, B.moduleSize) < 1.5)) continue;
+            const double ab = distance(A, B);
+            // Finder centres of one symbol lie 14 (version 1) to 170 (version 40) modules apart.
+            const double modules = 2 * ab / (A.moduleSize + B.moduleSize);
+            if (!(modules >= 11 && modules <= 180)) continue;
+            for (const double turn : {1.0, -1.0}) {
+                const double px = A.x - turn * (B.y - A.y), py = A.y + turn * (B.x - A.x);
+                const double reach = 0.25 * ab;
+                auto it = std::lower_bound(byX.begin(), byX.end(), px - reach,
+                                           [&](int q, double x) { return list[static_cast<std::size_t>(q)].x < x; });
+                for (; it != byX.end() && list[static_cast<std::size_t>(*it)].x <= px + reach; ++it) {
+                    const auto c = static_cast<std::size_t>(*it);
+                    // Every candidate passed over is charged, as a comparison and a cache miss: on a
+                    // grid of finder-like squares these columns are long. Each pair of legs is taken once.
+                    if (!budget.spend(2)) break;
+                    if (c <= b || c == a || std::abs(list[c].y - py) > reach) continue;
+                    const FinderCentre& C = list[c];
+                    const double ac = distance(A, C);
+                    const double unequal = std::abs(ab - ac) / (ab + ac);
+                    if (unequal > 0.15 || !(sizeRatio(B.moduleSize, C.moduleSize) < 1.5) || !(sizeRatio(A.moduleSize, C.moduleSize) < 1.5)) continue;
+                    const double cosine = ((B.x - A.x) * (C.x - A.x) + (B.y - A.y) * (C.y - A.y)) / (ab * ac);
+                    if (std::abs(cosine) > 0.2) continue;
+                    const double sizes = std::max({A.moduleSize, B.moduleSize, C.moduleSize}) /
+                                         std::min({A.moduleSize, B.moduleSize, C.moduleSize});
+                    const double cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
+                    const int bi = static_cast<int>(b), ci = static_cast<int>(c);
+                    triples.push_back({static_cast<int>(a), cross > 0 ? bi : ci, cross > 0 ? ci : bi,
+                                       std::abs(cosine) + unequal + (sizes - 1) / 2});
+                }
+            }
+        }
+    }
+    std::sort(triples.begin(), triples.end(), [](const Triple& x, const Triple& y) { return x.error < y.error; });
+    return triples;
+}
+
+PixelPoint centreOf(const std::array<PixelPoint, 4>& quad) {
+    return {(quad[0].x + quad[1].x + quad[2].x + quad[3].x) / 4, (quad[0].y + quad[1].y + quad[2].y + quad[3].y) / 4};
+}
+
+bool insideAny(const std::vector<DecodeResult>& found, double x, double y) {
+    for (const DecodeResult& r : found)
+        if (insideQuad(r.corners, x, y)) return true;
+    return false;
+}
+
+// The same content where a symbol was already read: the same symbol seen again.
+bool alreadyFound(const std::vector<DecodeResult>& found, const DecodeResult& result) {
+    const PixelPoint centre = centreOf(result.corners);
+    for (const DecodeResult& r : found) {
+        if (r.bytes != result.bytes) continue;
+        const PixelPoint other = centreOf(r.corners);
+        if (insideQuad(r.corners, centre.x, centre.y) || insideQuad(result.corners, other.x, other.y)) return true;
+    }
+    return false;
+}
+
+// Reads every symbol whose finders this binary image shows. True when a plausible triple failed
+// and none of its finders was taken by a symbol read: another threshold might read it.
+bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget) {
+    std::vector<FinderCentre> list = findFinderCentres(binary, &budget);
+    std::erase_if(list, [&](const FinderCentre& f) { return insideAny(found, f.x, f.y); });
+    if (list.size() < 3) return false;
+    std::vector<char> taken(list.size(), 0);
+    std::vector<Triple> failed;
+    for (const Triple& t : plausibleTriples(list, budget)) {
+        const auto c = static_cast<std::size_t>(t.corner), u = static_cast<std::size_t>(t.column), v = static_cast<std::size_t>(t.row);
+        if (taken[c] || taken[u] || taken[v]) continue;
+        if (!budget.spend(1)) break;
+        DecodeResult result;
+        if (!sampleGrid(binary, list[c], list[u], list[v], result, &budget)) {
+            if (budget.spent()) break;
+            failed.push_back(t);
+            continue;
+        }
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!taken[i] && insideQuad(result.corners, list[i].x, list[i].y)) taken[i] = 1;
+        if (!alreadyFound(found, result)) found.push_back(std::move(result));
+    }
+    return std::any_of(failed.begin(), failed.end(), [&](const Triple& t) {
+        return !taken[static_cast<std::size_t>(t.corner)] && !taken[static_cast<std::size_t>(t.column)] &&
+               !taken[static_cast<std::size_t>(t.row)];
+    });
+}
+
+// Paints the symbol and a module around it in the grey of its quiet zone, so that the harder
+// search, which finds one symbol a pass, finds the next one instead.
+void cover(GrayImage& gray, const DecodeResult& symbol) {
+    const double side = 4.0 * std::max(1, symbol.version) + 17;
+    const PixelPoint centre = centreOf(symbol.corners);
+    const auto scaled = [&](double margin) {
+        std::array<PixelPoint, 4> quad;
+        const double k = (side + 2 * margin) / side;
+        for (std::size_t i = 0; i < 4; ++i)
+            quad[i] = {centre.x + (symbol.corners[i].x - centre.x) * k, centre.y + (symbol.corners[i].y - centre.y) * k};
+        return quad;
+    };
+    const std::array<PixelPoint, 4> quiet = scaled(2), area = scaled(1);
+    std::uint64_t sum = 0, count = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        for (int step = 0; step < 16; ++step) {
+            const PixelPoint& p = quiet[i];
+            const PixelPoint& q = quiet[(i + 1) % 4];
+            const double x = p.x + (q.x - p.x) * step / 16, y = p.y + (q.y - p.y) * step / 16;
+            if (!(x >= 0 && y >= 0 && x < gray.width && y < gray.height)) continue;
+            sum += gray.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(gray.width) + static_cast<std::size_t>(x)];
+            ++count;
+        }
+    const std::uint8_t value = count ? static_cast<std::uint8_t>(sum / count) : 255;
+    double left = area[0].x, right = left, top = area[0].y, bottom = top;
+    for (const PixelPoint& p : area) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    const int x0 = static_cast<int>(std::max(0.0, std::floor(left))), x1 = static_cast<int>(std::min<double>(gray.width, std::ceil(right)));
+    const int y0 = static_cast<int>(std::max(0.0, std::floor(top))), y1 = static_cast<int>(std::min<double>(gray.height, std::ceil(bottom)));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (insideQuad(area, x + 0.5, y + 0.5))
+                gray.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(gray.width) + static_cast<std::size_t>(x)] = value;
+}
+
+void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, const WorkBudget& budget) {
+    const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
+    if (found.empty()) {
+        // As for one symbol: whatever the image, the harder search gets one pass.
+        DecodeResult result;
+        if (!searchHarder(gray, result)) return;
+        found.push_back(std::move(result));
+    }
+    if (!cheap || budget.spent()) return;
+    GrayImage rest = gray;
+    for (const DecodeResult& r : found) cover(rest, r);
+    for (int round = 0; round < kHarderRounds; ++round) {
+        DecodeResult result;
+        if (!searchHarder(rest, result) || alreadyFound(found, result)) return;
+        cover(rest, result);
+        found.push_back(std::move(result));
+    }
+}
+
+}  // namespace
+
+bool insideQuad(const std::array<PixelPoint, 4>& quad, double x, double y) {
+    bool positive = false, negative = false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const PixelPoint& p = quad[i];
+        const PixelPoint& q = quad[(i + 1) % 4];
+        const double cross = (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+        positive = positive || cross > 0;
+        negative = negative || cross < 0;
+    }
+    return !(positive && negative);
+}
+
+std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budget) {
+    std::vector<DecodeResult> found;
+    if (gray.width < 21 || gray.height < 21) return found;
+    if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return found;
+    // The next threshold only while nothing was read or some plausible triple is left unread.
+    for (int percent : {88, 94, 80}) {
+        const bool leftover = searchThreshold(binarize(gray, percent), found, budget);
+        if (budget.spent() || (!leftover && !found.empty())) break;
+    }
+    searchHarderForTheRest(gray, found, budget);
+    return found;
+}
+
+void sortInReadingOrder(std::vector<DecodeResult>& results) {
+    struct Box {
+        double top, bottom, centreX;
+        std::size_t index;
+    };
+    std::vector<Box> boxes;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        Box box{results[i].corners[0].y, results[i].corners[0].y, 0, i};
+        for (const PixelPoint& p : results[i].corners) box.top = std::min(box.top, p.y), box.bottom = std::max(box.bottom, p.y);
+        const PixelPoint centre = centreOf(results[i].corners);
+        box.centreX = centre.x;
+        boxes.push_back(box);
+    }
+    std::stable_sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
+    std::vector<DecodeResult> ordered;
+    ordered.reserve(results.size());
+    while (!boxes.empty()) {
+        const Box first = boxes.front();
+        const auto rowEnd = std::stable_partition(boxes.begin(), boxes.end(), [&](const Box& b) { return b.top < first.bottom; });
+        std::stable_sort(boxes.begin(), rowEnd, [](const Box& a, const Box& b) { return a.centreX < b.centreX; });
+        for (auto it = boxes.begin(); it != rowEnd; ++it) ordered.push_back(std::move(results[it->index]));
+        boxes.erase(boxes.begin(), rowEnd);
+    }
+    results = std::move(ordered);
+}
+
+}  // namespace qr

@@ -1,0 +1,215 @@
+// decodeAllSymbols on images with several codes, and the joining of structured-append parts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "qr/decode/decode.h"
+#include "tests/decode/symbols.h"
+#include "tests/support/screens.h"
+
+namespace {
+
+struct Placement {
+    qr::QrSymbol symbol;
+    std::string text;  // the bytes it holds
+    int x, y, scale;   // top-left module, pixels a module
+    bool inverted = false;
+};
+
+Placement code(const std::string& text, int version, int x, int y, int scale, bool inverted = false) {
+    return {decodetest::makeSymbol(text, version, 0), text, x, y, scale, inverted};
+}
+
+// A structured-append part holding `text` in one byte segment.
+Placement part(const std::string& text, int index, int count, int parity, int version, int x, int y, int scale) {
+    decodetest::BitWriter w;
+    w.put(0b0011, 4);
+    w.put(static_cast<unsigned>(index), 4);
+    w.put(static_cast<unsigned>(count - 1), 4);
+    w.put(static_cast<unsigned>(parity), 8);
+    w.put(0b0100, 4);
+    w.put(static_cast<unsigned>(text.size()), 8);
+    for (unsigned char c : text) w.put(c, 8);
+    w.put(0, 4);
+    qr::QrSymbol symbol;
+    qr::layOutSymbol(symbol, version);
+    qr::placeCodewords(symbol, w.sequence(version, 1));
+    qr::chooseAndApplyMask(symbol, version, 1);
+    return {symbol, text, x, y, scale, false};
+}
+
+int parityOf(const std::string& message) {
+    int parity = 0;
+    for (unsigned char c : message) parity ^= c;
+    return parity;
+}
+
+// Draws each symbol with its four-module quiet zone, dark on light or light on dark. Every quiet
+// zone comes first, so that where they overlap they cover no symbol.
+qr::GrayImage draw(int width, int height, const std::vector<Placement>& placements) {
+    qr::GrayImage g = qrtest::blank(width, height, 235);
+    for (const Placement& p : placements) {
+        const int n = p.symbol.side, s = p.scale;
+        qrtest::fill(g, p.x - 4 * s, p.y - 4 * s, (n + 8) * s, (n + 8) * s, p.inverted ? 20 : 250);
+    }
+    for (const Placement& p : placements) {
+        const int n = p.symbol.side, s = p.scale;
+        const std::uint8_t dark = p.inverted ? 250 : 20;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                if (p.symbol.modules[static_cast<std::size_t>(r * n + c)]) qrtest::fill(g, p.x + c * s, p.y + r * s, s, s, dark);
+    }
+    return g;
+}
+
+struct MultiCase {
+    const char* name;
+    int width, height;
+    std::vector<Placement> placements;  // in reading order
+};
+
+void PrintTo(const MultiCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Placement> grid(int columns, int rows, int version, int scale, int gapModules, bool alternatePolarity) {
+    std::vector<Placement> out;
+    const int pitch = (4 * version + 17 + gapModules) * scale;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const int i = r * columns + c;
+            out.push_back(code("grid " + std::to_string(i), version, 40 + c * pitch, 40 + r * pitch, scale,
+                               alternatePolarity && (r + c) % 2 == 1));
+        }
+    return out;
+}
+
+std::vector<MultiCase> cases() {
+    const std::string message = "one message in three symbols, joined in order";
+    const int parity = parityOf(message);
+    return {
+        {"two_in_a_row", 500, 200, {code("left", 1, 40, 50, 4), code("right", 2, 300, 40, 4)}},
+        {"twelve_in_a_grid", 1000, 760, grid(4, 3, 2, 5, 8, false)},
+        {"quiet_zones_shared", 520, 400, grid(4, 3, 1, 4, 4, false)},
+        {"quiet_zones_overlapping", 480, 360, grid(4, 3, 1, 4, 2, false)},
+        {"rows_not_aligned", 900, 700,
+         {code("a1", 3, 60, 40, 4), code("a2", 1, 400, 90, 5), code("a3", 5, 650, 60, 3),
+          code("b1", 7, 40, 420, 3), code("b2", 2, 420, 380, 6)}},
+        {"versions_and_polarities", 1100, 500,
+         {code("version 1", 1, 40, 60, 5), code("light on dark", 4, 260, 50, 4, true),
+          code(decodetest::filler(150, 7), 10, 540, 40, 3), code("version 6 light", 6, 860, 60, 3, true)}},
+        {"alternating_polarity_grid", 700, 500, grid(3, 2, 3, 5, 10, true)},
+        {"same_code_twice", 600, 260, {code("twice", 2, 40, 40, 5), code("twice", 2, 350, 60, 5)}},
+        {"structured_append_set", 800, 260,
+         {part(message.substr(0, 15), 0, 3, parity, 2, 40, 40, 5), part(message.substr(15, 15), 1, 3, parity, 2, 300, 40, 5),
+          part(message.substr(30), 2, 3, parity, 2, 560, 40, 5)}},
+    };
+}
+
+class AllSymbols : public testing::TestWithParam<MultiCase> {};
+
+// Each code once, in reading order, at its place: every corner within two modules of the truth.
+TEST_P(AllSymbols, ReadsEveryCodeOnceInReadingOrder) {
+    const MultiCase& c = GetParam();
+    const std::vector<qr::DecodeResult> results = qr::decodeAllSymbols(draw(c.width, c.height, c.placements));
+    ASSERT_EQ(results.size(), c.placements.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Placement& p = c.placements[i];
+        EXPECT_EQ(results[i].bytes, p.text);
+        const double side = p.symbol.side * p.scale;
+        const double truth[4][2] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(results[i].corners[static_cast<std::size_t>(k)].x, p.x + truth[k][0], 2.0 * p.scale) << "corner " << k;
+            EXPECT_NEAR(results[i].corners[static_cast<std::size_t>(k)].y, p.y + truth[k][1], 2.0 * p.scale) << "corner " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, AllSymbols, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<MultiCase>& info) { return std::string(info.param.name); });
+
+// The 4K screen of the benchmark: every code among windows full of glyph-like strokes.
+TEST(AllSymbols, ReadsTenCodesOnAFourKScreen) {
+    const std::vector<qr::DecodeResult> results = qr::decodeAllSymbols(qrtest::screenWithCodes(10));
+    EXPECT_EQ(results.size(), 10u);
+    for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].bytes, qrtest::screenItemText(static_cast<int>(i))) << i;
+}
+
+TEST(AllSymbols, NothingToReadGivesNoResult) {
+    EXPECT_TRUE(qr::decodeAllSymbols(qrtest::blank(300, 200)).empty());
+    EXPECT_TRUE(qr::decodeAllSymbols(qrtest::finderGrid()).empty());
+    EXPECT_TRUE(qr::decodeAllSymbols(qr::GrayImage{}).empty());
+    EXPECT_TRUE(qr::decodeAllSymbols(qr::GrayImage{50, 50, std::vector<std::uint8_t>(10, 0)}).empty());
+}
+
+// ---- structured append ----
+
+qr::DecodeResult appendPart(const std::string& bytes, int index, int count, int parity) {
+    qr::DecodeResult r;
+    r.bytes = bytes;
+    r.segments = {{qr::SegmentMode::Byte, -1, bytes}};
+    r.appendIndex = index;
+    r.appendCount = count;
+    r.appendParity = parity;
+    r.corners[0] = {static_cast<double>(index), 0};
+    return r;
+}
+
+qr::DecodeResult alone(const std::string& bytes) {
+    qr::DecodeResult r = appendPart(bytes, -1, 0, 0);
+    r.text = bytes;
+    return r;
+}
+
+TEST(StructuredAppend, JoinsPartsInPositionOrderAndNamesTheMissing) {
+    // "é" in UTF-8 split between two parts converts only when the parts are joined.
+    const struct {
+        const char* name;
+        std::vector<qr::DecodeResult> in;
+        std::vector<std::string> texts;
+        std::vector<std::vector<int>> missing;  // per incomplete sequence
+    } cases[] = {
+        {"complete, out of order", {appendPart("c", 2, 3, 9), appendPart("a\xc3", 0, 3, 9), appendPart("\xa9" "b", 1, 3, 9)},
+         {"a\xc3\xa9" "bc"}, {}},
+        {"alone symbols around a sequence", {alone("x"), appendPart("2", 1, 2, 5), alone("y"), appendPart("1", 0, 2, 5)},
+         {"x", "12", "y"}, {}},
+        {"a part twice", {appendPart("1", 0, 2, 5), appendPart("1", 0, 2, 5), appendPart("2", 1, 2, 5)}, {"12"}, {}},
+        {"parts missing", {appendPart("b", 1, 4, 7), appendPart("d", 3, 4, 7)}, {"bd"}, {{0, 2}}},
+        {"two sequences told apart by parity", {appendPart("p", 0, 2, 1), appendPart("Q", 1, 2, 2), appendPart("q", 1, 2, 1)},
+         {"pq", "Q"}, {{0}}},
+        {"two sequences told apart by count", {appendPart("1", 0, 2, 1), appendPart("B", 1, 3, 1), appendPart("2", 1, 2, 1)},
+         {"12", "B"}, {{0, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<qr::DecodeResult> results = c.in;
+        const std::vector<qr::MissingParts> gaps = qr::joinStructuredAppend(results);
+        std::vector<std::string> texts;
+        for (const qr::DecodeResult& r : results) texts.push_back(r.text);
+        EXPECT_EQ(texts, c.texts);
+        std::vector<std::vector<int>> missing;
+        for (const qr::MissingParts& gap : gaps) missing.push_back(gap.missing);
+        EXPECT_EQ(missing, c.missing);
+    }
+}
+
+TEST(StructuredAppend, AJoinedResultKeepsTheSequenceAndTheFirstPartsPlace) {
+    std::vector<qr::DecodeResult> results = {alone("before"), appendPart("b", 2, 3, 0x42), appendPart("a", 1, 3, 0x42)};
+    const std::vector<qr::MissingParts> gaps = qr::joinStructuredAppend(results);
+    ASSERT_EQ(results.size(), 2u);
+    const qr::DecodeResult& joined = results[1];
+    EXPECT_EQ(joined.bytes, "ab");
+    EXPECT_EQ(joined.segments.size(), 2u);
+    EXPECT_EQ(joined.appendCount, 3);
+    EXPECT_EQ(joined.appendParity, 0x42);
+    EXPECT_EQ(joined.appendIndex, 1);
+    EXPECT_EQ(joined.corners[0].x, 2);  // the first part in the list
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_EQ(gaps[0].count, 3);
+    EXPECT_EQ(gaps[0].parity, 0x42);
+    EXPECT_EQ(gaps[0].missing, std::vector<int>{0});
+}
+
+}  // namespace
