@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cli/charset.h"
 #include "qr/decode/decode.h"
 
 namespace tesmo {
@@ -60,9 +61,10 @@ bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text) {
 
     const std::vector<std::uint8_t> pixels = readRegionPixels(bitmap, rect, width, height);
     const qr::GrayImage gray = qr::grayFromBgrx(pixels.data(), width, height);
-    std::string bytes;
-    if (!qr::decodeGray(gray, bytes)) return false;
-    text = utf16FromUtf8(bytes);
+    qr::DecodeResult result;
+    if (!qr::decodeSymbol(gray, result, qr::TextOptions{platform::convertCharset, platform::userCharset(), {}}))
+        return false;
+    text = utf16FromUtf8(result.text);
     return true;
 }
 

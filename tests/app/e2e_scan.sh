@@ -56,6 +56,10 @@ overlay_on_screen() {  # the overlay is the one X window that covers the whole s
 overlay_up() { overlay_on_screen && [ "$(probe overlay)" = 1 ]; }
 overlay_gone() { ! overlay_on_screen && [ "$(probe overlay)" = 0 ] && [ "$(probe shown)" = 1 ]; }
 
+# Wine draws "Segoe UI" with Liberation Sans, which has no CJK glyphs; the screenshots should show them.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Segoe UI" /t REG_SZ /d "WenQuanYi Micro Hei" /f \
+  >/dev/null 2>&1 || fail "font replacement not set"
+
 bash "$wine_run" "$tesmo" >"$out/tesmo.log" 2>&1 &
 tesmo_pid=$!
 display_pid=""
@@ -139,6 +143,18 @@ scan_case ascii hotkey "Hello from the screen, tesmo!" 6
 scan_case unicode button "Grüße aus Jakarta — 你好，世界 ☕ 😀" 5
 long_text=$(for i in $(seq 60); do printf 'line %02d of a long scan test, ' "$i"; done)
 scan_case large hotkey "$long_text" 3 -l L
+
+# Shift_JIS in Kanji mode, as many Japanese codes are: the Japanese text, not the raw bytes.
+printf 'Google \x83\x82\x83o\x83C\x83\x8b' | qrencode -k -s 6 -m 4 -o "$out/shift-jis.png"
+show "$out/shift-jis.png" 700 100
+start_scan hotkey && {
+  size=$(identify -format %w "$out/shift-jis.png")
+  drag 688 88 $(( 712 + size )) $(( 112 + size )) shift-jis-drag.png
+  check "shift-jis: text box" "Google モバイル" "$(probe edit)"
+  check "shift-jis: clipboard" "Google モバイル" "$(clipboard_when "Google モバイル")"
+  check "shift-jis: status (ScanDecoded)" 11 "$(status_entry)"
+  import -window root "$out/shift-jis-box.png"
+}
 
 # The selection in the screenshot taken during the ASCII drag: the symbol's white quiet zone at
 # full brightness, a blue frame on the rectangle's edge.

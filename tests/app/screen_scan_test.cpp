@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/screen_scan.h"
+#include "qr/decode/decode.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -155,27 +157,92 @@ TEST_F(DecodeRegionTest, FlatOrSymbolFreeRegionsFailWithTheTextUnchanged) {
     }
 }
 
-TEST_F(DecodeRegionTest, BytesAreReadAsUtf8) {
-    struct Case {
-        std::string bytes;
-        std::wstring text;
-    };
-    const Case cases[] = {
-        {"\xC3\xA9t\xC3\xA9", L"\u00E9t\u00E9"},
-        {"\xE4\xBD\xA0\xE5\xA5\xBD", L"\u4F60\u597D"},
-        {"\xF0\x9F\x98\x80!", L"\xD83D\xDE00!"},    // outside the BMP: a surrogate pair
-        {"a\xFF" "b\xC3(", L"a\uFFFDb\uFFFD("},     // malformed sequences become U+FFFD
-        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(apptest::toUtf8(c.text));
-        if (bitmap) DeleteObject(bitmap);
-        bitmap = drawBitmap(240, 240, {{c.bytes, 20, 20, 6}});
-        std::wstring text = L"old";
-        ASSERT_TRUE(decodeRegion(bitmap, RECT{0, 0, 240, 240}, text));
-        EXPECT_EQ(text, c.text);
-    }
+// ---- the text of a symbol in every character set ----
+
+// A white screen-compatible bitmap showing the pixels at (20, 20).
+HBITMAP bitmapOf(const Pixels& image, int width, int height) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, image.width, -image.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    SetDIBitsToDevice(dc, 20, 20, static_cast<DWORD>(image.width), static_cast<DWORD>(image.height), 0, 0, 0,
+                      static_cast<UINT>(image.height), image.data.data(), &info, DIB_RGB_COLORS);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
 }
+
+struct CharsetCase {
+    const char* name;
+    std::string bytes;     // the content, in byte mode without ECI unless qrencodeKanji
+    bool qrencodeKanji;    // made by qrencode -k from Shift_JIS input, in Kanji mode
+    unsigned codePage;     // the ANSI code page the case needs, 0 for any
+    std::wstring text;
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* out) { *out << c.name; }
+
+class DecodeRegionCharsetTest : public ::testing::TestWithParam<CharsetCase> {
+protected:
+    static void SetUpTestSuite() { CoInitialize(nullptr); }  // reading PNG files
+    static void TearDownTestSuite() { CoUninitialize(); }
+};
+
+TEST_P(DecodeRegionCharsetTest, FillsTheBoxWithTheTextInItsCharacterSet) {
+    const CharsetCase& c = GetParam();
+    if (c.codePage && GetACP() != c.codePage)
+        GTEST_SKIP() << "needs ANSI code page " << c.codePage << ", Wine gives " << GetACP()
+                     << " (the ctest entry screen_scan_chinese_code_page runs it under LC_ALL=zh_CN.UTF-8)";
+    if (c.codePage == 936 && !IsValidCodePage(54936))
+        GTEST_SKIP() << "this system has no code page 54936 (GB18030, missing in Wine 8), through which the "
+                        "platform converter reads GB bytes";
+    Pixels image;
+    if (c.qrencodeKanji) {
+        const auto folder = apptest::makeScratchFolder(std::string("charset_") + c.name);
+        ASSERT_TRUE(apptest::writeFileBytes(folder.windowsPath + L"input.txt", c.bytes));
+        ASSERT_EQ(apptest::runHostCommand("qrencode -k -s 5 -m 4 -o kanji.png < input.txt", folder), 0);
+        ASSERT_TRUE(apptest::readPng(folder.windowsPath + L"kanji.png", image.width, image.height, image.data));
+        // The fixture really holds a Kanji segment.
+        std::vector<std::uint8_t> bgrx(image.data.size() * 4);
+        std::memcpy(bgrx.data(), image.data.data(), bgrx.size());
+        qr::DecodeResult result;
+        ASSERT_TRUE(qr::decodeSymbol(qr::grayFromBgrx(bgrx.data(), image.width, image.height), result));
+        bool kanji = false;
+        for (const auto& segment : result.segments) kanji = kanji || segment.mode == qr::SegmentMode::Kanji;
+        ASSERT_TRUE(kanji);
+    } else {
+        image = symbolPixels(c.bytes, 6);
+    }
+    HBITMAP bitmap = bitmapOf(image, image.width + 40, image.height + 40);
+    std::wstring text = L"old";
+    EXPECT_TRUE(decodeRegion(bitmap, RECT{0, 0, image.width + 40, image.height + 40}, text));
+    EXPECT_EQ(text, c.text);
+    DeleteObject(bitmap);
+}
+
+// "Google " then the katakana of "mobile"; as UTF-8 these bytes showed as "Google \uFFFD\uFFFDo\uFFFDC\uFFFD\uFFFD".
+const std::string googleMobileShiftJis = "Google \x83\x82\x83o\x83" "C\x83\x8B";
+const std::wstring googleMobile = L"Google \u30E2\u30D0\u30A4\u30EB";
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, DecodeRegionCharsetTest,
+    ::testing::Values(
+        CharsetCase{"Utf8", "\xC3\xA9t\xC3\xA9 \xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x98\x80!", false, 0,
+                    L"\u00E9t\u00E9 \u4F60\u597D \xD83D\xDE00!"},
+        CharsetCase{"KanjiMode", googleMobileShiftJis, true, 0, googleMobile},
+        CharsetCase{"ShiftJisBytes", googleMobileShiftJis, false, 0, googleMobile},
+        CharsetCase{"Latin1Bytes", "Gr\xFC\xDF" "e, caf\xE9 \xA9", false, 0, L"Gr\u00FC\u00DFe, caf\u00E9 \u00A9"},
+        // Valid Shift_JIS too: only the user's Chinese code page settles which one it is.
+        CharsetCase{"Gb2312BytesOnAChineseCodePage", "\xE0\xB8\xE0\xB8\xE0\xB1\xE0\xB1", false, 936,
+                    L"\u5594\u5594\u557E\u557E"},
+        // Handed on as it is; the box and the clipboard replace it (ScanTest.AZeroByte...).
+        CharsetCase{"ZeroByte", std::string("a\0b", 3), false, 0, std::wstring(L"a\0b", 3)}),
+    [](const ::testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
 
 // ---- the scan through the overlay ----
 
