@@ -81,7 +81,7 @@ void drawHint(HDC target) {
     SetBkColor(target, hintBackground);
     SetTextColor(target, hintForeground);
     RECT area = hintRectangle;
-    DrawTextW(target, (*currentUiText)[15], -1, &area, DT_SINGLELINE | DT_VCENTER);
+    DrawTextW(target, (*currentUiText)[ui::OverlayHint], -1, &area, DT_SINGLELINE | DT_VCENTER);
 }
 
 void onPaint(HWND window) {
