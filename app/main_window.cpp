@@ -148,6 +148,20 @@ void regenerateSymbol() {
     InvalidateRect(mainWindow, nullptr, FALSE);
 }
 
+void takeDecodedText(bool decoded, std::wstring text, StatusState failure) {
+    if (decoded && !text.empty()) {
+        text = textForDisplay(std::move(text));
+        SetWindowTextW(contentEdit, text.c_str());
+        copyTextToClipboard(mainWindow, text);
+        // A multi-line edit box does not report WM_SETTEXT as a change, so encode explicitly.
+        statusState = ScanDecoded;
+        regenerateSymbol();
+    } else {
+        statusState = failure;
+        updateStatusText();
+    }
+}
+
 void updateStatusText() {
     if (!statusLabel) return;
     SetWindowTextW(statusLabel, (*currentUiText)[statusTextEntry(statusState)]);
