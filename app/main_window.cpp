@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/export.h"
+#include "app/image_input.h"
 #include "app/language.h"
 #include "app/preview.h"
 #include "app/screen_scan.h"
@@ -51,6 +52,7 @@ void onCreate(HWND window) {
 
     // Without MOD_NOREPEAT, as the hotkey always was; if another program holds it, only the button scans.
     RegisterHotKey(mainWindow, HOTKEY_SCAN, MOD_CONTROL | MOD_SHIFT, 0x51);
+    DragAcceptFiles(mainWindow, TRUE);
     regenerateSymbol();
 }
 
@@ -81,6 +83,7 @@ void onCommand(int id, int code) {
     case IDC_COPY_TEXT: copyTextCommand(); break;
     case IDC_COPY_IMAGE: copyImageCommand(); break;
     case IDC_SAVE_PNG: savePngCommand(); break;
+    case IDC_PASTE: pasteCommand(); break;
     case IDC_LANGUAGE:
         if (code == CBN_SELCHANGE) applyLanguage();
         break;
@@ -123,6 +126,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_PAINT: onPaint(window); return 0;
     case WM_COMMAND: onCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_HOTKEY: onHotKey(wParam); return 0;
+    case WM_DROPFILES: dropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
