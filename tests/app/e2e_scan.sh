@@ -189,6 +189,35 @@ start_scan button && {
   check "right button: status unchanged" "$before_status" "$(status_entry)"
 }
 
+# Three codes in a row shown by display: the overlay outlines every one, a click takes the middle.
+# Needs decodeAllSymbols to return every symbol: fails until the multi-symbol decoder is merged.
+for word in left middle right; do qrencode -s 5 -m 4 -o "$out/row-$word.png" "the $word code"; done
+convert "$out/row-left.png" "$out/row-middle.png" "$out/row-right.png" -bordercolor white -border 20 +append \
+  "$out/three-codes.png"
+show "$out/three-codes.png" 300 300
+start_scan hotkey && {
+  sleep 4  # the search of the whole screen runs after the overlay's first paint
+  import -window root "$out/three-codes-outlined.png"
+  row_width=$(identify -format %w "$out/three-codes.png") row_height=$(identify -format %h "$out/three-codes.png")
+  xdotool mousemove $(( 300 + row_width / 2 )) $(( 300 + row_height / 2 )) click 1
+  wait_for overlay_gone 20 || fail "the click did not close the overlay"
+  check "three codes: middle one clicked, text box" "the middle code" "$(probe edit)"
+  check "three codes: clipboard" "the middle code" "$(clipboard_when "the middle code")"
+  check "three codes: status (ScanDecoded)" 11 "$(status_entry)"
+}
+
+# An image on the clipboard from another program, then Ctrl+V in the window.
+qrencode -s 6 -m 4 -o "$out/pasted.png" "pasted from xclip"
+xclip -selection clipboard -t image/png -i "$out/pasted.png"
+sleep 0.5
+xdotool windowfocus "$main_window"
+sleep 0.3
+xdotool key ctrl+v
+sleep 1
+check "paste: text box" "pasted from xclip" "$(probe edit)"
+check "paste: status (ScanDecoded)" 11 "$(status_entry)"
+before_text=$(probe edit) before_clip=$(clipboard) before_status=$(status_entry)
+
 # A drag over empty screen fails and changes nothing else.
 start_scan hotkey && {
   drag 100 500 400 800 empty-drag.png
