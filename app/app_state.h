@@ -14,6 +14,7 @@ inline constexpr int IDC_SAVE_PNG = 103;
 inline constexpr int IDC_SCAN = 104;
 inline constexpr int IDC_COPY_TEXT = 105;
 inline constexpr int IDC_LANGUAGE = 106;
+inline constexpr int IDC_PASTE = 107;  // Ctrl+V anywhere in the main window
 inline constexpr int HOTKEY_SCAN = 201;
 
 inline constexpr wchar_t mainClassName[] = L"TesmoMainClass";

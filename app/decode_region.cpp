@@ -1,8 +1,9 @@
 #include "app/decode_region.h"
 
-#include <cstdint>
-#include <vector>
+#include <cmath>
+#include <limits>
 
+#include "cli/charset.h"
 #include "qr/decode/decode.h"
 
 namespace tesmo {
@@ -50,19 +51,79 @@ std::wstring utf16FromUtf8(const std::string& bytes) {
     return text;
 }
 
+qr::TextOptions platformText() {
+    return qr::TextOptions{platform::convertCharset, platform::userCharset(), {}};
+}
+
+// LOCAL JOIN, until qr/decode offers joinStructuredAppend: the segments of a complete sequence
+// (every index of its count once, one parity, the parity matching the bytes) in index order,
+// converted together so that a character split between two symbols survives.
+bool joinSequence(const std::vector<qr::DecodeResult>& results, const qr::DecodeResult& first,
+                  qr::DecodeResult& joined) {
+    if (first.appendCount < 2 || first.appendCount > 16) return false;
+    std::vector<const qr::DecodeResult*> parts(static_cast<std::size_t>(first.appendCount), nullptr);
+    for (const qr::DecodeResult& r : results) {
+        if (r.appendCount != first.appendCount || r.appendParity != first.appendParity) continue;
+        if (r.appendIndex < 0 || r.appendIndex >= r.appendCount) continue;
+        const qr::DecodeResult*& slot = parts[static_cast<std::size_t>(r.appendIndex)];
+        if (slot && slot->bytes != r.bytes) return false;  // two different symbols claim one place
+        slot = &r;
+    }
+    int parity = 0;
+    for (const qr::DecodeResult* part : parts) {
+        if (!part) return false;
+        for (char c : part->bytes) parity ^= static_cast<unsigned char>(c);
+        joined.segments.insert(joined.segments.end(), part->segments.begin(), part->segments.end());
+    }
+    if (parity != first.appendParity) return false;
+    qr::convertText(joined, platformText());
+    return true;
+}
+
 }  // namespace
 
-bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text) {
+std::vector<FoundCode> findCodes(HBITMAP bitmap, const RECT& rect) {
+    std::vector<FoundCode> codes;
     const int width = rect.right - rect.left;
-    if (width < 21) return false;
     const int height = rect.bottom - rect.top;
-    if (height < 21) return false;
+    if (width < 21 || height < 21) return codes;
 
     const std::vector<std::uint8_t> pixels = readRegionPixels(bitmap, rect, width, height);
     const qr::GrayImage gray = qr::grayFromBgrx(pixels.data(), width, height);
-    std::string bytes;
-    if (!qr::decodeGray(gray, bytes)) return false;
-    text = utf16FromUtf8(bytes);
+    for (const qr::DecodeResult& result : qr::decodeAllSymbols(gray, platformText())) {
+        FoundCode code;
+        code.text = utf16FromUtf8(result.text);
+        for (std::size_t i = 0; i < 4; ++i)
+            code.corners[i] = POINT{rect.left + std::lround(result.corners[i].x), rect.top + std::lround(result.corners[i].y)};
+        codes.push_back(std::move(code));
+    }
+    return codes;
+}
+
+bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text) {
+    const std::vector<FoundCode> codes = findCodes(bitmap, rect);
+    // The user aims at the middle of the rectangle; distances are compared squared, doubled.
+    const double cx = static_cast<double>(rect.left) + rect.right;
+    const double cy = static_cast<double>(rect.top) + rect.bottom;
+    const FoundCode* nearest = nullptr;
+    double best = std::numeric_limits<double>::max();
+    for (const FoundCode& code : codes) {
+        double x = 0, y = 0;
+        for (const POINT& p : code.corners) x += p.x, y += p.y;
+        const double dx = x / 2 - cx, dy = y / 2 - cy;
+        if (dx * dx + dy * dy < best) best = dx * dx + dy * dy, nearest = &code;
+    }
+    if (!nearest) return false;
+    text = nearest->text;
+    return true;
+}
+
+bool decodeImage(const std::uint8_t* pixels, int width, int height, std::wstring& text) {
+    const qr::GrayImage gray = qr::grayFromBgrx(pixels, width, height);
+    const std::vector<qr::DecodeResult> results = qr::decodeAllSymbols(gray, platformText());
+    if (results.empty()) return false;
+    qr::DecodeResult joined;
+    text = utf16FromUtf8(joinSequence(results, results.front(), joined) ? joined.text : results.front().text);
     return true;
 }
 

@@ -1,15 +1,34 @@
 #pragma once
-// The decoder's entry from the shell: a rectangle of a screen bitmap to UTF-16 text.
+// The decoder's entry from the shell: screen bitmaps and images to UTF-16 text.
 #include <windows.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tesmo {
 
-// Decodes the QR symbol inside rect (left and top inside, right and bottom outside) of a
-// screen-compatible bitmap. On success text is replaced by the decoded bytes read as UTF-8
-// (malformed sequences become U+FFFD); otherwise, and for regions under 21 pixels in width
-// or height, it is left as it was. The bitmap is only read.
+// A code found in a bitmap: its text and its corners in the bitmap's pixels, clockwise from the
+// symbol's top-left (mirrored symbols counter-clockwise).
+struct FoundCode {
+    std::wstring text;
+    std::array<POINT, 4> corners{};
+};
+
+// Every code inside rect (left and top inside, right and bottom outside) of a screen-compatible
+// bitmap, in reading order; none for regions under 21 pixels in width or height. Each text is
+// read in the character set the decoder's rules choose (the ECI, the segment mode, else a guess
+// that the user's ANSI code page settles) and converted by Windows. The bitmap is only read.
+std::vector<FoundCode> findCodes(HBITMAP bitmap, const RECT& rect);
+
+// The text of the code in rect nearest its centre. On success text is replaced; otherwise it is
+// left as it was.
 bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text);
+
+// The text of an image of 32-bit blue, green, red, unused pixels, top row first: the first code
+// in reading order, or the whole message when that code starts a complete structured-append
+// sequence present in the image. text is replaced only on success.
+bool decodeImage(const std::uint8_t* pixels, int width, int height, std::wstring& text);
 
 }  // namespace tesmo

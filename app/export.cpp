@@ -159,7 +159,7 @@ void savePngCommand() {
     dialog.lpstrFilter = L"PNG Image (.png)\0.png\0";
     dialog.lpstrFile = file;
     dialog.nMaxFile = 260;
-    dialog.lpstrTitle = (*currentUiText)[14];
+    dialog.lpstrTitle = (*currentUiText)[ui::SaveDialogTitle];
     dialog.lpstrDefExt = L"png";
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
     if (GetSaveFileNameW(&dialog) && saveBitmapAsPng(bitmap, file)) {

@@ -19,12 +19,12 @@ void applyLanguage() {
     const auto index = static_cast<std::int32_t>(SendMessageW(languageCombo, CB_GETCURSEL, 0, 0));
     selectLanguage(index);
     const UiText& text = *currentUiText;
-    SetWindowTextW(mainWindow, text[0]);
-    SetWindowTextW(contentLabel, text[1]);
-    SetWindowTextW(scanButton, text[3]);
-    SetWindowTextW(copyTextButton, text[4]);
-    SetWindowTextW(copyImageButton, text[5]);
-    SetWindowTextW(savePngButton, text[6]);
+    SetWindowTextW(mainWindow, text[ui::Title]);
+    SetWindowTextW(contentLabel, text[ui::ContentCaption]);
+    SetWindowTextW(scanButton, text[ui::ScanButton]);
+    SetWindowTextW(copyTextButton, text[ui::CopyTextButton]);
+    SetWindowTextW(copyImageButton, text[ui::CopyImageButton]);
+    SetWindowTextW(savePngButton, text[ui::SavePngButton]);
     updateStatusText();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/export.h"
+#include "app/image_input.h"
 #include "app/language.h"
 #include "app/preview.h"
 #include "app/screen_scan.h"
@@ -33,17 +34,17 @@ void onCreate(HWND window) {
     const UiText& text = *currentUiText;
     interfaceFont = createInterfaceFont();
 
-    contentLabel = createControl(L"STATIC", text[1], styleA, 15, 16, 250, 22, 0);
+    contentLabel = createControl(L"STATIC", text[ui::ContentCaption], styleA, 15, 16, 250, 22, 0);
     languageCombo = createControl(L"COMBOBOX", L"", styleB, 275, 13, 120, 140, IDC_LANGUAGE);
     for (const wchar_t* item : {L"Auto (\u81EA\u52A8)", L"\u7B80\u4F53\u4E2D\u6587", L"English", L"Indonesia"})
         SendMessageW(languageCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     SendMessageW(languageCombo, CB_SETCURSEL, 0, 0);
-    contentEdit = createControl(L"EDIT", text[2], styleC, 15, 45, 380, 125, IDC_CONTENT_EDIT);
-    scanButton = createControl(L"BUTTON", text[3], styleA, 15, 180, 240, 32, IDC_SCAN);
-    copyTextButton = createControl(L"BUTTON", text[4], styleA, 263, 180, 132, 32, IDC_COPY_TEXT);
-    copyImageButton = createControl(L"BUTTON", text[5], styleA, 15, 220, 185, 32, IDC_COPY_IMAGE);
-    savePngButton = createControl(L"BUTTON", text[6], styleA, 210, 220, 185, 32, IDC_SAVE_PNG);
-    statusLabel = createControl(L"STATIC", text[7], styleA, 15, 265, 635, 22, 0);
+    contentEdit = createControl(L"EDIT", text[ui::InitialContent], styleC, 15, 45, 380, 125, IDC_CONTENT_EDIT);
+    scanButton = createControl(L"BUTTON", text[ui::ScanButton], styleA, 15, 180, 240, 32, IDC_SCAN);
+    copyTextButton = createControl(L"BUTTON", text[ui::CopyTextButton], styleA, 263, 180, 132, 32, IDC_COPY_TEXT);
+    copyImageButton = createControl(L"BUTTON", text[ui::CopyImageButton], styleA, 15, 220, 185, 32, IDC_COPY_IMAGE);
+    savePngButton = createControl(L"BUTTON", text[ui::SavePngButton], styleA, 210, 220, 185, 32, IDC_SAVE_PNG);
+    statusLabel = createControl(L"STATIC", text[ui::StatusReady], styleA, 15, 265, 635, 22, 0);
 
     for (HWND control : {contentLabel, languageCombo, contentEdit, scanButton, copyTextButton, copyImageButton,
                          savePngButton, statusLabel})
@@ -51,6 +52,7 @@ void onCreate(HWND window) {
 
     // Without MOD_NOREPEAT, as the hotkey always was; if another program holds it, only the button scans.
     RegisterHotKey(mainWindow, HOTKEY_SCAN, MOD_CONTROL | MOD_SHIFT, 0x51);
+    DragAcceptFiles(mainWindow, TRUE);
     regenerateSymbol();
 }
 
@@ -81,6 +83,7 @@ void onCommand(int id, int code) {
     case IDC_COPY_TEXT: copyTextCommand(); break;
     case IDC_COPY_IMAGE: copyImageCommand(); break;
     case IDC_SAVE_PNG: savePngCommand(); break;
+    case IDC_PASTE: pasteCommand(); break;
     case IDC_LANGUAGE:
         if (code == CBN_SELCHANGE) applyLanguage();
         break;
@@ -112,7 +115,7 @@ void registerWindowClasses(HINSTANCE instance) {
 }
 
 HWND createMainWindow(HINSTANCE instance) {
-    return CreateWindowExW(WS_EX_TOPMOST, mainClassName, (*currentUiText)[0], mainStyle, CW_USEDEFAULT,
+    return CreateWindowExW(WS_EX_TOPMOST, mainClassName, (*currentUiText)[ui::Title], mainStyle, CW_USEDEFAULT,
                            CW_USEDEFAULT, 685, 340, nullptr, nullptr, instance, nullptr);
 }
 
@@ -123,6 +126,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_PAINT: onPaint(window); return 0;
     case WM_COMMAND: onCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_HOTKEY: onHotKey(wParam); return 0;
+    case WM_DROPFILES: dropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
@@ -148,9 +152,23 @@ void regenerateSymbol() {
     InvalidateRect(mainWindow, nullptr, FALSE);
 }
 
+void takeDecodedText(bool decoded, std::wstring text, StatusState failure) {
+    if (decoded && !text.empty()) {
+        text = textForDisplay(std::move(text));
+        SetWindowTextW(contentEdit, text.c_str());
+        copyTextToClipboard(mainWindow, text);
+        // A multi-line edit box does not report WM_SETTEXT as a change, so encode explicitly.
+        statusState = ScanDecoded;
+        regenerateSymbol();
+    } else {
+        statusState = failure;
+        updateStatusText();
+    }
+}
+
 void updateStatusText() {
     if (!statusLabel) return;
-    SetWindowTextW(statusLabel, (*currentUiText)[static_cast<std::size_t>(statusTextEntry(statusState))]);
+    SetWindowTextW(statusLabel, (*currentUiText)[statusTextEntry(statusState)]);
 }
 
 }  // namespace tesmo

@@ -2,6 +2,10 @@
 // The main window: class registration, creation, the window procedure and the live encoding.
 #include <windows.h>
 
+#include <string>
+
+#include "app/status.h"
+
 namespace tesmo {
 
 // Registers TesmoMainClass, then TesmoOverlayClass; results are not examined.
@@ -17,5 +21,9 @@ void regenerateSymbol();
 
 // Shows the message that statusState selects, in the current language.
 void updateStatusText();
+
+// The end of a scan, paste or drop: a decoded, non-empty text fills the box and the clipboard,
+// reports ScanDecoded and is encoded again; anything else only reports failure.
+void takeDecodedText(bool decoded, std::wstring text, StatusState failure);
 
 }  // namespace tesmo

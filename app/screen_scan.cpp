@@ -1,6 +1,8 @@
 #include "app/screen_scan.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "app/app_state.h"
 #include "app/decode_region.h"
@@ -16,6 +18,7 @@ ScreenBounds virtualScreen;
 bool dragging = false;
 POINT dragStart{0, 0};
 POINT dragCurrent{0, 0};
+std::vector<FoundCode> overlayCodes;
 
 namespace {
 
@@ -26,6 +29,12 @@ constexpr COLORREF hintBackground = RGB(25, 25, 25);
 constexpr COLORREF hintForeground = RGB(255, 255, 255);
 constexpr RECT hintRectangle{24, 24, 650, 52};
 constexpr DWORD dimmingPixel = 0x6E000000;  // premultiplied black, alpha 110
+// A bright line between two dark ones, visible on light and on dark content.
+constexpr COLORREF outlineDark = RGB(0, 0, 0);
+constexpr COLORREF outlineBright = RGB(0, 230, 64);
+constexpr int outlineMargin = 6;  // pixels outside the symbol, so the lines cover none of its modules
+// Posted once the overlay is up: the search of the whole capture runs after the first paint.
+constexpr UINT findCodesMessage = WM_APP + 1;
 
 // True while cancel or finish destroys the overlay; any other destruction must restore idle itself.
 bool endingScan = false;
@@ -76,12 +85,51 @@ void drawSelectionFrame(HDC target, const RECT& selection) {
     DeleteObject(pen);
 }
 
+// The code's corners pushed outward from its centre, diagonally, by outlineMargin.
+std::array<POINT, 4> outline(const FoundCode& code) {
+    double cx = 0, cy = 0;
+    for (const POINT& p : code.corners) cx += p.x / 4.0, cy += p.y / 4.0;
+    std::array<POINT, 4> points{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double dx = code.corners[i].x - cx, dy = code.corners[i].y - cy;
+        const double length = std::max(1.0, std::hypot(dx, dy));
+        const double push = outlineMargin * std::sqrt(2.0) / length;
+        points[i] = POINT{std::lround(code.corners[i].x + dx * push), std::lround(code.corners[i].y + dy * push)};
+    }
+    return points;
+}
+
+// Each found code at full brightness inside its outline, a dark-green-dark frame on the outline.
+void drawFoundCodes(HDC target) {
+    HPEN dark = CreatePen(PS_SOLID, 6, outlineDark);
+    HPEN bright = CreatePen(PS_SOLID, 2, outlineBright);
+    HGDIOBJ previousBrush = SelectObject(target, GetStockObject(NULL_BRUSH));
+    HGDIOBJ previousPen = SelectObject(target, dark);
+    for (const FoundCode& code : overlayCodes) {
+        const std::array<POINT, 4> points = outline(code);
+        if (HRGN inside = CreatePolygonRgn(points.data(), 4, WINDING)) {
+            SelectClipRgn(target, inside);
+            copyFromCapture(target, capturePlain, RECT{0, 0, virtualScreen.width, virtualScreen.height});
+            SelectClipRgn(target, nullptr);
+            DeleteObject(inside);
+        }
+        SelectObject(target, dark);
+        Polygon(target, points.data(), 4);
+        SelectObject(target, bright);
+        Polygon(target, points.data(), 4);
+    }
+    SelectObject(target, previousPen);
+    SelectObject(target, previousBrush);
+    DeleteObject(dark);
+    DeleteObject(bright);
+}
+
 void drawHint(HDC target) {
     SetBkMode(target, OPAQUE);
     SetBkColor(target, hintBackground);
     SetTextColor(target, hintForeground);
     RECT area = hintRectangle;
-    DrawTextW(target, (*currentUiText)[15], -1, &area, DT_SINGLELINE | DT_VCENTER);
+    DrawTextW(target, (*currentUiText)[ui::OverlayHint], -1, &area, DT_SINGLELINE | DT_VCENTER);
 }
 
 void onPaint(HWND window) {
@@ -94,6 +142,7 @@ void onPaint(HWND window) {
     HGDIOBJ previous = SelectObject(back, buffer);
 
     copyFromCapture(back, captureDimmed, RECT{0, 0, width, height});
+    drawFoundCodes(back);
     const RECT selection = selectionRectangle();
     if (dragging && selection.right > selection.left && selection.bottom > selection.top) {
         copyFromCapture(back, capturePlain, selection);
@@ -123,6 +172,16 @@ void cancelScan() {
     ShowWindow(mainWindow, SW_RESTORE);
 }
 
+// Hides the overlay, frees the capture and gives the window back with the result.
+void endScanWith(bool decoded, std::wstring text) {
+    ShowWindow(overlayWindow, SW_HIDE);
+    freeScreenCapture();
+    destroyOverlay();
+    ShowWindow(mainWindow, SW_RESTORE);
+    SetForegroundWindow(mainWindow);
+    takeDecodedText(decoded, std::move(text), ScanFailed);
+}
+
 void finishScan() {
     dragging = false;
     ReleaseCapture();
@@ -130,22 +189,13 @@ void finishScan() {
     ShowWindow(overlayWindow, SW_HIDE);
     std::wstring text;
     const bool decoded = decodeRegion(capturePlain, selection, text);
-    freeScreenCapture();
-    destroyOverlay();
-    ShowWindow(mainWindow, SW_RESTORE);
-    SetForegroundWindow(mainWindow);
+    endScanWith(decoded, std::move(text));
+}
 
-    if (decoded && !text.empty()) {
-        text = textForDisplay(std::move(text));
-        SetWindowTextW(contentEdit, text.c_str());
-        copyTextToClipboard(mainWindow, text);
-        // A multi-line edit box does not report WM_SETTEXT as a change, so encode explicitly.
-        statusState = ScanDecoded;
-        regenerateSymbol();
-    } else {
-        statusState = ScanFailed;
-        updateStatusText();
-    }
+// A press and release closer than the system's drag distance.
+bool releasedAsClick() {
+    return std::abs(dragCurrent.x - dragStart.x) < GetSystemMetrics(SM_CXDRAG) &&
+           std::abs(dragCurrent.y - dragStart.y) < GetSystemMetrics(SM_CYDRAG);
 }
 
 void onLeftButtonDown(HWND window, POINT position) {
@@ -162,8 +212,17 @@ void onMouseMove(HWND window, POINT position) {
     InvalidateRect(window, nullptr, FALSE);
 }
 
-void onLeftButtonUp() {
-    if (dragging) finishScan();
+void onLeftButtonUp(POINT position) {
+    if (!dragging) return;
+    dragCurrent = position;
+    const FoundCode* code = releasedAsClick() ? codeAt(dragStart) : nullptr;
+    if (!code) {
+        finishScan();
+        return;
+    }
+    dragging = false;
+    ReleaseCapture();
+    endScanWith(true, code->text);
 }
 
 // The mouse capture went elsewhere (another window, a system dialog, focus loss): the release
@@ -181,6 +240,18 @@ void onCaptureChanged(HWND window, HWND newCapture) {
 void onCancelMode(HWND window) {
     abandonDrag(window);
     if (GetCapture() == window) ReleaseCapture();
+}
+
+void onCreate(HWND window) {
+    PostMessageW(window, findCodesMessage, 0, 0);
+}
+
+// Runs on the message-loop thread: clicks and keys wait in the queue meanwhile, so a click that
+// arrives during the search already finds the outlines.
+void onFindCodes(HWND window) {
+    if (window != overlayWindow || !capturePlain) return;
+    overlayCodes = findCodes(capturePlain, RECT{0, 0, virtualScreen.width, virtualScreen.height});
+    if (!overlayCodes.empty()) InvalidateRect(window, nullptr, FALSE);
 }
 
 // Closed by the system, Alt+F4 or another program rather than by cancel or finish.
@@ -212,6 +283,7 @@ void startScreenScan() {
     }
     SetForegroundWindow(overlayWindow);
     SetFocus(overlayWindow);
+    UpdateWindow(overlayWindow);  // painted before the search that WM_CREATE posted
 }
 
 void captureVirtualScreen() {
@@ -248,6 +320,22 @@ void freeScreenCapture() {
     if (captureDimmed) DeleteObject(captureDimmed);
     capturePlain = nullptr;
     captureDimmed = nullptr;
+    overlayCodes.clear();
+}
+
+const FoundCode* codeAt(POINT point) {
+    for (const FoundCode& code : overlayCodes) {
+        // Crossing number against the outline as drawn.
+        const std::array<POINT, 4> p = outline(code);
+        bool inside = false;
+        for (std::size_t i = 0, j = 3; i < 4; j = i++) {
+            if ((p[i].y > point.y) == (p[j].y > point.y)) continue;
+            const double x = p[j].x + static_cast<double>(point.y - p[j].y) * (p[i].x - p[j].x) / (p[i].y - p[j].y);
+            if (point.x < x) inside = !inside;
+        }
+        if (inside) return &code;
+    }
+    return nullptr;
 }
 
 RECT selectionRectangle() {
@@ -262,6 +350,8 @@ std::wstring textForDisplay(std::wstring decoded) {
 
 LRESULT CALLBACK overlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_CREATE: onCreate(window); return 0;
+    case findCodesMessage: onFindCodes(window); return 0;
     case WM_PAINT: onPaint(window); return 0;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) cancelScan();
@@ -269,7 +359,7 @@ LRESULT CALLBACK overlayWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_RBUTTONDOWN: cancelScan(); return 0;
     case WM_LBUTTONDOWN: onLeftButtonDown(window, mousePosition(lParam)); return 0;
     case WM_MOUSEMOVE: onMouseMove(window, mousePosition(lParam)); return 0;
-    case WM_LBUTTONUP: onLeftButtonUp(); return 0;
+    case WM_LBUTTONUP: onLeftButtonUp(mousePosition(lParam)); return 0;
     case WM_CAPTURECHANGED: onCaptureChanged(window, reinterpret_cast<HWND>(lParam)); return 0;
     case WM_CANCELMODE: onCancelMode(window); return 0;
     case WM_DESTROY: onDestroy(window); return 0;

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "app/decode_region.h"
 
 namespace tesmo {
 
@@ -22,6 +25,7 @@ extern ScreenBounds virtualScreen;
 extern bool dragging;
 extern POINT dragStart;       // overlay client coordinates = capture pixels
 extern POINT dragCurrent;
+extern std::vector<FoundCode> overlayCodes;  // every code on the capture, outlined; a click takes one
 
 // Started by the scan button and the Ctrl+Shift+Q hotkey; ignored while a scan runs.
 void startScreenScan();
@@ -29,11 +33,14 @@ void startScreenScan();
 // Fills virtualScreen, capturePlain and captureDimmed.
 void captureVirtualScreen();
 
-// Deletes whichever capture bitmap exists and nulls both.
+// Deletes whichever capture bitmap exists, nulls both and forgets the codes found on them.
 void freeScreenCapture();
 
 // The rectangle spanned by dragStart and dragCurrent, whatever the drag direction.
 RECT selectionRectangle();
+
+// The code whose outline holds the point (capture pixels), or null.
+const FoundCode* codeAt(POINT point);
 
 // What the text box and the clipboard get from a decoded text: U+0000 would end the box's text
 // early but not the clipboard's, so it becomes U+FFFD and both show the same text.

@@ -2,15 +2,18 @@
 
 namespace tesmo {
 
-int statusTextEntry(StatusState state) {
+ui::TextId statusTextEntry(StatusState state) {
     switch (state) {
-    case ImageCopied: return 8;
-    case PngSaved: return 10;
-    case TextTooLong: return 13;
-    case ScanDecoded: return 11;
-    case ScanFailed: return 12;
-    case TextCopied: return 9;
-    default: return 7;
+    case ImageCopied: return ui::StatusImageCopied;
+    case PngSaved: return ui::StatusPngSaved;
+    case TextTooLong: return ui::StatusTextTooLong;
+    case ScanDecoded: return ui::StatusScanDecoded;
+    case ScanFailed: return ui::StatusScanFailed;
+    case TextCopied: return ui::StatusTextCopied;
+    case NoImage: return ui::StatusNoImage;
+    case UnreadableFile: return ui::StatusUnreadableFile;
+    case NoCodeInImage: return ui::StatusNoCodeInImage;
+    default: return ui::StatusReady;
     }
 }
 

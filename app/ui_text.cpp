@@ -24,7 +24,10 @@ const UiText englishUiText = {{
     L"\u26A0\uFE0F No valid QR code detected. Please include quiet white margin.",
     L"\u26A0\uFE0F Text exceeds maximum QR capacity (2953 bytes). Please shorten.",
     L"Save QR Code Image",
-    L"Drag left mouse button over a QR code (include margin) | ESC to cancel",
+    L"Click a highlighted code, or drag a rectangle around one. Esc cancels.",
+    L"\u26A0\uFE0F No image on the clipboard to read a QR code from.",
+    L"\u26A0\uFE0F Cannot read this file as an image.",
+    L"\u26A0\uFE0F No QR code found in the image.",
 }};
 
 const UiText chineseUiText = {{
@@ -43,7 +46,10 @@ const UiText chineseUiText = {{
     L"\u26A0\uFE0F \u672A\u8BC6\u522B\u5230\u4E8C\u7EF4\u7801\uFF0C\u8BF7\u786E\u4FDD\u6846\u9009\u5B8C\u6574\u5E76\u5305\u542B\u56DB\u5468\u767D\u8FB9\u3002",
     L"\u26A0\uFE0F \u5185\u5BB9\u5DF2\u8D85\u51FA QR \u6700\u5927\u5BB9\u91CF\uFF082953 \u5B57\u8282\uFF09\uFF0C\u8BF7\u7CBE\u7B80\u6587\u672C\u3002",
     L"\u4FDD\u5B58\u4E8C\u7EF4\u7801\u56FE\u7247",
-    L"\u6309\u4F4F\u9F20\u6807\u5DE6\u952E\u62D6\u62FD\u6846\u9009\u5C4F\u5E55\u4E0A\u7684\u4E8C\u7EF4\u7801\uFF08\u8BF7\u5305\u542B\u56DB\u5468\u767D\u8FB9\uFF09 | \u6309 ESC \u53D6\u6D88",
+    L"\u5355\u51FB\u9AD8\u4EAE\u7684\u4E8C\u7EF4\u7801\uFF0C\u6216\u62D6\u62FD\u6846\u9009\u4E00\u4E2A\u4E8C\u7EF4\u7801\u3002\u6309 Esc \u53D6\u6D88\u3002",
+    L"\u26A0\uFE0F \u526A\u8D34\u677F\u4E2D\u6CA1\u6709\u53EF\u8BC6\u522B\u7684\u56FE\u7247\u3002",
+    L"\u26A0\uFE0F \u65E0\u6CD5\u8BFB\u53D6\u6B64\u6587\u4EF6\uFF0C\u5B83\u4E0D\u662F\u53EF\u8BC6\u522B\u7684\u56FE\u7247\u3002",
+    L"\u26A0\uFE0F \u56FE\u7247\u4E2D\u672A\u627E\u5230\u4E8C\u7EF4\u7801\u3002",
 }};
 
 const UiText indonesianUiText = {{
@@ -62,7 +68,10 @@ const UiText indonesianUiText = {{
     L"\u26A0\uFE0F Kode QR tidak terbaca. Pastikan area putih di tepi QR ikut terpilih.",
     L"\u26A0\uFE0F Teks melebihi kapasitas maksimum QR (2953 byte). Harap persingkat.",
     L"Simpan Gambar Kode QR",
-    L"Seret klik kiri pada Kode QR (sertakan tepi putih) | ESC untuk batal",
+    L"Klik kode yang disorot, atau seret kotak di sekeliling kode. Esc untuk batal.",
+    L"\u26A0\uFE0F Tidak ada gambar di papan klip untuk dipindai.",
+    L"\u26A0\uFE0F Berkas ini tidak dapat dibaca sebagai gambar.",
+    L"\u26A0\uFE0F Tidak ada kode QR di gambar ini.",
 }};
 
 const UiText& uiTextFor(UiLanguage language) {

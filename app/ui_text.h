@@ -1,14 +1,39 @@
 #pragma once
-// The interface texts: three fixed tables of 16 UTF-16 strings.
+// The interface texts: three fixed tables of UTF-16 strings, one entry per text id.
 #include <array>
+#include <cstddef>
 
 #include "app/language_choice.h"
 
 namespace tesmo {
 
-// Entries: 0 title, 1 edit caption, 2 initial content, 3-6 buttons (scan, copy text, copy image,
-// save), 7-13 status messages, 14 save dialog title, 15 overlay hint.
-using UiText = std::array<const wchar_t*, 16>;
+namespace ui {
+// Entries of the text tables; the order is the tables' order.
+enum TextId : std::size_t {
+    Title,
+    ContentCaption,
+    InitialContent,
+    ScanButton,
+    CopyTextButton,
+    CopyImageButton,
+    SavePngButton,
+    StatusReady,
+    StatusImageCopied,
+    StatusTextCopied,
+    StatusPngSaved,
+    StatusScanDecoded,
+    StatusScanFailed,
+    StatusTextTooLong,
+    SaveDialogTitle,
+    OverlayHint,
+    StatusNoImage,
+    StatusUnreadableFile,
+    StatusNoCodeInImage,
+    TextCount
+};
+}  // namespace ui
+
+using UiText = std::array<const wchar_t*, ui::TextCount>;
 
 extern const UiText englishUiText;
 extern const UiText chineseUiText;

@@ -56,6 +56,10 @@ overlay_on_screen() {  # the overlay is the one X window that covers the whole s
 overlay_up() { overlay_on_screen && [ "$(probe overlay)" = 1 ]; }
 overlay_gone() { ! overlay_on_screen && [ "$(probe overlay)" = 0 ] && [ "$(probe shown)" = 1 ]; }
 
+# Wine draws "Segoe UI" with Liberation Sans, which has no CJK glyphs; the screenshots should show them.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Segoe UI" /t REG_SZ /d "WenQuanYi Micro Hei" /f \
+  >/dev/null 2>&1 || fail "font replacement not set"
+
 bash "$wine_run" "$tesmo" >"$out/tesmo.log" 2>&1 &
 tesmo_pid=$!
 display_pid=""
@@ -140,6 +144,18 @@ scan_case unicode button "Grüße aus Jakarta — 你好，世界 ☕ 😀" 5
 long_text=$(for i in $(seq 60); do printf 'line %02d of a long scan test, ' "$i"; done)
 scan_case large hotkey "$long_text" 3 -l L
 
+# Shift_JIS in Kanji mode, as many Japanese codes are: the Japanese text, not the raw bytes.
+printf 'Google \x83\x82\x83o\x83C\x83\x8b' | qrencode -k -s 6 -m 4 -o "$out/shift-jis.png"
+show "$out/shift-jis.png" 700 100
+start_scan hotkey && {
+  size=$(identify -format %w "$out/shift-jis.png")
+  drag 688 88 $(( 712 + size )) $(( 112 + size )) shift-jis-drag.png
+  check "shift-jis: text box" "Google モバイル" "$(probe edit)"
+  check "shift-jis: clipboard" "Google モバイル" "$(clipboard_when "Google モバイル")"
+  check "shift-jis: status (ScanDecoded)" 11 "$(status_entry)"
+  import -window root "$out/shift-jis-box.png"
+}
+
 # The selection in the screenshot taken during the ASCII drag: the symbol's white quiet zone at
 # full brightness, a blue frame on the rectangle's edge.
 check "ascii: selection at full brightness" "255,255,255" "$(pixel "$out/ascii-drag.png" 705 105)"
@@ -172,6 +188,35 @@ start_scan button && {
   check "right button: text box unchanged" "$before_text" "$(probe edit)"
   check "right button: status unchanged" "$before_status" "$(status_entry)"
 }
+
+# Three codes in a row shown by display: the overlay outlines every one, a click takes the middle.
+# Needs decodeAllSymbols to return every symbol: fails until the multi-symbol decoder is merged.
+for word in left middle right; do qrencode -s 5 -m 4 -o "$out/row-$word.png" "the $word code"; done
+convert "$out/row-left.png" "$out/row-middle.png" "$out/row-right.png" -bordercolor white -border 20 +append \
+  "$out/three-codes.png"
+show "$out/three-codes.png" 300 300
+start_scan hotkey && {
+  sleep 4  # the search of the whole screen runs after the overlay's first paint
+  import -window root "$out/three-codes-outlined.png"
+  row_width=$(identify -format %w "$out/three-codes.png") row_height=$(identify -format %h "$out/three-codes.png")
+  xdotool mousemove $(( 300 + row_width / 2 )) $(( 300 + row_height / 2 )) click 1
+  wait_for overlay_gone 20 || fail "the click did not close the overlay"
+  check "three codes: middle one clicked, text box" "the middle code" "$(probe edit)"
+  check "three codes: clipboard" "the middle code" "$(clipboard_when "the middle code")"
+  check "three codes: status (ScanDecoded)" 11 "$(status_entry)"
+}
+
+# An image on the clipboard from another program, then Ctrl+V in the window.
+qrencode -s 6 -m 4 -o "$out/pasted.png" "pasted from xclip"
+xclip -selection clipboard -t image/png -i "$out/pasted.png"
+sleep 0.5
+xdotool windowfocus "$main_window"
+sleep 0.3
+xdotool key ctrl+v
+sleep 1
+check "paste: text box" "pasted from xclip" "$(probe edit)"
+check "paste: status (ScanDecoded)" 11 "$(status_entry)"
+before_text=$(probe edit) before_clip=$(clipboard) before_status=$(status_entry)
 
 # A drag over empty screen fails and changes nothing else.
 start_scan hotkey && {

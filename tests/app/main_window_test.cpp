@@ -1,10 +1,13 @@
 // Drives the real main window of tesmo with messages, in process, and checks what the user would see.
 #include <windows.h>
 #include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/preview.h"
+#include "app/ui_text.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -585,6 +589,179 @@ TEST(Application, ExitsWithZeroAfterClosingAndNonZeroWithoutAWindowReleasingComE
         EXPECT_EQ(CoInitialize(nullptr), S_OK);
         CoUninitialize();
     }
+}
+
+// ---- images pasted from the clipboard or dropped on the window ----
+
+// A symbol with a 4-module quiet zone as 24-bit bottom-up DIB rows, the clipboard's usual form.
+std::string symbolDib(const std::wstring& text, int scale, int& side) {
+    const qr::QrSymbol symbol = symbolFor(text);
+    side = (symbol.side + 8) * scale;
+    const int stride = (side * 3 + 3) / 4 * 4;
+    std::string dib(sizeof(BITMAPINFOHEADER) + static_cast<std::size_t>(stride) * side, '\xFF');
+    BITMAPINFOHEADER header{sizeof header, side, side, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int r = y / scale - 4, c = x / scale - 4;
+            if (r < 0 || c < 0 || r >= symbol.side || c >= symbol.side ||
+                !symbol.modules[static_cast<std::size_t>(r * symbol.side + c)])
+                continue;
+            const std::size_t at = sizeof header + static_cast<std::size_t>(side - 1 - y) * stride + x * 3;
+            dib[at] = dib[at + 1] = dib[at + 2] = 0;
+        }
+    return dib;
+}
+
+HGLOBAL globalOf(const void* bytes, std::size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(block), bytes, size);
+    GlobalUnlock(block);
+    return block;
+}
+
+// A drop of one file, as the shell builds it.
+HDROP dropOf(const std::wstring& path) {
+    const std::size_t size = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
+    GlobalUnlock(block);
+    return static_cast<HDROP>(block);
+}
+
+class ImageInputTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        replaceText(L"old text");
+        statusState = Ready;
+    }
+    // Replaces the clipboard's contents with one block of a format (nothing for a null block).
+    static void putOnClipboard(UINT format, HANDLE block) {
+        ASSERT_TRUE(OpenClipboard(mainWindow));
+        EmptyClipboard();
+        if (block) SetClipboardData(format, block);
+        CloseClipboard();
+    }
+    static std::wstring clipboard() {
+        std::size_t bytes = 0;
+        std::wstring text;
+        if (!apptest::clipboardText(bytes, text)) return L"<none>";
+        return text.c_str();
+    }
+    void expectDecoded(const std::wstring& text) {
+        EXPECT_EQ(windowText(contentEdit), text);
+        EXPECT_EQ(clipboard(), text);
+        EXPECT_EQ(statusState, ScanDecoded);
+        EXPECT_EQ(statusText(), entry(ui::StatusScanDecoded));
+        EXPECT_EQ(currentSymbol.modules, symbolFor(text).modules);
+    }
+    void expectRefused(StatusState state, ui::TextId message) {
+        EXPECT_EQ(windowText(contentEdit), L"old text");
+        EXPECT_EQ(statusState, state);
+        EXPECT_EQ(statusText(), entry(message));
+    }
+};
+
+TEST_F(ImageInputTest, PastedImagesInEveryClipboardFormatAreDecodedLikeAScan) {
+    const auto folder = apptest::makeScratchFolder("paste");
+    // A transparent background stands for white.
+    ASSERT_EQ(apptest::runHostCommand("qrencode -s 6 --background=FFFFFF00 -o clear.png 'pasted PNG'", folder), 0);
+    const std::string png = apptest::readFileBytes(folder.windowsPath + L"clear.png");
+    ASSERT_FALSE(png.empty());
+    int side = 0;
+    const std::string dib = symbolDib(L"pasted DIB \u00E9", 5, side);
+
+    const struct {
+        const char* name;
+        std::wstring text;
+        void (*put)(const std::string& dib, const std::string& png, int side);
+    } cases[] = {
+        {"CF_DIB", L"pasted DIB \u00E9",
+         [](const std::string& d, const std::string&, int) { putOnClipboard(CF_DIB, globalOf(d.data(), d.size())); }},
+        {"CF_BITMAP", L"pasted DIB \u00E9",
+         [](const std::string& d, const std::string&, int side) {
+             HDC screen = GetDC(nullptr);
+             const auto* info = reinterpret_cast<const BITMAPINFO*>(d.data());
+             HBITMAP bitmap = CreateCompatibleBitmap(screen, side, side);
+             SetDIBits(screen, bitmap, 0, static_cast<UINT>(side), d.data() + sizeof(BITMAPINFOHEADER), info,
+                       DIB_RGB_COLORS);
+             ReleaseDC(nullptr, screen);
+             putOnClipboard(CF_BITMAP, bitmap);
+         }},
+        {"PNG", L"pasted PNG",
+         [](const std::string&, const std::string& p, int) {
+             putOnClipboard(RegisterClipboardFormatW(L"PNG"), globalOf(p.data(), p.size()));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        replaceText(L"old text");
+        statusState = Ready;
+        c.put(dib, png, side);
+        command(IDC_PASTE);
+        expectDecoded(c.text);
+    }
+}
+
+TEST_F(ImageInputTest, PasteWithoutAnImageOrCodeSaysSoAndTextStillPastesIntoTheBox) {
+    putOnClipboard(CF_DIB, nullptr);
+    command(IDC_PASTE);
+    expectRefused(NoImage, ui::StatusNoImage);
+
+    int side = 0;
+    std::string blank = symbolDib(L"x", 4, side);
+    std::fill(blank.begin() + sizeof(BITMAPINFOHEADER), blank.end(), '\xFF');
+    putOnClipboard(CF_DIB, globalOf(blank.data(), blank.size()));
+    command(IDC_PASTE);
+    expectRefused(NoCodeInImage, ui::StatusNoCodeInImage);
+
+    // Text as before: into the box at the selection, which is then encoded.
+    copyTextToClipboard(mainWindow, L" and pasted");
+    SetFocus(contentEdit);
+    SendMessageW(contentEdit, EM_SETSEL, 8, 8);
+    command(IDC_PASTE);
+    EXPECT_EQ(windowText(contentEdit), L"old text and pasted");
+    EXPECT_EQ(currentSymbol.modules, symbolFor(L"old text and pasted").modules);
+}
+
+TEST_F(ImageInputTest, DroppedImageFilesAreDecodedAndOtherFilesRefused) {
+    const auto folder = apptest::makeScratchFolder("drop");
+    ASSERT_EQ(apptest::runHostCommand("qrencode -s 6 -o code.png 'dropped file' && "
+                                      "for f in jpg bmp gif tif; do convert code.png code.$f || exit 1; done && "
+                                      "printf 'not an image' > notes.png && : > empty.bmp",
+                                      folder),
+              0);
+    for (const wchar_t* name : {L"code.png", L"code.jpg", L"code.bmp", L"code.gif", L"code.tif"}) {
+        SCOPED_TRACE(apptest::toUtf8(name));
+        replaceText(L"old text");
+        statusState = Ready;
+        SendMessageW(mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(folder.windowsPath + name)), 0);
+        expectDecoded(L"dropped file");
+    }
+    for (const wchar_t* name : {L"notes.png", L"empty.bmp", L"missing.png"}) {
+        SCOPED_TRACE(apptest::toUtf8(name));
+        replaceText(L"old text");
+        statusState = Ready;
+        SendMessageW(mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(folder.windowsPath + name)), 0);
+        expectRefused(UnreadableFile, ui::StatusUnreadableFile);
+    }
+}
+
+// Needs decodeAllSymbols to return every symbol: fails until the multi-symbol decoder is merged.
+TEST_F(ImageInputTest, ADroppedStructuredAppendSequenceIsJoinedInIndexOrder) {
+    const auto folder = apptest::makeScratchFolder("drop_sequence");
+    const std::string text = "one message split over several symbols, joined again in index order";
+    // Shuffled on the image, so reading order is not index order.
+    ASSERT_EQ(apptest::runHostCommand("qrencode -S -v 2 -s 4 -o part.png '" + text + "' && ls part-*.png > list && "
+                                      "convert $(sort -r list) +append parts.png",
+                                      folder),
+              0);
+    SendMessageW(mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(folder.windowsPath + L"parts.png")), 0);
+    expectDecoded(apptest::fromUtf8(text));
 }
 
 }  // namespace

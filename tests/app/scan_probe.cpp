@@ -52,8 +52,9 @@ HWND statusLabelOf(HWND main) {
 
 int statusEntry(const std::wstring& text) {
     for (const tesmo::UiText* table : {&tesmo::englishUiText, &tesmo::chineseUiText, &tesmo::indonesianUiText})
-        for (int n = 7; n <= 13; ++n)
-            if (text == (*table)[static_cast<std::size_t>(n)]) return n;
+        for (std::size_t n = tesmo::ui::StatusReady; n < tesmo::ui::TextCount; ++n)
+            if (n != tesmo::ui::SaveDialogTitle && n != tesmo::ui::OverlayHint && text == (*table)[n])
+                return static_cast<int>(n);
     return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/screen_scan.h"
+#include "qr/decode/decode.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -155,27 +157,92 @@ TEST_F(DecodeRegionTest, FlatOrSymbolFreeRegionsFailWithTheTextUnchanged) {
     }
 }
 
-TEST_F(DecodeRegionTest, BytesAreReadAsUtf8) {
-    struct Case {
-        std::string bytes;
-        std::wstring text;
-    };
-    const Case cases[] = {
-        {"\xC3\xA9t\xC3\xA9", L"\u00E9t\u00E9"},
-        {"\xE4\xBD\xA0\xE5\xA5\xBD", L"\u4F60\u597D"},
-        {"\xF0\x9F\x98\x80!", L"\xD83D\xDE00!"},    // outside the BMP: a surrogate pair
-        {"a\xFF" "b\xC3(", L"a\uFFFDb\uFFFD("},     // malformed sequences become U+FFFD
-        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(apptest::toUtf8(c.text));
-        if (bitmap) DeleteObject(bitmap);
-        bitmap = drawBitmap(240, 240, {{c.bytes, 20, 20, 6}});
-        std::wstring text = L"old";
-        ASSERT_TRUE(decodeRegion(bitmap, RECT{0, 0, 240, 240}, text));
-        EXPECT_EQ(text, c.text);
-    }
+// ---- the text of a symbol in every character set ----
+
+// A white screen-compatible bitmap showing the pixels at (20, 20).
+HBITMAP bitmapOf(const Pixels& image, int width, int height) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, image.width, -image.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    SetDIBitsToDevice(dc, 20, 20, static_cast<DWORD>(image.width), static_cast<DWORD>(image.height), 0, 0, 0,
+                      static_cast<UINT>(image.height), image.data.data(), &info, DIB_RGB_COLORS);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
 }
+
+struct CharsetCase {
+    const char* name;
+    std::string bytes;     // the content, in byte mode without ECI unless qrencodeKanji
+    bool qrencodeKanji;    // made by qrencode -k from Shift_JIS input, in Kanji mode
+    unsigned codePage;     // the ANSI code page the case needs, 0 for any
+    std::wstring text;
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* out) { *out << c.name; }
+
+class DecodeRegionCharsetTest : public ::testing::TestWithParam<CharsetCase> {
+protected:
+    static void SetUpTestSuite() { CoInitialize(nullptr); }  // reading PNG files
+    static void TearDownTestSuite() { CoUninitialize(); }
+};
+
+TEST_P(DecodeRegionCharsetTest, FillsTheBoxWithTheTextInItsCharacterSet) {
+    const CharsetCase& c = GetParam();
+    if (c.codePage && GetACP() != c.codePage)
+        GTEST_SKIP() << "needs ANSI code page " << c.codePage << ", Wine gives " << GetACP()
+                     << " (the ctest entry screen_scan_chinese_code_page runs it under LC_ALL=zh_CN.UTF-8)";
+    if (c.codePage == 936 && !IsValidCodePage(54936))
+        GTEST_SKIP() << "this system has no code page 54936 (GB18030, missing in Wine 8), through which the "
+                        "platform converter reads GB bytes";
+    Pixels image;
+    if (c.qrencodeKanji) {
+        const auto folder = apptest::makeScratchFolder(std::string("charset_") + c.name);
+        ASSERT_TRUE(apptest::writeFileBytes(folder.windowsPath + L"input.txt", c.bytes));
+        ASSERT_EQ(apptest::runHostCommand("qrencode -k -s 5 -m 4 -o kanji.png < input.txt", folder), 0);
+        ASSERT_TRUE(apptest::readPng(folder.windowsPath + L"kanji.png", image.width, image.height, image.data));
+        // The fixture really holds a Kanji segment.
+        std::vector<std::uint8_t> bgrx(image.data.size() * 4);
+        std::memcpy(bgrx.data(), image.data.data(), bgrx.size());
+        qr::DecodeResult result;
+        ASSERT_TRUE(qr::decodeSymbol(qr::grayFromBgrx(bgrx.data(), image.width, image.height), result));
+        bool kanji = false;
+        for (const auto& segment : result.segments) kanji = kanji || segment.mode == qr::SegmentMode::Kanji;
+        ASSERT_TRUE(kanji);
+    } else {
+        image = symbolPixels(c.bytes, 6);
+    }
+    HBITMAP bitmap = bitmapOf(image, image.width + 40, image.height + 40);
+    std::wstring text = L"old";
+    EXPECT_TRUE(decodeRegion(bitmap, RECT{0, 0, image.width + 40, image.height + 40}, text));
+    EXPECT_EQ(text, c.text);
+    DeleteObject(bitmap);
+}
+
+// "Google " then the katakana of "mobile"; as UTF-8 these bytes showed as "Google \uFFFD\uFFFDo\uFFFDC\uFFFD\uFFFD".
+const std::string googleMobileShiftJis = "Google \x83\x82\x83o\x83" "C\x83\x8B";
+const std::wstring googleMobile = L"Google \u30E2\u30D0\u30A4\u30EB";
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, DecodeRegionCharsetTest,
+    ::testing::Values(
+        CharsetCase{"Utf8", "\xC3\xA9t\xC3\xA9 \xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x98\x80!", false, 0,
+                    L"\u00E9t\u00E9 \u4F60\u597D \xD83D\xDE00!"},
+        CharsetCase{"KanjiMode", googleMobileShiftJis, true, 0, googleMobile},
+        CharsetCase{"ShiftJisBytes", googleMobileShiftJis, false, 0, googleMobile},
+        CharsetCase{"Latin1Bytes", "Gr\xFC\xDF" "e, caf\xE9 \xA9", false, 0, L"Gr\u00FC\u00DFe, caf\u00E9 \u00A9"},
+        // Valid Shift_JIS too: only the user's Chinese code page settles which one it is.
+        CharsetCase{"Gb2312BytesOnAChineseCodePage", "\xE0\xB8\xE0\xB8\xE0\xB1\xE0\xB1", false, 936,
+                    L"\u5594\u5594\u557E\u557E"},
+        // Handed on as it is; the box and the clipboard replace it (ScanTest.AZeroByte...).
+        CharsetCase{"ZeroByte", std::string("a\0b", 3), false, 0, std::wstring(L"a\0b", 3)}),
+    [](const ::testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
 
 // ---- the scan through the overlay ----
 
@@ -286,7 +353,59 @@ protected:
         return count;
     }
 
+    // What the screen shows now, 0x00RRGGBB.
+    static std::vector<std::uint32_t> screenPixels() {
+        const int w = virtualScreen.width, h = virtualScreen.height;
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP shot = CreateCompatibleBitmap(screen, w, h);
+        HGDIOBJ previous = SelectObject(dc, shot);
+        BitBlt(dc, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        auto pixels = apptest::bitmapPixels(shot, w, h);
+        DeleteObject(shot);
+        return pixels;
+    }
+    static void click(int x, int y) {
+        send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        send(WM_LBUTTONUP, 0, x, y);
+    }
+    void expectTaken(const std::wstring& text) {
+        expectIdleWithMainWindowShown();
+        EXPECT_EQ(windowText(contentEdit), text);
+        EXPECT_EQ(clipboard(), text);
+        EXPECT_EQ(statusState, ScanDecoded);
+        EXPECT_EQ(statusText(), entry(ui::StatusScanDecoded));
+        qr::QrSymbol again;
+        ASSERT_TRUE(qr::encodeText(again, apptest::toUtf8(text)));
+        EXPECT_EQ(currentSymbol.modules, again.modules);
+    }
+
     HWND poster = nullptr;
+};
+
+// Three symbols in a row on one poster, 4 pixels per module, 160 pixels apart; each symbol's
+// modules start 16 pixels into its place.
+struct Row {
+    static constexpr int scale = 4, step = 160, quiet = 16;
+    static inline const std::wstring texts[3] = {L"left code", L"middle code", L"right code"};
+    static Pixels image() {
+        Pixels row;
+        row.width = 2 * step + (21 + 8) * scale;
+        row.height = (21 + 8) * scale;
+        row.data.assign(static_cast<std::size_t>(row.width) * row.height, 0xFFFFFFu);
+        for (int i = 0; i < 3; ++i) {
+            const Pixels one = symbolPixels(apptest::toUtf8(texts[i]), scale);
+            EXPECT_EQ(one.height, row.height);  // version 1
+            for (int y = 0; y < one.height; ++y)
+                for (int x = 0; x < one.width; ++x)
+                    row.data[static_cast<std::size_t>(y) * row.width + i * step + x] =
+                        one.data[static_cast<std::size_t>(y) * one.width + x];
+        }
+        return row;
+    }
 };
 
 TEST_F(ScanTest, OverlayCoversTheVirtualScreenWithItsStylesAndASecondScanIsRefused) {
@@ -462,7 +581,8 @@ TEST_F(ScanTest, ClickWithoutMovementOrEmptyScreenFails) {
         const char* name;
         POINT from, to;
     };
-    for (const Case& c : {Case{"click", {posterX + 50, posterY + 50}, {posterX + 50, posterY + 50}},
+    // The symbol starts 20 pixels into the poster, its outline 6 pixels before that.
+    for (const Case& c : {Case{"click outside the outline", {posterX + 5, posterY + 50}, {posterX + 5, posterY + 50}},
                           Case{"empty screen", {50, 500}, {400, 900}},
                           Case{"half the symbol", {posterX - 10, posterY - 10}, {posterX + 60, posterY + 200}}}) {
         SCOPED_TRACE(c.name);
@@ -601,6 +721,91 @@ TEST_F(ScanTest, PaintShowsTheSelectionBrightInABlueFrameOverTheDarkenedScreen) 
     for (int y = 24; y < 52; ++y) {
         EXPECT_NE(at(23, y), 0x191919u);
         EXPECT_NE(at(645, y), 0x191919u);  // right of the text the image shows
+    }
+}
+
+// ---- codes found on the whole screen: outlines, a click takes one ----
+
+TEST_F(ScanTest, AClickInsideTheOutlineTakesTheCodeAsADragDoes) {
+    const std::wstring expected = L"clicked \u00FC\u4E2D";
+    showPoster(symbolPixels(apptest::toUtf8(expected), 5));
+    const struct {
+        const char* name;
+        POINT down, up;
+    } cases[] = {
+        {"centre", {posterX + 90, posterY + 90}, {posterX + 90, posterY + 90}},
+        {"jitter under the drag distance", {posterX + 40, posterY + 130}, {posterX + 41, posterY + 129}},
+        {"in the outline's margin", {posterX + 17, posterY + 90}, {posterX + 17, posterY + 90}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowTextW(contentEdit, L"old text");
+        putOnClipboard(L"old clipboard");
+        statusState = Ready;
+        startScan();
+        ASSERT_EQ(overlayCodes.size(), 1u);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, c.down.x, c.down.y);
+        send(WM_LBUTTONUP, 0, c.up.x, c.up.y);
+        expectTaken(expected);
+    }
+}
+
+// Needs decodeAllSymbols to return every symbol: fails until the multi-symbol decoder is merged.
+TEST_F(ScanTest, EveryCodeOnScreenIsOutlinedAndAClickTakesTheOneUnderIt) {
+    showPoster(Row::image());
+    for (int target = 0; target < 3; ++target) {
+        SCOPED_TRACE(apptest::toUtf8(Row::texts[target]));
+        pumpMessages(400);  // the poster repaints where the last overlay was, or the capture holds it dimmed
+        startScan();
+        EXPECT_EQ(overlayCodes.size(), 3u);
+        UpdateWindow(overlayWindow);
+        pumpMessages(400);
+        const auto pixels = screenPixels();
+        ASSERT_FALSE(pixels.empty());
+        const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * virtualScreen.width + x]; };
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const int left = posterX + i * Row::step + Row::quiet, top = posterY + Row::quiet;
+            const int side = 21 * Row::scale, middle = left + side / 2;
+            // Up from the symbol's top edge: quiet zone at full brightness, then the frame
+            // (dark, green, dark) 6 pixels out, then the darkened screen.
+            EXPECT_EQ(at(middle, top - 2), 0xFFFFFFu);
+            int green = 0, dark = 0;
+            for (int y = top - 12; y < top - 1; ++y) {
+                green += at(middle, y) == 0x00E640u;
+                dark += at(middle, y) == 0u;
+            }
+            EXPECT_GE(green, 1);
+            EXPECT_GE(dark, 2);
+            EXPECT_NEAR(static_cast<int>(at(middle, top - 14) & 0xFF), 145, 1);
+            // And beside the left edge.
+            int greenLeft = 0;
+            for (int x = left - 12; x < left - 1; ++x) greenLeft += at(x, top + side / 2) == 0x00E640u;
+            EXPECT_GE(greenLeft, 1);
+        }
+        const int x = posterX + target * Row::step + Row::quiet + 42, y = posterY + Row::quiet + 42;
+        click(x, y);
+        expectTaken(Row::texts[target]);
+    }
+}
+
+// Needs decodeAllSymbols to return every symbol: fails until the multi-symbol decoder is merged.
+TEST_F(ScanTest, ADragOverSeveralCodesTakesTheOneNearestItsCentre) {
+    showPoster(Row::image());
+    const int top = posterY - 8, bottom = posterY + (21 + 8) * Row::scale + 8;
+    const struct {
+        int left, right;
+        int taken;
+    } cases[] = {
+        {posterX - 8, posterX + Row::step + 100, 0},           // all of the left code, most of the middle
+        {posterX + 30, posterX + 2 * Row::step + 130, 1},      // part of the left, all of the others
+        {posterX + Row::step - 8, posterX + 3 * Row::step, 2}, // middle and right, centre on the right
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(apptest::toUtf8(Row::texts[c.taken]));
+        startScan();
+        drag({c.left, top}, {c.right, bottom});
+        expectTaken(Row::texts[c.taken]);
     }
 }
 

@@ -17,7 +17,8 @@ TEST(StatusTextEntry, EveryStateShowsItsMessageAndUnknownValuesShowReady) {
         StatusState state;
         int entry;
     } cases[] = {{Ready, 7},       {ImageCopied, 8}, {PngSaved, 10}, {TextTooLong, 13}, {ScanDecoded, 11},
-                 {ScanFailed, 12}, {TextCopied, 9},  {7, 7},         {-1, 7},           {INT32_MIN, 7}};
+                 {ScanFailed, 12}, {TextCopied, 9},  {NoImage, 16},  {UnreadableFile, 17}, {NoCodeInImage, 18},
+                 {10, 7},          {-1, 7},          {INT32_MIN, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         EXPECT_EQ(statusTextEntry(c.state), c.entry);
@@ -25,14 +26,14 @@ TEST(StatusTextEntry, EveryStateShowsItsMessageAndUnknownValuesShowReady) {
 }
 
 TEST(StatusTransitions, EditKeepsOnlyADecodedScan) {
-    for (StatusState s = 0; s <= 6; ++s) {
+    for (StatusState s = 0; s <= 9; ++s) {
         SCOPED_TRACE(s);
         EXPECT_EQ(statusAfterEdit(s), s == ScanDecoded ? ScanDecoded : Ready);
     }
 }
 
 TEST(StatusTransitions, EncodingFailureAlwaysShowsTooLongSuccessOnlyClearsIt) {
-    for (StatusState s = 0; s <= 6; ++s) {
+    for (StatusState s = 0; s <= 9; ++s) {
         SCOPED_TRACE(s);
         EXPECT_EQ(statusAfterEncoding(s, false), TextTooLong);
         EXPECT_EQ(statusAfterEncoding(s, true), s == TextTooLong ? Ready : s);

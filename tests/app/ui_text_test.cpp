@@ -16,7 +16,7 @@ using tesmo::UiText;
 struct ExpectedTable {
     const char* name;
     const UiText* table;
-    const char* texts[16];
+    const char* texts[tesmo::ui::TextCount];
 };
 
 const ExpectedTable expectedTables[] = {
@@ -36,7 +36,10 @@ const ExpectedTable expectedTables[] = {
         "⚠️ No valid QR code detected. Please include quiet white margin.",
         "⚠️ Text exceeds maximum QR capacity (2953 bytes). Please shorten.",
         "Save QR Code Image",
-        "Drag left mouse button over a QR code (include margin) | ESC to cancel",
+        "Click a highlighted code, or drag a rectangle around one. Esc cancels.",
+        "⚠️ No image on the clipboard to read a QR code from.",
+        "⚠️ Cannot read this file as an image.",
+        "⚠️ No QR code found in the image.",
     }},
     {"chinese", &tesmo::chineseUiText, {
         "tesmo 极简离线二维码生成与识别",
@@ -54,7 +57,10 @@ const ExpectedTable expectedTables[] = {
         "⚠️ 未识别到二维码，请确保框选完整并包含四周白边。",
         "⚠️ 内容已超出 QR 最大容量（2953 字节），请精简文本。",
         "保存二维码图片",
-        "按住鼠标左键拖拽框选屏幕上的二维码（请包含四周白边） | 按 ESC 取消",
+        "单击高亮的二维码，或拖拽框选一个二维码。按 Esc 取消。",
+        "⚠️ 剪贴板中没有可识别的图片。",
+        "⚠️ 无法读取此文件，它不是可识别的图片。",
+        "⚠️ 图片中未找到二维码。",
     }},
     {"indonesian", &tesmo::indonesianUiText, {
         "tesmo Pembuat & Pemindai Kode QR Offline",
@@ -72,13 +78,16 @@ const ExpectedTable expectedTables[] = {
         "⚠️ Kode QR tidak terbaca. Pastikan area putih di tepi QR ikut terpilih.",
         "⚠️ Teks melebihi kapasitas maksimum QR (2953 byte). Harap persingkat.",
         "Simpan Gambar Kode QR",
-        "Seret klik kiri pada Kode QR (sertakan tepi putih) | ESC untuk batal",
+        "Klik kode yang disorot, atau seret kotak di sekeliling kode. Esc untuk batal.",
+        "⚠️ Tidak ada gambar di papan klip untuk dipindai.",
+        "⚠️ Berkas ini tidak dapat dibaca sebagai gambar.",
+        "⚠️ Tidak ada kode QR di gambar ini.",
     }},
 };
 
 TEST(UiText, EveryEntryMatchesItsUtf8TextExactly) {
     for (const auto& expected : expectedTables) {
-        for (std::size_t i = 0; i < 16; ++i) {
+        for (std::size_t i = 0; i < tesmo::ui::TextCount; ++i) {
             SCOPED_TRACE(std::string(expected.name) + " " + std::to_string(i));
             ASSERT_NE((*expected.table)[i], nullptr);
             if (!expected.texts[i]) continue;
@@ -99,7 +108,7 @@ TEST(UiText, EmojiAndWarningSignAreEncodedAsTheirCodeUnits) {
         EXPECT_EQ(std::wstring(t[3]).substr(0, 3), std::wstring(L"\xD83D\xDCF7 "));
         EXPECT_EQ(std::wstring(t[6]).substr(0, 3), std::wstring(L"\xD83D\xDCBE "));
         for (int i : {8, 9, 10, 11}) EXPECT_EQ(std::wstring(t[i]).substr(0, 2), std::wstring(L"\x2705 "));
-        for (int i : {12, 13}) EXPECT_EQ(std::wstring(t[i]).substr(0, 3), std::wstring(L"\x26A0\xFE0F "));
+        for (int i : {12, 13, 16, 17, 18}) EXPECT_EQ(std::wstring(t[i]).substr(0, 3), std::wstring(L"\x26A0\xFE0F "));
     }
 }
 
