@@ -15,6 +15,7 @@ HFONT interfaceFont = nullptr;
 
 const UiText* currentUiText = &englishUiText;
 StatusState statusState = Ready;
+AbsentParts statusAbsentParts;
 bool symbolValid = false;
 qr::QrSymbol currentSymbol;
 

@@ -33,6 +33,7 @@ extern HFONT interfaceFont;
 
 extern const UiText* currentUiText;
 extern StatusState statusState;
+extern AbsentParts statusAbsentParts;  // what ScanPartsMissing reports
 extern bool symbolValid;
 extern qr::QrSymbol currentSymbol;
 

@@ -55,52 +55,45 @@ qr::TextOptions platformText() {
     return qr::TextOptions{platform::convertCharset, platform::userCharset(), {}};
 }
 
-// LOCAL JOIN, until qr/decode offers joinStructuredAppend: the segments of a complete sequence
-// (every index of its count once, one parity, the parity matching the bytes) in index order,
-// converted together so that a character split between two symbols survives.
-bool joinSequence(const std::vector<qr::DecodeResult>& results, const qr::DecodeResult& first,
-                  qr::DecodeResult& joined) {
-    if (first.appendCount < 2 || first.appendCount > 16) return false;
-    std::vector<const qr::DecodeResult*> parts(static_cast<std::size_t>(first.appendCount), nullptr);
-    for (const qr::DecodeResult& r : results) {
-        if (r.appendCount != first.appendCount || r.appendParity != first.appendParity) continue;
-        if (r.appendIndex < 0 || r.appendIndex >= r.appendCount) continue;
-        const qr::DecodeResult*& slot = parts[static_cast<std::size_t>(r.appendIndex)];
-        if (slot && slot->bytes != r.bytes) return false;  // two different symbols claim one place
-        slot = &r;
-    }
-    int parity = 0;
-    for (const qr::DecodeResult* part : parts) {
-        if (!part) return false;
-        for (char c : part->bytes) parity ^= static_cast<unsigned char>(c);
-        joined.segments.insert(joined.segments.end(), part->segments.begin(), part->segments.end());
-    }
-    if (parity != first.appendParity) return false;
-    qr::convertText(joined, platformText());
-    return true;
-}
-
-}  // namespace
-
-std::vector<FoundCode> findCodes(HBITMAP bitmap, const RECT& rect) {
+// The codes of one decoder run, each part of a structured-append message standing for all of the
+// message that the image holds.
+std::vector<FoundCode> foundCodes(const std::vector<qr::DecodeResult>& results, POINT origin) {
+    std::vector<qr::DecodeResult> joined = results;
+    const std::vector<qr::MissingParts> gaps = qr::joinStructuredAppend(joined, platformText());
     std::vector<FoundCode> codes;
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    if (width < 21 || height < 21) return codes;
-
-    const std::vector<std::uint8_t> pixels = readRegionPixels(bitmap, rect, width, height);
-    const qr::GrayImage gray = qr::grayFromBgrx(pixels.data(), width, height);
-    for (const qr::DecodeResult& result : qr::decodeAllSymbols(gray, platformText())) {
+    for (const qr::DecodeResult& result : results) {
         FoundCode code;
         code.text = utf16FromUtf8(result.text);
         for (std::size_t i = 0; i < 4; ++i)
-            code.corners[i] = POINT{rect.left + std::lround(result.corners[i].x), rect.top + std::lround(result.corners[i].y)};
+            code.corners[i] = POINT{origin.x + std::lround(result.corners[i].x), origin.y + std::lround(result.corners[i].y)};
+        if (result.appendCount > 1) {
+            for (const qr::DecodeResult& message : joined)
+                if (message.appendCount == result.appendCount && message.appendParity == result.appendParity)
+                    code.text = utf16FromUtf8(message.text);
+            for (const qr::MissingParts& gap : gaps)
+                if (gap.count == result.appendCount && gap.parity == result.appendParity) {
+                    code.absent.count = gap.count;
+                    for (int position : gap.missing) code.absent.positions.push_back(position + 1);
+                }
+        }
         codes.push_back(std::move(code));
     }
     return codes;
 }
 
-bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text) {
+}  // namespace
+
+std::vector<FoundCode> findCodes(HBITMAP bitmap, const RECT& rect) {
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width < 21 || height < 21) return {};
+
+    const std::vector<std::uint8_t> pixels = readRegionPixels(bitmap, rect, width, height);
+    const qr::GrayImage gray = qr::grayFromBgrx(pixels.data(), width, height);
+    return foundCodes(qr::decodeAllSymbols(gray, platformText()), POINT{rect.left, rect.top});
+}
+
+bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text, AbsentParts* absent) {
     const std::vector<FoundCode> codes = findCodes(bitmap, rect);
     // The user aims at the middle of the rectangle; distances are compared squared, doubled.
     const double cx = static_cast<double>(rect.left) + rect.right;
@@ -115,15 +108,16 @@ bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text) {
     }
     if (!nearest) return false;
     text = nearest->text;
+    if (absent) *absent = nearest->absent;
     return true;
 }
 
-bool decodeImage(const std::uint8_t* pixels, int width, int height, std::wstring& text) {
+bool decodeImage(const std::uint8_t* pixels, int width, int height, std::wstring& text, AbsentParts* absent) {
     const qr::GrayImage gray = qr::grayFromBgrx(pixels, width, height);
-    const std::vector<qr::DecodeResult> results = qr::decodeAllSymbols(gray, platformText());
-    if (results.empty()) return false;
-    qr::DecodeResult joined;
-    text = utf16FromUtf8(joinSequence(results, results.front(), joined) ? joined.text : results.front().text);
+    const std::vector<FoundCode> codes = foundCodes(qr::decodeAllSymbols(gray, platformText()), POINT{0, 0});
+    if (codes.empty()) return false;
+    text = codes.front().text;
+    if (absent) *absent = codes.front().absent;
     return true;
 }
 

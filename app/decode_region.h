@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "app/status.h"
+
 namespace tesmo {
 
 // A code found in a bitmap: its text and its corners in the bitmap's pixels, clockwise from the
 // symbol's top-left (mirrored symbols counter-clockwise).
+// A part of a structured-append message carries the whole message found with it, and what of
+// the message is missing.
 struct FoundCode {
     std::wstring text;
     std::array<POINT, 4> corners{};
+    AbsentParts absent;
 };
 
 // Every code inside rect (left and top inside, right and bottom outside) of a screen-compatible
@@ -24,11 +29,11 @@ std::vector<FoundCode> findCodes(HBITMAP bitmap, const RECT& rect);
 
 // The text of the code in rect nearest its centre. On success text is replaced; otherwise it is
 // left as it was.
-bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text);
+bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text, AbsentParts* absent = nullptr);
 
 // The text of an image of 32-bit blue, green, red, unused pixels, top row first: the first code
-// in reading order, or the whole message when that code starts a complete structured-append
-// sequence present in the image. text is replaced only on success.
-bool decodeImage(const std::uint8_t* pixels, int width, int height, std::wstring& text);
+// in reading order (for a part of a structured-append message, the message as far as the image
+// holds it). text and absent are replaced only on success.
+bool decodeImage(const std::uint8_t* pixels, int width, int height, std::wstring& text, AbsentParts* absent = nullptr);
 
 }  // namespace tesmo

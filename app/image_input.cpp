@@ -153,8 +153,9 @@ bool readClipboardImage(Image& image) {
 
 void takeImage(const Image& image) {
     std::wstring text;
-    const bool decoded = decodeImage(image.pixels.data(), image.width, image.height, text);
-    takeDecodedText(decoded, std::move(text), NoCodeInImage);
+    AbsentParts absent;
+    const bool decoded = decodeImage(image.pixels.data(), image.width, image.height, text, &absent);
+    takeDecodedText(decoded, std::move(text), NoCodeInImage, absent);
 }
 
 void report(StatusState state) {

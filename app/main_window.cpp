@@ -152,13 +152,14 @@ void regenerateSymbol() {
     InvalidateRect(mainWindow, nullptr, FALSE);
 }
 
-void takeDecodedText(bool decoded, std::wstring text, StatusState failure) {
+void takeDecodedText(bool decoded, std::wstring text, StatusState failure, const AbsentParts& absent) {
     if (decoded && !text.empty()) {
         text = textForDisplay(std::move(text));
         SetWindowTextW(contentEdit, text.c_str());
         copyTextToClipboard(mainWindow, text);
         // A multi-line edit box does not report WM_SETTEXT as a change, so encode explicitly.
-        statusState = ScanDecoded;
+        statusState = absent.positions.empty() ? ScanDecoded : ScanPartsMissing;
+        statusAbsentParts = absent;
         regenerateSymbol();
     } else {
         statusState = failure;
@@ -168,7 +169,7 @@ void takeDecodedText(bool decoded, std::wstring text, StatusState failure) {
 
 void updateStatusText() {
     if (!statusLabel) return;
-    SetWindowTextW(statusLabel, (*currentUiText)[statusTextEntry(statusState)]);
+    SetWindowTextW(statusLabel, statusText(statusState, *currentUiText, statusAbsentParts).c_str());
 }
 
 }  // namespace tesmo

@@ -24,6 +24,6 @@ void updateStatusText();
 
 // The end of a scan, paste or drop: a decoded, non-empty text fills the box and the clipboard,
 // reports ScanDecoded and is encoded again; anything else only reports failure.
-void takeDecodedText(bool decoded, std::wstring text, StatusState failure);
+void takeDecodedText(bool decoded, std::wstring text, StatusState failure, const AbsentParts& absent = {});
 
 }  // namespace tesmo

@@ -173,13 +173,13 @@ void cancelScan() {
 }
 
 // Hides the overlay, frees the capture and gives the window back with the result.
-void endScanWith(bool decoded, std::wstring text) {
+void endScanWith(bool decoded, std::wstring text, const AbsentParts& absent) {
     ShowWindow(overlayWindow, SW_HIDE);
     freeScreenCapture();
     destroyOverlay();
     ShowWindow(mainWindow, SW_RESTORE);
     SetForegroundWindow(mainWindow);
-    takeDecodedText(decoded, std::move(text), ScanFailed);
+    takeDecodedText(decoded, std::move(text), ScanFailed, absent);
 }
 
 void finishScan() {
@@ -188,8 +188,9 @@ void finishScan() {
     const RECT selection = selectionRectangle();
     ShowWindow(overlayWindow, SW_HIDE);
     std::wstring text;
-    const bool decoded = decodeRegion(capturePlain, selection, text);
-    endScanWith(decoded, std::move(text));
+    AbsentParts absent;
+    const bool decoded = decodeRegion(capturePlain, selection, text, &absent);
+    endScanWith(decoded, std::move(text), absent);
 }
 
 // A press and release closer than the system's drag distance.
@@ -222,7 +223,7 @@ void onLeftButtonUp(POINT position) {
     }
     dragging = false;
     ReleaseCapture();
-    endScanWith(true, code->text);
+    endScanWith(true, code->text, code->absent);
 }
 
 // The mouse capture went elsewhere (another window, a system dialog, focus loss): the release

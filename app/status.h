@@ -1,6 +1,8 @@
 #pragma once
 // Which message the status line shows, and how commands and encodings change it.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/ui_text.h"
 
@@ -18,9 +20,20 @@ inline constexpr StatusState TextCopied = 6;
 inline constexpr StatusState NoImage = 7;         // paste: the clipboard holds neither text nor an image
 inline constexpr StatusState UnreadableFile = 8;  // drop: not an image the system can read
 inline constexpr StatusState NoCodeInImage = 9;   // paste or drop: an image without a readable code
+inline constexpr StatusState ScanPartsMissing = 10;  // decoded, but parts of its structured-append message are not in view
+
+// The parts of a structured-append message that were not found: positions counted from 1, and
+// the number of parts the message has. Empty for a code that stands alone or a whole message.
+struct AbsentParts {
+    int count = 0;
+    std::vector<int> positions;
+};
 
 // Entry of the interface text table shown for a state; unknown values show the ready message.
 ui::TextId statusTextEntry(StatusState state);
+
+// The status line for a state: its entry, with the absent parts written in for ScanPartsMissing.
+std::wstring statusText(StatusState state, const UiText& texts, const AbsentParts& absent);
 
 // Edited text: a decoded scan result stays on screen while the user edits it.
 StatusState statusAfterEdit(StatusState state);

@@ -28,6 +28,7 @@ const UiText englishUiText = {{
     L"\u26A0\uFE0F No image on the clipboard to read a QR code from.",
     L"\u26A0\uFE0F Cannot read this file as an image.",
     L"\u26A0\uFE0F No QR code found in the image.",
+    L"\u26A0\uFE0F QR decoded, but the message is incomplete: part %ls of %d missing.",
 }};
 
 const UiText chineseUiText = {{
@@ -50,6 +51,7 @@ const UiText chineseUiText = {{
     L"\u26A0\uFE0F \u526A\u8D34\u677F\u4E2D\u6CA1\u6709\u53EF\u8BC6\u522B\u7684\u56FE\u7247\u3002",
     L"\u26A0\uFE0F \u65E0\u6CD5\u8BFB\u53D6\u6B64\u6587\u4EF6\uFF0C\u5B83\u4E0D\u662F\u53EF\u8BC6\u522B\u7684\u56FE\u7247\u3002",
     L"\u26A0\uFE0F \u56FE\u7247\u4E2D\u672A\u627E\u5230\u4E8C\u7EF4\u7801\u3002",
+    L"\u26A0\uFE0F \u5DF2\u89E3\u7801\u4E8C\u7EF4\u7801\uFF0C\u4F46\u6D88\u606F\u4E0D\u5B8C\u6574\uFF1A\u7F3A\u5C11\u7B2C %ls \u90E8\u5206\uFF08\u5171 %d \u90E8\u5206\uFF09\u3002",
 }};
 
 const UiText indonesianUiText = {{
@@ -72,6 +74,7 @@ const UiText indonesianUiText = {{
     L"\u26A0\uFE0F Tidak ada gambar di papan klip untuk dipindai.",
     L"\u26A0\uFE0F Berkas ini tidak dapat dibaca sebagai gambar.",
     L"\u26A0\uFE0F Tidak ada kode QR di gambar ini.",
+    L"\u26A0\uFE0F QR terbaca, tetapi pesannya tidak lengkap: bagian %ls dari %d tidak ada.",
 }};
 
 const UiText& uiTextFor(UiLanguage language) {

@@ -29,6 +29,7 @@ enum TextId : std::size_t {
     StatusNoImage,
     StatusUnreadableFile,
     StatusNoCodeInImage,
+    StatusPartsMissing,  // %ls stands for the missing positions, %d for the number of parts
     TextCount
 };
 }  // namespace ui

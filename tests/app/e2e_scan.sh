@@ -190,7 +190,6 @@ start_scan button && {
 }
 
 # Three codes in a row shown by display: the overlay outlines every one, a click takes the middle.
-# Needs decodeAllSymbols to return every symbol: fails until the multi-symbol decoder is merged.
 for word in left middle right; do qrencode -s 5 -m 4 -o "$out/row-$word.png" "the $word code"; done
 convert "$out/row-left.png" "$out/row-middle.png" "$out/row-right.png" -bordercolor white -border 20 +append \
   "$out/three-codes.png"

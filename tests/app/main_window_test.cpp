@@ -751,7 +751,6 @@ TEST_F(ImageInputTest, DroppedImageFilesAreDecodedAndOtherFilesRefused) {
     }
 }
 
-// Needs decodeAllSymbols to return every symbol: fails until the multi-symbol decoder is merged.
 TEST_F(ImageInputTest, ADroppedStructuredAppendSequenceIsJoinedInIndexOrder) {
     const auto folder = apptest::makeScratchFolder("drop_sequence");
     const std::string text = "one message split over several symbols, joined again in index order";
@@ -762,6 +761,31 @@ TEST_F(ImageInputTest, ADroppedStructuredAppendSequenceIsJoinedInIndexOrder) {
               0);
     SendMessageW(mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(folder.windowsPath + L"parts.png")), 0);
     expectDecoded(apptest::fromUtf8(text));
+}
+
+// A part missing from the image: the others, joined, and the status names the missing one.
+TEST_F(ImageInputTest, ADroppedSequenceWithAPartMissingSaysWhich) {
+    const auto folder = apptest::makeScratchFolder("drop_partial");
+    const std::string text = "one message split over several symbols, of which the second is not in the image";
+    ASSERT_EQ(apptest::runHostCommand("qrencode -S -v 1 -l L -s 4 -o part.png '" + text + "' && ls part-*.png > list && "
+                                      "convert $(grep -v part-02 list) +append parts.png && "
+                                      "ZXingReader part-02.png | sed -n 's/^Text: *.\\(.*\\).$/\\1/p' | head -c -1 > second.txt && "
+                                      "wc -l < list > count.txt",
+                                      folder),
+              0);
+    std::string missing = apptest::readFileBytes(folder.windowsPath + L"second.txt");
+    const int count = std::stoi(apptest::readFileBytes(folder.windowsPath + L"count.txt"));
+    ASSERT_GE(count, 3);
+    ASSERT_FALSE(missing.empty());
+    std::string rest = text;
+    rest.erase(rest.find(missing), missing.size());
+
+    SendMessageW(mainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(folder.windowsPath + L"parts.png")), 0);
+    EXPECT_EQ(windowText(contentEdit), apptest::fromUtf8(rest));
+    EXPECT_EQ(statusState, ScanPartsMissing);
+    EXPECT_EQ(statusAbsentParts.count, count);
+    EXPECT_EQ(statusAbsentParts.positions, std::vector<int>{2});
+    EXPECT_NE(statusText().find(L"part 2 of " + std::to_wstring(count)), std::wstring::npos);
 }
 
 }  // namespace

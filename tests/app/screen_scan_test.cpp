@@ -750,7 +750,6 @@ TEST_F(ScanTest, AClickInsideTheOutlineTakesTheCodeAsADragDoes) {
     }
 }
 
-// Needs decodeAllSymbols to return every symbol: fails until the multi-symbol decoder is merged.
 TEST_F(ScanTest, EveryCodeOnScreenIsOutlinedAndAClickTakesTheOneUnderIt) {
     showPoster(Row::image());
     for (int target = 0; target < 3; ++target) {
@@ -789,7 +788,6 @@ TEST_F(ScanTest, EveryCodeOnScreenIsOutlinedAndAClickTakesTheOneUnderIt) {
     }
 }
 
-// Needs decodeAllSymbols to return every symbol: fails until the multi-symbol decoder is merged.
 TEST_F(ScanTest, ADragOverSeveralCodesTakesTheOneNearestItsCentre) {
     showPoster(Row::image());
     const int top = posterY - 8, bottom = posterY + (21 + 8) * Row::scale + 8;

@@ -7,6 +7,7 @@
 #include "app/language_choice.h"
 #include "app/status.h"
 #include "app/symbol_geometry.h"
+#include "app/ui_text.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST(StatusTextEntry, EveryStateShowsItsMessageAndUnknownValuesShowReady) {
         int entry;
     } cases[] = {{Ready, 7},       {ImageCopied, 8}, {PngSaved, 10}, {TextTooLong, 13}, {ScanDecoded, 11},
                  {ScanFailed, 12}, {TextCopied, 9},  {NoImage, 16},  {UnreadableFile, 17}, {NoCodeInImage, 18},
-                 {10, 7},          {-1, 7},          {INT32_MIN, 7}};
+                 {ScanPartsMissing, 19}, {11, 7},    {-1, 7},       {INT32_MIN, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         EXPECT_EQ(statusTextEntry(c.state), c.entry);
@@ -26,14 +27,28 @@ TEST(StatusTextEntry, EveryStateShowsItsMessageAndUnknownValuesShowReady) {
 }
 
 TEST(StatusTransitions, EditKeepsOnlyADecodedScan) {
-    for (StatusState s = 0; s <= 9; ++s) {
+    for (StatusState s = 0; s <= 10; ++s) {
         SCOPED_TRACE(s);
-        EXPECT_EQ(statusAfterEdit(s), s == ScanDecoded ? ScanDecoded : Ready);
+        EXPECT_EQ(statusAfterEdit(s), s == ScanDecoded || s == ScanPartsMissing ? s : Ready);
     }
 }
 
+// The missing parts of a structured-append message are named in every language; other states
+// show their entry as it stands.
+TEST(StatusText, MissingPartsAreWrittenIntoTheMessage) {
+    const AbsentParts absent{4, {2, 4}};
+    for (const UiText* texts : {&englishUiText, &chineseUiText, &indonesianUiText}) {
+        const std::wstring text = statusText(ScanPartsMissing, *texts, absent);
+        EXPECT_NE(text.find(L"2, 4"), std::wstring::npos);
+        EXPECT_EQ(text.find(L'%'), std::wstring::npos);
+        EXPECT_EQ(statusText(ScanDecoded, *texts, absent), (*texts)[ui::StatusScanDecoded]);
+    }
+    EXPECT_EQ(statusText(ScanPartsMissing, englishUiText, {3, {2}}),
+              L"\u26A0\uFE0F QR decoded, but the message is incomplete: part 2 of 3 missing.");
+}
+
 TEST(StatusTransitions, EncodingFailureAlwaysShowsTooLongSuccessOnlyClearsIt) {
-    for (StatusState s = 0; s <= 9; ++s) {
+    for (StatusState s = 0; s <= 10; ++s) {
         SCOPED_TRACE(s);
         EXPECT_EQ(statusAfterEncoding(s, false), TextTooLong);
         EXPECT_EQ(statusAfterEncoding(s, true), s == TextTooLong ? Ready : s);
