@@ -142,7 +142,7 @@ int formatAt(const BinaryImage& image, double ox, double oy, double ux, double u
 }  // namespace
 
 bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
-                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget* budget) {
+                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget& budget) {
     const int first = estimateSide(corner, columnFinder, rowFinder);
     const int sides[3] = {first, first - 4, first + 4};
     ModuleGrid grid;
@@ -154,7 +154,7 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
         double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
         double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
         for (double shift : {0.0, -0.25, 0.25}) {
-            if (budget && !budget->spend(16)) return false;
+            if (!budget.spend(16)) return false;
             const double ox = corner.x + shift, oy = corner.y + shift;
             // The reader rejects a grid whose format cells match no format code, so those fifteen
             // cells (rows and columns 0..8) are looked at before the whole grid is sampled, with
@@ -174,7 +174,7 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
 
             // A sampled cell and its share of the reading cost several units: the pixel reads miss the cache.
             bool read = false;
-            if (budget && !budget->spend(4 * static_cast<std::int64_t>(side) * side)) return false;
+            if (!budget.spend(4 * static_cast<std::int64_t>(side) * side)) return false;
             frame.set(side, ox, oy, ux, uy, vx, vy, image.width, image.height);
 
             // A grid with a module outside the image is never read.

@@ -8,6 +8,7 @@
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
+#include "qr/decode/fallback_search.h"
 #include "qr/decode/finder_search.h"
 #include "qr/decode/work_budget.h"
 #include "qr/encode/encode.h"
@@ -34,10 +35,10 @@ class CrowdedScreen : public testing::TestWithParam<CrowdedCase> {};
 // fuzzer's timeout); the triple search now ends with no result once its budget is spent.
 TEST_P(CrowdedScreen, SpendsTheBudgetAndEndsWithoutAResult) {
     const qr::GrayImage gray = GetParam().make();
-    qr::WorkBudget budget;
+    qr::WorkBudget budget = qr::WorkBudget::forImage(gray.width, gray.height);
     qr::DecodeResult result;
     result.bytes = "before";
-    EXPECT_FALSE(qr::locateSymbol(qr::binarize(gray, 88), result, &budget));
+    EXPECT_FALSE(qr::locateSymbol(qr::binarize(gray, 88), result, budget));
     EXPECT_TRUE(budget.spent());
     EXPECT_EQ(result.bytes, "before");
 
@@ -56,17 +57,27 @@ TEST(WorkBudget, ASpentBudgetStopsTheSearchAtOnce) {
     ASSERT_TRUE(drawSymbol(gray, "readable", 100, 60, 6, false));
     const qr::BinaryImage binary = qr::binarize(gray, 88);
 
-    qr::WorkBudget spent;
-    spent.remaining = -1;
+    qr::WorkBudget spent(-1);
     qr::DecodeResult result;
     result.bytes = "before";
-    EXPECT_FALSE(qr::locateSymbol(binary, result, &spent));
-    EXPECT_TRUE(qr::findFinderCentres(binary, &spent).empty());
+    EXPECT_FALSE(qr::locateSymbol(binary, result, spent));
+    EXPECT_TRUE(qr::findFinderCentres(binary, spent).empty());
+    EXPECT_FALSE(qr::searchHarder(gray, result, spent));
     EXPECT_EQ(result.bytes, "before");
 
-    qr::WorkBudget fresh;
-    EXPECT_TRUE(qr::locateSymbol(binary, result, &fresh));
+    qr::WorkBudget fresh = qr::WorkBudget::forImage(gray.width, gray.height);
+    EXPECT_TRUE(qr::locateSymbol(binary, result, fresh));
     EXPECT_EQ(result.bytes, "readable");
+
+    // Kept back for a later stage: spent for the stages inside, there again after.
+    qr::WorkBudget kept = qr::WorkBudget::forImage(gray.width, gray.height);
+    {
+        const qr::WorkBudget::Reserve reserve(kept, kept.remaining());
+        EXPECT_FALSE(qr::locateSymbol(binary, result, kept));
+        EXPECT_TRUE(kept.spent());
+    }
+    EXPECT_FALSE(kept.spent());
+    EXPECT_TRUE(qr::locateSymbol(binary, result, kept));
 }
 
 // Ordinary screens read exactly as without a budget, and use a twentieth of it at most.
@@ -87,11 +98,12 @@ TEST(WorkBudget, OrdinaryScreensKeepTheirResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        qr::WorkBudget budget;
+        const qr::WorkBudget full = qr::WorkBudget::forImage(c.gray.width, c.gray.height);
+        qr::WorkBudget budget = full;
         qr::DecodeResult result;
-        EXPECT_TRUE(qr::locateSymbol(qr::binarize(c.gray, 88), result, &budget));
+        EXPECT_TRUE(qr::locateSymbol(qr::binarize(c.gray, 88), result, budget));
         EXPECT_EQ(result.bytes, c.expected);
-        EXPECT_LT(qr::WorkBudget::kDecodeUnits - budget.remaining, qr::WorkBudget::kDecodeUnits / 20);
+        EXPECT_LT(full.remaining() - budget.remaining(), full.remaining() / 20);
 
         std::string decoded;
         EXPECT_TRUE(qr::decodeGray(c.gray, decoded));
