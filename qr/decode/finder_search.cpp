@@ -12,11 +12,11 @@ void confirmHit(const BinaryImage& image, FinderCentres& candidates, const int c
                 WorkBudget& budget) {
     const int total = c[0] + c[1] + c[2] + c[3] + c[4];
     // The vertical walk visits about as many pixels as the pattern is long, each a cache miss.
-    if (!budget.spend(8 + 4 * static_cast<std::int64_t>(total))) return;
+    if (!budget.spend(24 + 12 * static_cast<std::int64_t>(total))) return;
     const double cx = (end - c[4] - c[3]) - c[2] / 2.0;
     const double cy = crossCheckVertical(image, row, static_cast<int>(cx), c[2], total);
     if (cy < 0) return;
-    budget.spend(2 * candidates.add(cx, cy, total / 7.0));
+    budget.spend(4 * candidates.add(cx, cy, total / 7.0));
 }
 
 double distance(const FinderCentre& a, const FinderCentre& b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -171,7 +171,7 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
         }
         if (state == 4 && checkFinderRatios(c)) confirmHit(image, candidates, c, y, w, budget);
         // A row of few long runs costs a few words a run; the row itself a pass over its bytes.
-        budget.spend(w / 8 + 2 * runs);
+        budget.spend(w / 8 + 6 * runs);
     }
     return candidates.take();
 }

@@ -118,8 +118,8 @@ std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int m
     Candidates candidates{{}, CandidateCells(image.width, image.height)};
     const int step = image.height > 800 ? 2 : 1;
     for (int y = 0; y < image.height; y += step) {
-        // The row is walked pixel by pixel.
-        if (!budget.spend(image.width)) break;
+        // The row is walked pixel by pixel, a few steps each.
+        if (!budget.spend(4 * static_cast<std::int64_t>(image.width))) break;
         int c[5] = {0, 0, 0, 0, 0};
         int state = 0;
         const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);

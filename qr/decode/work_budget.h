@@ -11,10 +11,11 @@ namespace qr {
 class WorkBudget {
 public:
     // One unit is roughly one nanosecond of a current desktop core: a pixel thresholded, a run
-    // scanned, a candidate compared. A full-HD image gets about 0.1 s of work, a 4K one 0.35 s,
-    // an 8K one 1.35 s, whatever it shows.
-    static constexpr std::int64_t kBaseUnits = 20'000'000;
-    static constexpr std::int64_t kUnitsPerPixel = 40;
+    // scanned, a candidate compared. The base lets small selections run every pass of the
+    // harder search, enlarged too; per pixel, a full-HD image gets about 0.2 s of work, a 4K
+    // one 0.4 s, an 8K one 1.1 s, whatever it shows.
+    static constexpr std::int64_t kBaseUnits = 150'000'000;
+    static constexpr std::int64_t kUnitsPerPixel = 30;
 
     explicit WorkBudget(std::int64_t units) : remaining_(units) {}
     static WorkBudget forImage(int width, int height) {

@@ -55,7 +55,11 @@ qr::GrayImage finderGrid() {
 qr::GrayImage invertedFinderGrid(int width, int height) {
     qr::GrayImage g = blank(width, height, 0);
     for (int y = 0; y < height; y += 8)
-        for (int x = 0; x < width; x += 8) fill(g, x, y, 7, 7, 255);
+        for (int x = 0; x < width; x += 8) {
+            fill(g, x, y, 7, 7, 255);
+            fill(g, x + 1, y + 1, 5, 5, 0);
+            fill(g, x + 2, y + 2, 3, 3, 255);
+        }
     return g;
 }
 

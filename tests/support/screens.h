@@ -29,7 +29,7 @@ qr::GrayImage pageOfCodes(bool mirrored);
 // 1296 finder-like squares on a 1920 x 1080 page.
 qr::GrayImage finderGrid();
 
-// Light 7 x 7 squares on a dark ground, one every 8 pixels.
+// Light finder-like 7 x 7 squares of one pixel a module on a dark ground, one every 8 pixels.
 qr::GrayImage invertedFinderGrid(int width, int height);
 
 // Black and white squares of cell x cell pixels.
