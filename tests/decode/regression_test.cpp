@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
 #include "qr/decode/fallback_search.h"
 #include "qr/decode/finder_search.h"
+#include "qr/decode/tolerant_finders.h"
 #include "qr/decode/work_budget.h"
 #include "qr/encode/encode.h"
 #include "tests/support/screens.h"
@@ -51,6 +54,80 @@ INSTANTIATE_TEST_SUITE_P(Screens, CrowdedScreen,
                          testing::Values(CrowdedCase{"finder_grid", finderGrid},
                                          CrowdedCase{"mirrored_codes", [] { return pageOfCodes(true); }}),
                          [](const testing::TestParamInfo<CrowdedCase>& info) { return std::string(info.param.name); });
+
+// Images that once kept decodeGray busy for seconds: light finder-like squares every 8 pixels
+// on a dark ground (the finder search on the negative merged each hit with every candidate so
+// far, without a budget), and a 2-pixel checkerboard (400 comparisons a hit in the tolerant
+// search). Each now ends without a result, and the harder search stays within its budget.
+struct SlowCase {
+    const char* name;
+    qr::GrayImage (*make)();
+};
+
+void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
+
+class FormerlySlowScreen : public testing::TestWithParam<SlowCase> {};
+
+TEST_P(FormerlySlowScreen, EndsWithoutAResultWithinTheBudget) {
+    const qr::GrayImage gray = GetParam().make();
+    std::string text = "before";
+    EXPECT_FALSE(qr::decodeGray(gray, text));
+    EXPECT_EQ(text, "before");
+
+    // What the harder search charges stays within what it was given, give or take one row's work.
+    const qr::WorkBudget full = qr::WorkBudget::forImage(gray.width, gray.height);
+    qr::WorkBudget budget = full;
+    qr::DecodeResult result;
+    EXPECT_FALSE(qr::searchHarder(gray, result, budget));
+    EXPECT_GT(budget.remaining(), -full.remaining() / 100);
+}
+
+// Short inputs of texture() in tests/support/screens.h, found by the timing fuzz target.
+template <std::size_t N>
+qr::GrayImage textureOf(const std::uint8_t (&bytes)[N]) {
+    return qrtest::texture(bytes, N, 2'100'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FormerlySlowScreen,
+    testing::Values(SlowCase{"inverted_finder_grid_5249x400", [] { return qrtest::invertedFinderGrid(5249, 400); }},
+                    SlowCase{"inverted_finder_grid_1448x1448", [] { return qrtest::invertedFinderGrid(1448, 1448); }},
+                    SlowCase{"checkerboard_2px_7680x4320", [] { return qrtest::checkerboard(7680, 4320, 2); }},
+                    SlowCase{"checkerboard_2px_1920x1080", [] { return qrtest::checkerboard(1920, 1080, 2); }}),
+    [](const testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
+
+// The candidate bookkeeping grows with the hits, not with their square: the finder search on
+// the negative of an inverted finder grid (tens of thousands of candidates) and the tolerant
+// search on a checkerboard charge a few units a pixel when nothing stops them.
+TEST(WorkBudget, CandidateBookkeepingStaysLinear) {
+    struct Case {
+        const char* name;
+        qr::GrayImage gray;
+        bool negative;
+        std::size_t fewestCandidates;
+    };
+    const Case cases[] = {
+        {"finder search, negative of inverted finder grid 1448x1448", qrtest::invertedFinderGrid(1448, 1448), true, 30000},
+        {"finder search, negative of inverted finder grid 5249x400", qrtest::invertedFinderGrid(5249, 400), true, 30000},
+        {"tolerant search, checkerboard 2px 1920x1080", qrtest::checkerboard(1920, 1080, 2), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qr::GrayImage gray = c.gray;
+        if (c.negative)
+            for (std::uint8_t& p : gray.pixels) p = static_cast<std::uint8_t>(255 - p);
+        const qr::BinaryImage binary = qr::binarize(gray, 88);
+        constexpr std::int64_t kPlenty = std::int64_t{1} << 50;
+        qr::WorkBudget unbounded(kPlenty);
+        const std::int64_t pixels = static_cast<std::int64_t>(gray.pixels.size());
+        if (c.negative) {
+            EXPECT_GE(qr::findFinderCentres(binary, unbounded).size(), c.fewestCandidates);
+        } else {
+            EXPECT_FALSE(qr::findTolerantFinders(binary, 10, unbounded).empty());
+        }
+        EXPECT_LT(kPlenty - unbounded.remaining(), 40 * pixels);
+    }
+}
 
 TEST(WorkBudget, ASpentBudgetStopsTheSearchAtOnce) {
     qr::GrayImage gray = white(400, 300);
