@@ -34,7 +34,7 @@ bool findSymbol(const GrayImage& gray, DecodeResult& found) {
     WorkBudget budget = WorkBudget::forImage(gray.width, gray.height);
     bool read = false;
     {
-        const WorkBudget::Reserve harder(budget, budget.remaining() / 2);
+        const WorkBudget::Reserve harder(budget, budget.available() / 2);
         for (int percent : {88, 94, 80}) {
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
             read = locateSymbol(binarize(gray, percent), found, budget);

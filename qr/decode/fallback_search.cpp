@@ -196,7 +196,7 @@ bool darkFrame(const GrayImage& gray) {
 // triple search short (its cost grows with the cube of their number), within a quarter of
 // what is left of the budget. A scan that finds too many candidates stops there.
 bool standardSearch(const GrayImage& image, DecodeResult& result, WorkBudget& work) {
-    const WorkBudget::Reserve rest(work, work.remaining() - work.remaining() / 4);
+    const WorkBudget::Reserve rest(work, work.available() - work.available() / 4);
     for (int percent : {88, 94, 80}) {
         if (!work.spend(passCost(image, 1))) return false;
         const BinaryImage binary = binarize(image, percent);

@@ -1,5 +1,6 @@
 #include "qr/decode/finder_search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,14 @@ void confirmHit(const BinaryImage& image, FinderCentres& candidates, const int c
 }
 
 double distance(const FinderCentre& a, const FinderCentre& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The most candidates the triple search takes: what the budget can afford a distance table for,
+// and a table of at most 4 bytes a pixel (noise gives a candidate every few pixels).
+std::size_t tableLimit(const BinaryImage& image, const WorkBudget& budget) {
+    const double pixels = static_cast<double>(image.width) * static_cast<double>(image.height);
+    const double affordable = std::sqrt(static_cast<double>(budget.available()) / 16);
+    return static_cast<std::size_t>(std::min(affordable, std::max(256.0, std::sqrt(pixels / 2))));
+}
 
 }  // namespace
 
@@ -179,8 +188,7 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
 bool readFinderTriples(const BinaryImage& image, const std::vector<FinderCentre>& list, DecodeResult& result,
                        WorkBudget& budget) {
     const std::size_t n = list.size();
-    if (n < 3 || budget.spent()) return false;
-    // Charged by its size too, so the table never outgrows a few times a large image.
+    if (n < 3 || n > tableLimit(image, budget)) return false;
     if (!budget.spend(16 * static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n))) return false;
     std::vector<double> distances(n * n);
     for (std::size_t i = 0; i < n; ++i)
@@ -209,7 +217,12 @@ bool readFinderTriples(const BinaryImage& image, const std::vector<FinderCentre>
 }
 
 bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget) {
-    return readFinderTriples(image, findFinderCentres(image, budget), result, budget);
+    // More candidates than the triple search takes are never used, so the scan stops there and
+    // the search takes those first seen.
+    const std::size_t limit = tableLimit(image, budget);
+    std::vector<FinderCentre> list = findFinderCentres(image, budget, limit);
+    if (list.size() > limit) list.resize(limit);
+    return readFinderTriples(image, list, result, budget);
 }
 
 }  // namespace qr

@@ -44,11 +44,14 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
                                             std::size_t stopAbove = std::numeric_limits<std::size_t>::max());
 
 // Reads the first triple of these candidates that decodes. The distance table, every triple and
-// every grid attempt are charged, and a spent budget ends the search with false.
+// every grid attempt are charged, and a spent budget ends the search with false. More candidates
+// than the budget can afford a distance table for, or than a table of 4 bytes a pixel holds,
+// give false at once.
 bool readFinderTriples(const BinaryImage& image, const std::vector<FinderCentre>& candidates, DecodeResult& result,
                        WorkBudget& budget);
 
-// findFinderCentres, then readFinderTriples. result is replaced only on success.
+// findFinderCentres, stopped at the candidates readFinderTriples takes, then readFinderTriples.
+// result is replaced only on success.
 bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget);
 
 }  // namespace qr

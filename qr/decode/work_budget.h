@@ -30,6 +30,8 @@ public:
     }
     bool spent() const { return remaining_ < floor_; }
     std::int64_t remaining() const { return remaining_; }
+    // What the stages running now may still spend, without what is kept back for later ones.
+    std::int64_t available() const { return remaining_ > floor_ ? remaining_ - floor_ : 0; }
 
     // Keeps units back from the stages run while it lives: they see the budget spent once only
     // that much is left, and the stages after them still get it.
