@@ -34,7 +34,6 @@ constexpr std::int64_t kFrameCost = 1;
 constexpr std::int64_t kInvertCost = 1;
 constexpr std::int64_t kEnlargeCost = 6;
 
-// What a pass over every pixel costs, in work units a pixel.
 std::int64_t passCost(const GrayImage& gray, std::int64_t unitsPerPixel) {
     return unitsPerPixel * static_cast<std::int64_t>(gray.width) * gray.height;
 }
