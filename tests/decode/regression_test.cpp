@@ -82,12 +82,6 @@ TEST_P(FormerlySlowScreen, EndsWithoutAResultWithinTheBudget) {
     EXPECT_GT(budget.remaining(), -full.remaining() / 100);
 }
 
-// Short inputs of texture() in tests/support/screens.h, found by the timing fuzz target.
-template <std::size_t N>
-qr::GrayImage textureOf(const std::uint8_t (&bytes)[N]) {
-    return qrtest::texture(bytes, N, 2'100'000);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Screens, FormerlySlowScreen,
     testing::Values(SlowCase{"inverted_finder_grid_5249x400", [] { return qrtest::invertedFinderGrid(5249, 400); }},
