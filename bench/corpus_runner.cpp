@@ -134,8 +134,9 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, zbar::zba
         decoders.push_back({"before", [](const Grey& image, bool, std::string& text) {
                                 if (image.width < 21 || image.height < 21) return false;
                                 qr::DecodeResult result;
+                                qr::WorkBudget budget = qr::WorkBudget::forImage(image.width, image.height);
                                 for (int percent : {88, 94, 80})
-                                    if (qr::locateSymbol(qr::binarize(image.tesmo, percent), result)) {
+                                    if (qr::locateSymbol(qr::binarize(image.tesmo, percent), result, budget)) {
                                         text = result.bytes;
                                         return true;
                                     }

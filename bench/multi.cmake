@@ -1,5 +1,5 @@
 # decodeAllSymbols on a 4K screen with ten codes, against zxing-cpp 3.1.1's ReadBarcodes when its
-# source and build folders are given (built as /work/shared/peers/README.md says; never linked
+# source and build folders are given (built as ../shared/peers/README.md says; never linked
 # into tesmo itself).
 set(TESMO_ZXING3_SOURCE "" CACHE PATH "zxing-cpp 3.1.1 source folder, for multi_bench")
 set(TESMO_ZXING3_BUILD "" CACHE PATH "zxing-cpp 3.1.1 build folder holding core/libZXing.a")

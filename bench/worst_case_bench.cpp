@@ -1,15 +1,21 @@
 // decodeGray on adversarial but realistic screen content: how long one drag can keep the
 // window waiting, and how much memory an 8K region needs.
-// Every image is generated here; the times are per image (one decodeGray call).
+// Every image is generated here; the times are per image (one decodeGray call). The adversarial
+// families run at 2, 8 and 33 megapixels, and a closing table gives, per size, the worst median
+// time and the peak memory per megapixel (run with --benchmark_repetitions=N for medians).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qr/decode/decode.h"
@@ -62,9 +68,11 @@ struct Rng {
 };
 
 using qrtest::blank;
+using qrtest::checkerboard;
 using qrtest::drawSymbol;
 using qrtest::fill;
 using qrtest::finderGrid;
+using qrtest::noise;
 using qrtest::pageOfCodes;
 
 // Rows of glyph-like strokes, as text on a screen: each glyph a few 1-2 pixel bars in an 8 x 14 cell.
@@ -82,21 +90,6 @@ void drawText(qr::GrayImage& g, int x0, int y0, int w, int h, Rng& rng) {
             }
             x += 8;
         }
-}
-
-qr::GrayImage checkerboard(int cell) {
-    qr::GrayImage g = blank(1920, 1080);
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) g.pixels[static_cast<std::size_t>(y) * g.width + x] = ((x / cell + y / cell) % 2) ? 0 : 255;
-    return g;
-}
-
-qr::GrayImage noise(int width, int height, int block) {
-    qr::GrayImage g = blank(width, height);
-    Rng rng{12345};
-    for (int y = 0; y < height; y += block)
-        for (int x = 0; x < width; x += block) fill(g, x, y, block, block, rng.below(2) ? 0 : 255);
-    return g;
 }
 
 qr::GrayImage stripes(int period) {
@@ -142,16 +135,35 @@ qr::GrayImage oneCodeScreen() {
     return g;
 }
 
-void measure(benchmark::State& state, const std::function<qr::GrayImage()>& make) {
+// Every run's time and peak, by benchmark name, for the closing table.
+struct Runs {
+    std::vector<double> seconds;
+    std::size_t peak = 0;
+    std::size_t pixels = 0;
+    std::string size;  // the size class, empty for the screens outside the table
+};
+std::map<std::string, Runs>& allRuns() {
+    static std::map<std::string, Runs> runs;
+    return runs;
+}
+
+void measure(benchmark::State& state, const std::string& name, const std::string& size,
+             const std::function<qr::GrayImage()>& make) {
     const qr::GrayImage image = make();
     bool ok = false;
     std::size_t peak = 0;
+    Runs& runs = allRuns()[name];
+    runs.size = size;
+    runs.pixels = image.pixels.size();
     for (auto _ : state) {
         std::string text;
         const std::size_t before = liveBytes.load();
         peakBytes.store(before);
+        const auto start = std::chrono::steady_clock::now();
         ok = qr::decodeGray(image, text);
+        runs.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         peak = peakBytes.load() - before;
+        runs.peak = std::max(runs.peak, peak);
         benchmark::DoNotOptimize(text.data());
     }
     state.counters["decoded"] = ok ? 1 : 0;
@@ -159,26 +171,113 @@ void measure(benchmark::State& state, const std::function<qr::GrayImage()>& make
     state.counters["peak_bytes_per_pixel"] = static_cast<double>(peak) / static_cast<double>(image.pixels.size());
 }
 
-#define WORST_CASE(name, ...)                                                              \
-    BENCHMARK_CAPTURE(measure, name, [] { return __VA_ARGS__; })                           \
-        ->Unit(benchmark::kMillisecond)                                                    \
-        ->Iterations(1)
+void add(const std::string& name, const std::string& size, std::function<qr::GrayImage()> make) {
+    benchmark::RegisterBenchmark(name.c_str(), [name, size, make](benchmark::State& state) { measure(state, name, size, make); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+}
 
-WORST_CASE(one_code_screen_1920x1080, oneCodeScreen());
-WORST_CASE(page_of_84_codes_1920x1080, pageOfCodes(false));
-WORST_CASE(page_of_84_mirrored_codes_1920x1080, pageOfCodes(true));
-WORST_CASE(finder_grid_1296_1920x1080, finderGrid());
-WORST_CASE(checkerboard_4px_1920x1080, checkerboard(4));
-WORST_CASE(checkerboard_1px_1920x1080, checkerboard(1));
-WORST_CASE(noise_1px_1920x1080, noise(1920, 1080, 1));
-WORST_CASE(noise_3px_1920x1080, noise(1920, 1080, 3));
-WORST_CASE(noise_2px_7680x4320, noise(7680, 4320, 2));
-WORST_CASE(stripes_2px_1920x1080, stripes(2));
-WORST_CASE(stripes_6px_1920x1080, stripes(6));
-WORST_CASE(screenshot_7680x4320, screenshot8k(false));
-WORST_CASE(screenshot_with_code_7680x4320, screenshot8k(true));
-WORST_CASE(strip_8000x21, strip());
+qr::GrayImage textureOf(const std::vector<std::uint8_t>& bytes, int width, int height) {
+    std::vector<std::uint8_t> input = bytes;
+    // texture() takes at most 4096 a side; wider images repeat it.
+    const int w = std::min(width, 4096), h = std::min(height, 4096);
+    input[0] = static_cast<std::uint8_t>((w - 21) & 0xFF), input[1] = static_cast<std::uint8_t>((w - 21) >> 8);
+    input[2] = static_cast<std::uint8_t>((h - 21) & 0xFF), input[3] = static_cast<std::uint8_t>((h - 21) >> 8);
+    const qr::GrayImage piece = qrtest::texture(input.data(), input.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    qr::GrayImage g = blank(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                piece.pixels[static_cast<std::size_t>(y % piece.height) * static_cast<std::size_t>(piece.width) + static_cast<std::size_t>(x % piece.width)];
+    return g;
+}
+
+// Tiled textures in texture()'s layout (the size bytes are set per image): a finder-like tile,
+// a sheared stripe tile, and a tile crossed with a checkerboard and noise.
+const std::vector<std::uint8_t> kFinderTile = {0, 0, 0, 0, 0, 255, 7, 7, 0, 0, 0, 0,
+                                               0xFE, 0x82, 0xBA, 0xBA, 0xBA, 0x82, 0xFE, 0x00};
+const std::vector<std::uint8_t> kShearedTile = {0, 0, 0, 0, 20, 230, 6, 1, 1 | (1 << 3), 0, 0, 0, 0xE4};
+const std::vector<std::uint8_t> kCrossedTile = {0, 0, 0, 0, 0, 255, 4, 4, 1, 2 | 4, 5, 24, 0x96, 0x69};
+
+// family_WxH (built with snprintf: g++ 12 warns wrongly about chained string concatenation).
+std::string named(const std::string& family, int width, int height) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%s_%dx%d", family.c_str(), width, height);
+    return buffer;
+}
+
+void registerAll() {
+    add("one_code_screen_1920x1080", "", oneCodeScreen);
+    add("page_of_84_codes_1920x1080", "", [] { return pageOfCodes(false); });
+    add("page_of_84_mirrored_codes_1920x1080", "", [] { return pageOfCodes(true); });
+    add("finder_grid_1296_1920x1080", "", finderGrid);
+    add("stripes_2px_1920x1080", "", [] { return stripes(2); });
+    add("stripes_6px_1920x1080", "", [] { return stripes(6); });
+    add("screenshot_7680x4320", "", [] { return screenshot8k(false); });
+    add("screenshot_with_code_7680x4320", "", [] { return screenshot8k(true); });
+    add("strip_8000x21", "", strip);
+    // The reviewer's inverted finder grids (about 2 MP each).
+    add("inverted_finder_grid_5249x400", "2 MP", [] { return qrtest::invertedFinderGrid(5249, 400); });
+    add("inverted_finder_grid_1448x1448", "2 MP", [] { return qrtest::invertedFinderGrid(1448, 1448); });
+
+    const struct {
+        const char* size;
+        int width, height;
+    } sizes[] = {{"2 MP", 1920, 1080}, {"8 MP", 3840, 2160}, {"33 MP", 7680, 4320}};
+    for (const auto& s : sizes) {
+        const int w = s.width, h = s.height;
+        add(named("inverted_finder_grid", w, h), s.size, [w, h] { return qrtest::invertedFinderGrid(w, h); });
+        for (int cell = 1; cell <= 8; ++cell) {
+            char family[32];
+            std::snprintf(family, sizeof family, "checkerboard_%dpx", cell);
+            add(named(family, w, h), s.size, [w, h, cell] { return checkerboard(w, h, cell); });
+        }
+        add(named("texture_finder_tile", w, h), s.size, [w, h] { return textureOf(kFinderTile, w, h); });
+        add(named("texture_sheared", w, h), s.size, [w, h] { return textureOf(kShearedTile, w, h); });
+        add(named("texture_crossed", w, h), s.size, [w, h] { return textureOf(kCrossedTile, w, h); });
+        add(named("noise_1px", w, h), s.size, [w, h] { return noise(w, h, 1); });
+        add(named("noise_2px", w, h), s.size, [w, h] { return noise(w, h, 2); });
+        add(named("noise_3px", w, h), s.size, [w, h] { return noise(w, h, 3); });
+        add(named("many_codes", w, h), s.size, [w, h] { return qrtest::manyCodes(w, h); });
+    }
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Per size class: the slowest family by median time, and the largest peak per megapixel.
+void printTable() {
+    std::printf("\n%-6s %6s %10s %10s  %-40s %12s  %-40s\n", "size", "cases", "worst ms", "ms/MP", "slowest",
+                "peak MB/MP", "largest peak");
+    for (const char* size : {"2 MP", "8 MP", "33 MP"}) {
+        int cases = 0;
+        double worst = -1, worstPerMp = 0, peakPerMp = -1;
+        std::string slowest, largest;
+        for (const auto& [name, runs] : allRuns()) {
+            if (runs.size != size || runs.seconds.empty()) continue;
+            ++cases;
+            const double mp = static_cast<double>(runs.pixels) / 1e6;
+            const double t = median(runs.seconds);
+            if (t > worst) worst = t, worstPerMp = 1000 * t / mp, slowest = name;
+            const double p = static_cast<double>(runs.peak) / 1e6 / mp;
+            if (p > peakPerMp) peakPerMp = p, largest = name;
+        }
+        if (cases) std::printf("%-6s %6d %10.1f %10.1f  %-40s %12.2f  %-40s\n", size, cases, 1000 * worst, worstPerMp,
+                               slowest.c_str(), peakPerMp, largest.c_str());
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    printTable();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -119,6 +119,12 @@ int main(int argc, char** argv) {
     put("fuzz_decode_gray", "v2_scale2_upside_down", render(symbolFor(pseudoRandomText(20, 6)), 2, 2));
     put("fuzz_decode_gray", "v4_scale2", render(symbolFor("https://example.com/a/fairly/long/path"), 2, 3));
     put("fuzz_decode_gray", "v7_scale2", render(symbolFor(pseudoRandomText(130, 7)), 2, 0));
+    // Timing seeds in the texture layout of tests/support/screens.h: plain full-HD tilings, no
+    // finder-like content, for the fuzzer to grow from.
+    put("fuzz_decode_timing", "blank", {});
+    put("fuzz_decode_timing", "stripes_1920x1080", {0x6B, 0x07, 0x23, 0x04, 0, 255, 1, 0, 0, 0, 0, 0, 0x80});
+    put("fuzz_decode_timing", "checkerboard_3px_1920x1080", {0x6B, 0x07, 0x23, 0x04, 0, 255, 1, 1, 2, 0, 0, 0, 0x90});
+    put("fuzz_decode_timing", "grey_noise_640x480", {0x6B, 0x02, 0xCB, 0x01, 90, 160, 0, 0, 0, 4, 0, 128});
     put("fuzz_decode_gray", "too_narrow", fuzzinput::writeImage(20, 64, std::vector<std::uint8_t>(20 * 64, 128)));
 
     // readSymbol: module grids straight from the encoder, with and without version information.

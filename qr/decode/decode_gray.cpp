@@ -28,16 +28,22 @@ namespace {
 bool findSymbol(const GrayImage& gray, DecodeResult& found) {
     if (gray.width < 21 || gray.height < 21) return false;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
-    // One budget for the three thresholds: content that would keep the triple search busy for
-    // seconds (a page of unreadable codes, a grid of finder-like squares) ends it with no result.
-    WorkBudget budget;
+    // One budget for the whole call, sized by the image: content that would keep a search busy
+    // for seconds (a page of unreadable codes, a grid of finder-like squares, a fine texture)
+    // ends it with no result. The standard search may use half, so that the harder one still
+    // runs after it has met such content.
+    WorkBudget budget = WorkBudget::forImage(gray.width, gray.height);
     bool read = false;
-    for (int percent : {88, 94, 80}) {
-        read = locateSymbol(binarize(gray, percent), found, &budget);
-        if (read || budget.spent()) break;
+    {
+        const WorkBudget::Reserve harder(budget, budget.available() / 2);
+        for (int percent : {88, 94, 80}) {
+            if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
+            read = locateSymbol(binarize(gray, percent), found, budget);
+            if (read || budget.spent()) break;
+        }
     }
     // Only when the standard search found nothing: inverted, blurred, tiny, skewed symbols.
-    return read || searchHarder(gray, found);
+    return read || searchHarder(gray, found, budget);
 }
 
 }  // namespace
@@ -51,7 +57,7 @@ bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions
 }
 
 std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options) {
-    WorkBudget budget;
+    WorkBudget budget = WorkBudget::forImage(gray.width, gray.height);
     std::vector<DecodeResult> results = findAllSymbols(gray, budget);
     for (DecodeResult& result : results) convertText(result, options);
     sortInReadingOrder(results);

@@ -25,6 +25,19 @@ constexpr std::size_t kLargestTwoPolarity = 2'100'000;  // a full-HD screen
 // Symbols with modules of one or two pixels are enlarged before a last search.
 constexpr int kEnlargeBelow = 400;
 
+// What the passes over every pixel cost, in work units a pixel (as measured at -O2).
+constexpr std::int64_t kSumsCost = 2;
+constexpr std::int64_t kLocalMeanCost = 3;
+constexpr std::int64_t kGlobalCost = 2;
+constexpr std::int64_t kSmoothCost = 4;
+constexpr std::int64_t kFrameCost = 1;
+constexpr std::int64_t kInvertCost = 1;
+constexpr std::int64_t kEnlargeCost = 6;
+
+std::int64_t passCost(const GrayImage& gray, std::int64_t unitsPerPixel) {
+    return unitsPerPixel * static_cast<std::int64_t>(gray.width) * gray.height;
+}
+
 GrayImage invert(const GrayImage& gray) {
     GrayImage out = gray;
     for (std::uint8_t& p : out.pixels) p = static_cast<std::uint8_t>(255 - p);
@@ -144,9 +157,13 @@ std::vector<Triple> rankTriples(const std::vector<FinderCandidate>& c) {
 
 // Each thresholded image gets its share of the budget, so that false finders in one
 // (text in the negative of a page) cannot starve the others.
-bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, DecodeResult& result) {
-    const std::vector<FinderCandidate> candidates = findTolerantFinders(binary, kCandidates);
-    if (candidates.size() < 3) return false;
+bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, WorkBudget& work, DecodeResult& result) {
+    const std::vector<FinderCandidate> candidates = findTolerantFinders(binary, kCandidates, work);
+    if (candidates.size() < 3 || work.spent()) return false;
+    // At most 120 triples of 10 candidates.
+    if (!work.spend(100 * static_cast<std::int64_t>(candidates.size()) * static_cast<std::int64_t>(candidates.size()) *
+                    static_cast<std::int64_t>(candidates.size())))
+        return false;
     int share = std::min(budget, kGridsPerImage);
     budget -= share;
     for (const Triple& t : rankTriples(candidates)) {
@@ -154,7 +171,7 @@ bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, 
         --share;  // the side search samples modules too
         if (readPerspectiveSymbol(view, binary, candidates[static_cast<std::size_t>(t.corner)],
                                   candidates[static_cast<std::size_t>(t.column)],
-                                  candidates[static_cast<std::size_t>(t.row)], share, result))
+                                  candidates[static_cast<std::size_t>(t.row)], share, work, result))
             return true;
     }
     budget += share;
@@ -175,14 +192,15 @@ bool darkFrame(const GrayImage& gray) {
 }
 
 // The standard thresholds and finder search on the negative, where few candidates keep the
-// triple search short (its cost grows with the cube of their number), within a quarter of the
-// standard search's work budget.
-bool standardSearch(const GrayImage& image, DecodeResult& result) {
-    WorkBudget work;
-    work.remaining = WorkBudget::kDecodeUnits / 4;
+// triple search short (its cost grows with the cube of their number), within a quarter of
+// what is left of the budget. A scan that finds too many candidates stops there.
+bool standardSearch(const GrayImage& image, DecodeResult& result, WorkBudget& work) {
+    const WorkBudget::Reserve rest(work, work.available() - work.available() / 4);
     for (int percent : {88, 94, 80}) {
+        if (!work.spend(passCost(image, 1))) return false;
         const BinaryImage binary = binarize(image, percent);
-        if (findFinderCentres(binary).size() <= kStandardCandidates && locateSymbol(binary, result, &work)) return true;
+        const std::vector<FinderCentre> candidates = findFinderCentres(binary, work, kStandardCandidates);
+        if (candidates.size() <= kStandardCandidates && readFinderTriples(binary, candidates, result, work)) return true;
         if (work.spent()) return false;
     }
     return false;
@@ -192,34 +210,39 @@ bool standardSearch(const GrayImage& image, DecodeResult& result) {
 // for whole screens, which it passes over a dozen times otherwise.
 enum class Effort { Full, NoSmoothing, OnePolarity, Enlarged };
 
-bool searchOne(const GrayImage& image, Effort effort, int& budget, DecodeResult& result) {
+bool searchOne(const GrayImage& image, Effort effort, int& budget, WorkBudget& work, DecodeResult& result) {
+    if (!work.spend(passCost(image, kSumsCost + kLocalMeanCost))) return false;
     const GreySums table = buildGreySums(image);
     const GreyView view{image, table};
     const int radius = std::clamp(std::min(image.width, image.height) / 6, 8, 200);
-    if (searchBinary(view, belowLocalMean(image, table, radius), budget, result)) return true;
+    if (searchBinary(view, belowLocalMean(image, table, radius), budget, work, result)) return true;
     if (effort == Effort::OnePolarity) return false;
-    if (searchBinary(view, belowGlobal(image), budget, result)) return true;
+    if (!work.spend(passCost(image, kGlobalCost))) return false;
+    if (searchBinary(view, belowGlobal(image), budget, work, result)) return true;
     if (effort != Effort::Full) return false;
+    if (!work.spend(passCost(image, kSmoothCost + kSumsCost + kLocalMeanCost))) return false;
     const GrayImage soft = smooth(image, table);
     const GreySums softTable = buildGreySums(soft);
-    return searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, result);
+    return searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, work, result);
 }
 
 // Light-on-dark symbols are read from the negative; first when the frame is dark.
-bool searchBothPolarities(const GrayImage& gray, Effort effort, int& budget, DecodeResult& result) {
+bool searchBothPolarities(const GrayImage& gray, Effort effort, int& budget, WorkBudget& work, DecodeResult& result) {
+    if (!work.spend(passCost(gray, kFrameCost))) return false;
     const bool negativeFirst = darkFrame(gray);
     const bool standard = effort == Effort::Full || effort == Effort::NoSmoothing;
-    if (!negativeFirst && searchOne(gray, effort, budget, result)) return true;
+    if (!negativeFirst && searchOne(gray, effort, budget, work, result)) return true;
     if (effort == Effort::OnePolarity && !negativeFirst) return false;
+    if (!work.spend(passCost(gray, kInvertCost))) return false;
     const GrayImage negative = invert(gray);
-    if (standard && standardSearch(negative, result)) return true;
-    if (searchOne(negative, effort, budget, result)) return true;
-    return negativeFirst && effort != Effort::OnePolarity && searchOne(gray, effort, budget, result);
+    if (standard && standardSearch(negative, result, work)) return true;
+    if (searchOne(negative, effort, budget, work, result)) return true;
+    return negativeFirst && effort != Effort::OnePolarity && searchOne(gray, effort, budget, work, result);
 }
 
 }  // namespace
 
-bool searchHarder(const GrayImage& gray, DecodeResult& result) {
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& work) {
     if (gray.width < 21 || gray.height < 21) return false;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
     const std::size_t pixels = gray.pixels.size();
@@ -227,10 +250,13 @@ bool searchHarder(const GrayImage& gray, DecodeResult& result) {
                           : pixels <= kLargestTwoPolarity ? Effort::NoSmoothing
                                                          : Effort::OnePolarity;
     int budget = kGridBudget;
-    if (searchBothPolarities(gray, effort, budget, result)) return true;
+    if (work.spent()) return false;
+    if (searchBothPolarities(gray, effort, budget, work, result)) return true;
     if (std::max(gray.width, gray.height) < kEnlargeBelow) {
         budget = std::max(budget, kGridBudget / 3);
-        if (searchBothPolarities(enlarge(gray), Effort::Enlarged, budget, result)) {
+        // Four output pixels a pixel, each a bilinear sample.
+        if (!work.spend(passCost(gray, 4 * kEnlargeCost))) return false;
+        if (searchBothPolarities(enlarge(gray), Effort::Enlarged, budget, work, result)) {
             // Corners were found in the enlarged image.
             for (PixelPoint& corner : result.corners) corner = {corner.x / 2, corner.y / 2};
             return true;

@@ -1,5 +1,6 @@
 #include "qr/decode/finder_search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -8,18 +9,26 @@
 namespace qr {
 namespace {
 
-void confirmHit(const BinaryImage& image, std::vector<FinderCentre>& candidates, const int c[5], int row, int end,
-                WorkBudget* budget) {
+void confirmHit(const BinaryImage& image, FinderCentres& candidates, const int c[5], int row, int end,
+                WorkBudget& budget) {
     const int total = c[0] + c[1] + c[2] + c[3] + c[4];
-    // The vertical walk and the merge with every earlier candidate.
-    if (budget && !budget->spend(total + static_cast<std::int64_t>(candidates.size()))) return;
+    // The vertical walk visits about as many pixels as the pattern is long, each a cache miss.
+    if (!budget.spend(24 + 12 * static_cast<std::int64_t>(total))) return;
     const double cx = (end - c[4] - c[3]) - c[2] / 2.0;
     const double cy = crossCheckVertical(image, row, static_cast<int>(cx), c[2], total);
     if (cy < 0) return;
-    addFinderCentre(candidates, cx, cy, total / 7.0);
+    budget.spend(4 * candidates.add(cx, cy, total / 7.0));
 }
 
 double distance(const FinderCentre& a, const FinderCentre& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The most candidates the triple search takes: what the budget can afford a distance table for,
+// and a table of at most 4 bytes a pixel (noise gives a candidate every few pixels).
+std::size_t tableLimit(const BinaryImage& image, const WorkBudget& budget) {
+    const double pixels = static_cast<double>(image.width) * static_cast<double>(image.height);
+    const double affordable = std::sqrt(static_cast<double>(budget.available()) / 16);
+    return static_cast<std::size_t>(std::min(affordable, std::max(256.0, std::sqrt(pixels / 2))));
+}
 
 }  // namespace
 
@@ -81,16 +90,25 @@ double crossCheckVertical(const BinaryImage& image, int row, int column, int max
     return (y - s[4] - s[3]) - s[2] / 2.0;
 }
 
-void addFinderCentre(std::vector<FinderCentre>& candidates, double x, double y, double moduleSize) {
+std::int64_t FinderCentres::add(double x, double y, double moduleSize) {
     const double reach = 2.5 * moduleSize;
-    for (FinderCentre& f : candidates)
-        if (std::abs(f.x - x) < reach && std::abs(f.y - y) < reach) {
-            f.x = (f.x + x) / 2;
-            f.y = (f.y + y) / 2;
-            f.moduleSize = (f.moduleSize + moduleSize) / 2;
-            return;
-        }
-    candidates.push_back({x, y, moduleSize});
+    int first = -1;
+    const std::int64_t work = cells_.forEachNear(x, y, reach, [&](int i) {
+        const FinderCentre& f = list_[static_cast<std::size_t>(i)];
+        if ((first < 0 || i < first) && std::abs(f.x - x) < reach && std::abs(f.y - y) < reach) first = i;
+    });
+    if (first < 0) {
+        list_.push_back({x, y, moduleSize});
+        cells_.insert(x, y);
+        return work + 1;
+    }
+    FinderCentre& f = list_[static_cast<std::size_t>(first)];
+    const double fromX = f.x, fromY = f.y;
+    f.x = (f.x + x) / 2;
+    f.y = (f.y + y) / 2;
+    f.moduleSize = (f.moduleSize + moduleSize) / 2;
+    cells_.move(first, fromX, fromY, f.x, f.y);
+    return work + 1;
 }
 
 namespace {
@@ -126,18 +144,20 @@ int runLength(const std::uint8_t* row, int x, int width) {
 
 }  // namespace
 
-std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget* budget) {
-    std::vector<FinderCentre> candidates;
+std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget& budget, std::size_t stopAbove) {
     const int w = image.width, h = image.height;
+    FinderCentres candidates(w, h);
     const int step = h > 400 ? 2 : 1;
     for (int y = 0; y < h; y += step) {
-        if (budget && budget->spent()) break;
+        if (budget.spent() || candidates.list().size() > stopAbove) break;
         const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         int c[5] = {0, 0, 0, 0, 0};
         int state = 0;
+        std::int64_t runs = 0;
         // Whole runs at once; the counters end up as a pixel-by-pixel walk would leave them.
         for (int x = 0; x < w;) {
             const int length = runLength(row, x, w);
+            ++runs;
             if (row[x]) {
                 if (state == 1 || state == 3) ++state;
                 c[state] += length;
@@ -159,24 +179,24 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
             x += length;
         }
         if (state == 4 && checkFinderRatios(c)) confirmHit(image, candidates, c, y, w, budget);
+        // A row of few long runs costs a few words a run; the row itself a pass over its bytes.
+        budget.spend(w / 8 + 6 * runs);
     }
-    return candidates;
+    return candidates.take();
 }
 
-bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget* budget) {
-    const std::vector<FinderCentre> list = findFinderCentres(image, budget);
+bool readFinderTriples(const BinaryImage& image, const std::vector<FinderCentre>& list, DecodeResult& result,
+                       WorkBudget& budget) {
     const std::size_t n = list.size();
-    if (n < 3) return false;
-    // Charged by its size too, so the table never outgrows a few times a large image (at most
-    // about 2500 candidates, 50 MB).
-    if (budget && !budget->spend(16 * static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n))) return false;
+    if (n < 3 || n > tableLimit(image, budget)) return false;
+    if (!budget.spend(16 * static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n))) return false;
     std::vector<double> distances(n * n);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j) distances[i * n + j] = distance(list[i], list[j]);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
             for (std::size_t k = j + 1; k < n; ++k) {
-                if (budget && !budget->spend(1)) return false;
+                if (!budget.spend(2)) return false;
                 const double dij = distances[i * n + j], djk = distances[j * n + k], dik = distances[i * n + k];
                 const FinderCentre *a, *b, *c;
                 double ab, ac;
@@ -194,6 +214,15 @@ bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget* bu
                 if (sampleGrid(image, *a, bIsColumn ? *b : *c, bIsColumn ? *c : *b, result, budget)) return true;
             }
     return false;
+}
+
+bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget) {
+    // More candidates than the triple search takes are never used, so the scan stops there and
+    // the search takes those first seen.
+    const std::size_t limit = tableLimit(image, budget);
+    std::vector<FinderCentre> list = findFinderCentres(image, budget, limit);
+    if (list.size() > limit) list.resize(limit);
+    return readFinderTriples(image, list, result, budget);
 }
 
 }  // namespace qr

@@ -1,9 +1,13 @@
 #pragma once
 // Finder-pattern search in a binary image and the choice of finder triples.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "qr/decode/binarize.h"
+#include "qr/decode/candidate_cells.h"
 #include "qr/decode/grid_sampling.h"
 #include "qr/decode/work_budget.h"
 
@@ -16,17 +20,38 @@ bool checkFinderRatios(const int counts[5]);
 // Returns the centre row, or -1 when the column shows no finder pattern of similar size.
 double crossCheckVertical(const BinaryImage& image, int row, int column, int maxCount, int total);
 
-// Merges a confirmed hit into the first nearby candidate, or appends it.
-void addFinderCentre(std::vector<FinderCentre>& candidates, double x, double y, double moduleSize);
+// Confirmed hits of one image merged into candidates, in order of first sighting.
+class FinderCentres {
+public:
+    FinderCentres(int width, int height) : cells_(width, height) {}
 
-// Candidates in order of first sighting, from the row scan of one binary image.
-// With a budget, each confirmed hit is charged for the candidates it is compared with, and the
-// scan stops once the budget is spent.
-std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget* budget = nullptr);
+    // Merges a hit into the first candidate closer than 2.5 of its modules on both axes, or
+    // appends it. Returns the work done: the cells and candidates looked at.
+    std::int64_t add(double x, double y, double moduleSize);
 
-// Searches one binary image and reads the first triple that decodes. result is replaced only on success.
-// With a budget, the distance table, every triple and every grid attempt are charged, and a spent
-// budget ends the search with false.
-bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget* budget = nullptr);
+    const std::vector<FinderCentre>& list() const { return list_; }
+    std::vector<FinderCentre> take() { return std::move(list_); }
+
+private:
+    std::vector<FinderCentre> list_;
+    CandidateCells cells_;
+};
+
+// Candidates in order of first sighting, from the row scan of one binary image. Every run, hit
+// and merge is charged; the scan stops once the budget is spent, or once it has found more than
+// stopAbove candidates.
+std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget& budget,
+                                            std::size_t stopAbove = std::numeric_limits<std::size_t>::max());
+
+// Reads the first triple of these candidates that decodes. The distance table, every triple and
+// every grid attempt are charged, and a spent budget ends the search with false. More candidates
+// than the budget can afford a distance table for, or than a table of 4 bytes a pixel holds,
+// give false at once.
+bool readFinderTriples(const BinaryImage& image, const std::vector<FinderCentre>& candidates, DecodeResult& result,
+                       WorkBudget& budget);
+
+// findFinderCentres, stopped at the candidates readFinderTriples takes, then readFinderTriples.
+// result is replaced only on success.
+bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget);
 
 }  // namespace qr

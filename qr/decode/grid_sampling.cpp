@@ -142,7 +142,7 @@ int formatAt(const BinaryImage& image, double ox, double oy, double ux, double u
 }  // namespace
 
 bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
-                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget* budget) {
+                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget& budget) {
     const int first = estimateSide(corner, columnFinder, rowFinder);
     const int sides[3] = {first, first - 4, first + 4};
     ModuleGrid grid;
@@ -159,7 +159,7 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
             // finders exchanged. Nearly half of all words lie within 3 bits of a format code, so that
             // second look takes a closer match.
             for (bool mirrored : {false, true}) {
-                if (budget && !budget->spend(16)) return false;
+                if (!budget.spend(16)) return false;
                 const double cx = mirrored ? vx : ux, cy = mirrored ? vy : uy;
                 const double rx = mirrored ? ux : vx, ry = mirrored ? uy : vy;
                 // The reader rejects a grid whose format cells match no format code, so those fifteen
@@ -170,7 +170,7 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
                 if (format < 0) continue;
 
                 // A sampled cell and its share of the reading cost several units: the pixel reads miss the cache.
-                if (budget && !budget->spend(4 * static_cast<std::int64_t>(side) * side)) return false;
+                if (!budget.spend(4 * static_cast<std::int64_t>(side) * side)) return false;
                 frame.set(side, ox, oy, cx, cy, rx, ry, image.width, image.height);
 
                 // A grid with a module outside the image is never read.

@@ -20,9 +20,9 @@ int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, c
 
 // Samples one pixel per module, at its centre. Tries sides K0, K0 - 4, K0 + 4 and shifts
 // 0, -0.25, +0.25 pixel; stops at the first grid
-// that reads. result is replaced only on success, corners included. With a budget, every attempt is charged and a
+// that reads. result is replaced only on success, corners included. Every attempt is charged, and a
 // spent budget ends the call with false.
 bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
-                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget* budget = nullptr);
+                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget& budget);
 
 }  // namespace qr

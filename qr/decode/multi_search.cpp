@@ -102,7 +102,7 @@ bool alreadyFound(const std::vector<DecodeResult>& found, const DecodeResult& re
 // Reads every symbol whose finders this binary image shows. True when a plausible triple failed
 // and none of its finders was taken by a symbol read: another threshold might read it.
 bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget) {
-    std::vector<FinderCentre> list = findFinderCentres(binary, &budget);
+    std::vector<FinderCentre> list = findFinderCentres(binary, budget);
     std::erase_if(list, [&](const FinderCentre& f) { return insideAny(found, f.x, f.y); });
     if (list.size() < 3) return false;
     std::vector<char> taken(list.size(), 0);
@@ -112,7 +112,7 @@ bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found
         if (taken[c] || taken[u] || taken[v]) continue;
         if (!budget.spend(1)) break;
         DecodeResult result;
-        if (!sampleGrid(binary, list[c], list[u], list[v], result, &budget)) {
+        if (!sampleGrid(binary, list[c], list[u], list[v], result, budget)) {
             if (budget.spent()) break;
             failed.push_back(t);
             continue;
@@ -164,12 +164,12 @@ void cover(GrayImage& gray, const DecodeResult& symbol) {
                 gray.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(gray.width) + static_cast<std::size_t>(x)] = value;
 }
 
-void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, const WorkBudget& budget) {
+void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
-        if (!searchHarder(gray, result)) return;
+        if (!searchHarder(gray, result, budget)) return;
         found.push_back(std::move(result));
     }
     if (!cheap || budget.spent()) return;
@@ -177,7 +177,7 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     for (const DecodeResult& r : found) cover(rest, r);
     for (int round = 0; round < kHarderRounds; ++round) {
         DecodeResult result;
-        if (!searchHarder(rest, result) || alreadyFound(found, result)) return;
+        if (!searchHarder(rest, result, budget) || alreadyFound(found, result)) return;
         cover(rest, result);
         found.push_back(std::move(result));
     }
@@ -201,10 +201,15 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
     std::vector<DecodeResult> found;
     if (gray.width < 21 || gray.height < 21) return found;
     if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return found;
-    // The next threshold only while nothing was read or some plausible triple is left unread.
-    for (int percent : {88, 94, 80}) {
-        const bool leftover = searchThreshold(binarize(gray, percent), found, budget);
-        if (budget.spent() || (!leftover && !found.empty())) break;
+    {
+        // As for one symbol, the harder search keeps half of the budget.
+        const WorkBudget::Reserve harder(budget, budget.available() / 2);
+        // The next threshold only while nothing was read or some plausible triple is left unread.
+        for (int percent : {88, 94, 80}) {
+            if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
+            const bool leftover = searchThreshold(binarize(gray, percent), found, budget);
+            if (budget.spent() || (!leftover && !found.empty())) break;
+        }
     }
     searchHarderForTheRest(gray, found, budget);
     return found;

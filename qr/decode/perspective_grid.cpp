@@ -196,6 +196,9 @@ double otsu(const std::vector<double>& values) {
     return at;
 }
 
+// How far, in modules, the alignment pattern is looked for around its predicted place.
+double alignmentReach(int side) { return std::min(16.0, 2 + 0.2 * side); }
+
 // Finds the bottom-right alignment pattern near where the affine grid puts it.
 bool findAlignment(const GreyView& view, const Homography& h, int side, double contrast, Point& found) {
     double px, py, ax, ay, bx, by;
@@ -212,7 +215,7 @@ bool findAlignment(const GreyView& view, const Homography& h, int side, double c
             }
         return lightSum / 8 - darkSum / 17;
     };
-    const double reach = std::min(16.0, 2 + 0.2 * side);
+    const double reach = alignmentReach(side);
     double best = -1e9, bi = 0, bj = 0;
     for (double j = -reach; j <= reach; j += 0.5)
         for (double i = -reach; i <= reach; i += 0.5) {
@@ -340,9 +343,12 @@ int decodeVersionInfo(unsigned word) {
 }
 
 bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCandidate& a,
-                           const FinderCandidate& b, const FinderCandidate& c, int& budget, DecodeResult& result) {
+                           const FinderCandidate& b, const FinderCandidate& c, int& budget, WorkBudget& work,
+                           DecodeResult& result) {
     const double ab = distance(a, b), ac = distance(a, c);
     if (ab < 14 || ac < 14) return false;
+    // Eight edge walks of up to 16 steps a module.
+    if (!work.spend(64 + static_cast<std::int64_t>(32 * (2 * a.moduleSize + b.moduleSize + c.moduleSize)))) return false;
     const double abx = (b.x - a.x) / ab, aby = (b.y - a.y) / ab, acx = (c.x - a.x) / ac, acy = (c.y - a.y) / ac;
     const double mAB = (moduleAlong(binary, a, abx, aby) + moduleAlong(binary, b, abx, aby)) / 2;
     const double mAC = (moduleAlong(binary, a, acx, acy) + moduleAlong(binary, c, acx, acy)) / 2;
@@ -363,6 +369,8 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
         const int side = sides[k];
         const Homography flat = affine(a, b, c, side);
         if (!centresInside(view, flat, side)) continue;
+        // Probes of five bilinear samples: the finder, both timing patterns, the version fields.
+        if (!work.spend(25 * (4 * static_cast<std::int64_t>(side) + 100))) return false;
         const Probe flatProbe{view, flat, side};
         double dark, light;
         finderLevels(flatProbe, dark, light);
@@ -372,6 +380,10 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
         Homography best = flat, other = flat;
         bool projective = false;
         Point d;
+        // The alignment search scores points every half module, then every eighth, 25 samples each.
+        const std::int64_t across = static_cast<std::int64_t>(4 * alignmentReach(side)) + 1;
+        const std::int64_t alignmentPoints = across * across + 81;
+        if (side >= 25 && !work.spend(25 * 5 * alignmentPoints)) return false;
         if (side >= 25 && findAlignment(view, flat, side, light - dark, d)) {
             const double from[8] = {3.5, 3.5, side - 3.5, 3.5, 3.5, side - 3.5, side - 6.5, side - 6.5};
             const double to[8] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
@@ -399,6 +411,8 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
         for (int pass = 0; pass < (choice.hasSecond ? 2 : 1); ++pass) {
             Grid g;
             if (budget <= 0) return false;
+            // Five samples and a window mean a module, then two thresholds and reads.
+            if (!work.spend(50 * static_cast<std::int64_t>(choice.side) * choice.side)) return false;
             const Homography& mapping = pass ? choice.second : choice.first;
             if (sampleValues(view, mapping, choice.side, modulePixels, g) && readGrid(g, version, budget, result)) {
                 const double s = choice.side;

@@ -8,6 +8,7 @@
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/tolerant_finders.h"
+#include "qr/decode/work_budget.h"
 
 namespace qr {
 
@@ -42,9 +43,10 @@ struct GreyView {
 int decodeVersionInfo(unsigned word);
 
 // Tries to read the symbol with these finders (corner, top-right, bottom-left). Every grid read
-// takes one unit of budget; false when none reads or the budget runs out.
+// takes one of grids; the samples of side choices, alignment searches and grids are charged to
+// work. False when none reads or either runs out.
 bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCandidate& corner,
-                           const FinderCandidate& columnFinder, const FinderCandidate& rowFinder, int& budget,
-                           DecodeResult& result);
+                           const FinderCandidate& columnFinder, const FinderCandidate& rowFinder, int& grids,
+                           WorkBudget& work, DecodeResult& result);
 
 }  // namespace qr

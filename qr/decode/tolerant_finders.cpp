@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
+
+#include "qr/decode/candidate_cells.h"
 
 namespace qr {
 namespace {
@@ -44,35 +47,56 @@ bool runsThrough(const BinaryImage& image, int x, int y, int dx, int dy, int lim
 
 int sum(const int counts[5]) { return counts[0] + counts[1] + counts[2] + counts[3] + counts[4]; }
 
-void addCandidate(std::vector<FinderCandidate>& list, double x, double y, double module) {
-    for (FinderCandidate& c : list) {
+struct Candidates {
+    std::vector<FinderCandidate> list;
+    CandidateCells cells;
+};
+
+// Merges a hit into the first candidate of similar size within twice the larger module on
+// both axes, or appends it. Returns the cells and candidates looked at.
+std::int64_t addCandidate(Candidates& candidates, double x, double y, double module) {
+    std::vector<FinderCandidate>& list = candidates.list;
+    int first = -1;
+    // A match has a module below 1.6 times this one, so it lies within 3.2 modules.
+    const std::int64_t work = candidates.cells.forEachNear(x, y, 3.2 * module, [&](int i) {
+        if (first >= 0 && i > first) return;
+        const FinderCandidate& c = list[static_cast<std::size_t>(i)];
         const double reach = 2.0 * std::max(c.moduleSize, module);
         if (std::abs(c.x - x) <= reach && std::abs(c.y - y) <= reach && module < 1.6 * c.moduleSize &&
-            c.moduleSize < 1.6 * module) {
-            const double n = c.hits;
-            c.x = (c.x * n + x) / (n + 1);
-            c.y = (c.y * n + y) / (n + 1);
-            c.moduleSize = (c.moduleSize * n + module) / (n + 1);
-            ++c.hits;
-            return;
-        }
+            c.moduleSize < 1.6 * module)
+            first = i;
+    });
+    if (first >= 0) {
+        FinderCandidate& c = list[static_cast<std::size_t>(first)];
+        const double n = c.hits, fromX = c.x, fromY = c.y;
+        c.x = (c.x * n + x) / (n + 1);
+        c.y = (c.y * n + y) / (n + 1);
+        c.moduleSize = (c.moduleSize * n + module) / (n + 1);
+        ++c.hits;
+        candidates.cells.move(first, fromX, fromY, c.x, c.y);
+    } else if (list.size() < kCandidateLimit) {
+        list.push_back({x, y, module, 1});
+        candidates.cells.insert(x, y);
     }
-    if (list.size() < kCandidateLimit) list.push_back({x, y, module, 1});
+    return work + 1;
 }
 
-void confirm(const BinaryImage& image, std::vector<FinderCandidate>& list, int row, double cx, int total) {
+// Returns the work done: the pixels walked and the candidates looked at.
+std::int64_t confirm(const BinaryImage& image, Candidates& list, int row, double cx, int total) {
     const int limit = total;  // no single run may be longer than the whole horizontal pattern
     int vertical[5];
     double cy = 0;
-    if (!runsThrough(image, static_cast<int>(cx), row, 0, 1, limit, vertical, cy)) return;
+    // Each walk may cover five runs of up to limit pixels.
+    const std::int64_t walk = 8 + 5 * static_cast<std::int64_t>(limit);
+    if (!runsThrough(image, static_cast<int>(cx), row, 0, 1, limit, vertical, cy)) return walk;
     const int vTotal = sum(vertical);
-    if (!looseFinderRatios(vertical) || 5 * vTotal < 3 * total || 3 * vTotal > 5 * total) return;
+    if (!looseFinderRatios(vertical) || 5 * vTotal < 3 * total || 3 * vTotal > 5 * total) return walk;
     int horizontal[5];
     double rx = 0;
-    if (!runsThrough(image, static_cast<int>(cx), static_cast<int>(cy), 1, 0, limit, horizontal, rx)) return;
+    if (!runsThrough(image, static_cast<int>(cx), static_cast<int>(cy), 1, 0, limit, horizontal, rx)) return 2 * walk;
     const int hTotal = sum(horizontal);
-    if (!looseFinderRatios(horizontal) || 5 * hTotal < 3 * vTotal || 3 * hTotal > 5 * vTotal) return;
-    addCandidate(list, rx, cy, (hTotal + vTotal) / 14.0);
+    if (!looseFinderRatios(horizontal) || 5 * hTotal < 3 * vTotal || 3 * hTotal > 5 * vTotal) return 2 * walk;
+    return 2 * walk + 2 * addCandidate(list, rx, cy, (hTotal + vTotal) / 14.0);
 }
 
 }  // namespace
@@ -90,10 +114,12 @@ bool looseFinderRatios(const int counts[5]) {
            std::abs(counts[3] - m) < q && std::abs(counts[4] - m) < q;
 }
 
-std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int maxCandidates) {
-    std::vector<FinderCandidate> list;
+std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int maxCandidates, WorkBudget& budget) {
+    Candidates candidates{{}, CandidateCells(image.width, image.height)};
     const int step = image.height > 800 ? 2 : 1;
     for (int y = 0; y < image.height; y += step) {
+        // The row is walked pixel by pixel, a few steps each.
+        if (!budget.spend(4 * static_cast<std::int64_t>(image.width))) break;
         int c[5] = {0, 0, 0, 0, 0};
         int state = 0;
         const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
@@ -111,19 +137,20 @@ std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int m
             } else if (state == 2) {
                 state = 3, c[3] = 1;
             } else {
-                if (looseFinderRatios(c)) {
+                if (looseFinderRatios(c) && !budget.spent()) {
                     const int total = sum(c);
-                    confirm(image, list, y, x - c[4] - c[3] - c[2] / 2.0, total);
+                    budget.spend(confirm(image, candidates, y, x - c[4] - c[3] - c[2] / 2.0, total));
                 }
                 c[0] = c[2], c[1] = c[3], c[2] = c[4], c[3] = 1, c[4] = 0;
                 state = 3;
             }
         }
     }
+    std::vector<FinderCandidate>& list = candidates.list;
     std::stable_sort(list.begin(), list.end(),
                      [](const FinderCandidate& a, const FinderCandidate& b) { return a.hits > b.hits; });
     if (list.size() > static_cast<std::size_t>(maxCandidates)) list.resize(static_cast<std::size_t>(maxCandidates));
-    return list;
+    return std::move(list);
 }
 
 }  // namespace qr

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qr/decode/binarize.h"
+#include "qr/decode/work_budget.h"
 
 namespace qr {
 
@@ -17,7 +18,8 @@ struct FinderCandidate {
 // True when five runs are close to 1:1:3:1:1 within the loose tolerance of this search.
 bool looseFinderRatios(const int counts[5]);
 
-// Candidates of one binary image, most often seen first, at most maxCandidates of them.
-std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int maxCandidates);
+// Candidates of one binary image, most often seen first, at most maxCandidates of them. Every
+// row, hit and merge is charged; the scan stops once the budget is spent.
+std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int maxCandidates, WorkBudget& budget);
 
 }  // namespace qr

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
@@ -185,14 +188,49 @@ TEST(FinderSearch, RatiosAndMerging) {
     EXPECT_FALSE(qr::checkFinderRatios(zero));
     EXPECT_FALSE(qr::checkFinderRatios(tiny));
 
-    std::vector<qr::FinderCentre> list;
-    qr::addFinderCentre(list, 10, 50, 2);
-    qr::addFinderCentre(list, 12, 50, 2);
-    qr::addFinderCentre(list, 14, 50, 2);
-    qr::addFinderCentre(list, 30, 50, 2);
+    qr::FinderCentres centres(100, 100);
+    centres.add(10, 50, 2);
+    centres.add(12, 50, 2);
+    centres.add(14, 50, 2);
+    centres.add(30, 50, 2);
+    const std::vector<qr::FinderCentre>& list = centres.list();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_DOUBLE_EQ(list[0].x, 12.5);
     EXPECT_DOUBLE_EQ(list[1].x, 30);
+}
+
+// The candidates filed in cells merge exactly as a walk over every earlier candidate would:
+// the first one in reach, also across cell borders, after moves and at the image's edges.
+TEST(FinderSearch, CellsMergeAsAWalkOverAllCandidates) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        const int width = 40 + static_cast<int>(random() % 300), height = 40 + static_cast<int>(random() % 300);
+        qr::FinderCentres centres(width, height);
+        std::vector<qr::FinderCentre> walked;
+        for (int hit = 0; hit < 400; ++hit) {
+            const double x = static_cast<double>(random() % static_cast<unsigned>(width * 4)) / 4;
+            const double y = static_cast<double>(random() % static_cast<unsigned>(height * 4)) / 4;
+            // Mostly small modules, some large enough to reach over many cells.
+            const double module = random() % 8 ? 1 + static_cast<double>(random() % 12) / 4 : 1 + static_cast<double>(random() % 40);
+            centres.add(x, y, module);
+            const double reach = 2.5 * module;
+            bool merged = false;
+            for (qr::FinderCentre& f : walked)
+                if (std::abs(f.x - x) < reach && std::abs(f.y - y) < reach) {
+                    f = {(f.x + x) / 2, (f.y + y) / 2, (f.moduleSize + module) / 2};
+                    merged = true;
+                    break;
+                }
+            if (!merged) walked.push_back({x, y, module});
+        }
+        const std::vector<qr::FinderCentre>& list = centres.list();
+        ASSERT_EQ(list.size(), walked.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].x, walked[i].x);
+            EXPECT_EQ(list[i].y, walked[i].y);
+            EXPECT_EQ(list[i].moduleSize, walked[i].moduleSize);
+        }
+    }
 }
 
 // A single finder pattern drawn at 3 px per module, cut by the image edges as asked.
@@ -225,7 +263,8 @@ TEST(FinderSearch, FindsPatternsAtTheImageEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto list = qr::findFinderCentres(finderImage(c.width, c.height, c.left, c.top));
+        qr::WorkBudget budget = qr::WorkBudget::forImage(c.width, c.height);
+        const auto list = qr::findFinderCentres(finderImage(c.width, c.height, c.left, c.top), budget);
         ASSERT_EQ(list.size(), c.found ? 1u : 0u);
         if (c.found) {
             EXPECT_NEAR(list[0].x, c.x, 0.5);

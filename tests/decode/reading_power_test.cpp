@@ -55,8 +55,9 @@ bool loadPgm(const std::string& path, qr::GrayImage& image) {
 
 bool standardSearchOnly(const qr::GrayImage& gray, std::string& text) {
     qr::DecodeResult result;
+    qr::WorkBudget budget = qr::WorkBudget::forImage(gray.width, gray.height);
     for (int percent : {88, 94, 80})
-        if (qr::locateSymbol(qr::binarize(gray, percent), result)) {
+        if (qr::locateSymbol(qr::binarize(gray, percent), result, budget)) {
             text = result.bytes;
             return true;
         }
@@ -116,7 +117,8 @@ TEST(ReadingPower, RefusesWhatItCannotReadWithoutTouchingTheText) {
     for (const qr::GrayImage* image : {&noise, &damaged, &black}) {
         std::string text = "unchanged";
         qr::DecodeResult result;
-        EXPECT_FALSE(qr::searchHarder(*image, result));
+        qr::WorkBudget budget = qr::WorkBudget::forImage(image->width, image->height);
+        EXPECT_FALSE(qr::searchHarder(*image, result, budget));
         EXPECT_FALSE(qr::decodeGray(*image, text));
         EXPECT_EQ(text, "unchanged");
     }

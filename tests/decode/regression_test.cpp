@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
+#include "qr/decode/fallback_search.h"
 #include "qr/decode/finder_search.h"
+#include "qr/decode/tolerant_finders.h"
 #include "qr/decode/work_budget.h"
 #include "qr/encode/encode.h"
 #include "tests/support/screens.h"
@@ -34,10 +38,10 @@ class CrowdedScreen : public testing::TestWithParam<CrowdedCase> {};
 // fuzzer's timeout); the triple search now ends with no result once its budget is spent.
 TEST_P(CrowdedScreen, SpendsTheBudgetAndEndsWithoutAResult) {
     const qr::GrayImage gray = GetParam().make();
-    qr::WorkBudget budget;
+    qr::WorkBudget budget = qr::WorkBudget::forImage(gray.width, gray.height);
     qr::DecodeResult result;
     result.bytes = "before";
-    EXPECT_FALSE(qr::locateSymbol(qr::binarize(gray, 88), result, &budget));
+    EXPECT_FALSE(qr::locateSymbol(qr::binarize(gray, 88), result, budget));
     EXPECT_TRUE(budget.spent());
     EXPECT_EQ(result.bytes, "before");
 
@@ -51,22 +55,100 @@ INSTANTIATE_TEST_SUITE_P(Screens, CrowdedScreen,
                                          CrowdedCase{"mirrored_codes", [] { return pageOfCodes(true); }}),
                          [](const testing::TestParamInfo<CrowdedCase>& info) { return std::string(info.param.name); });
 
+// Images that once kept decodeGray busy for seconds: light finder-like squares every 8 pixels
+// on a dark ground (the finder search on the negative merged each hit with every candidate so
+// far, without a budget), and a 2-pixel checkerboard (400 comparisons a hit in the tolerant
+// search). Each now ends without a result, and the harder search stays within its budget.
+struct SlowCase {
+    const char* name;
+    qr::GrayImage (*make)();
+};
+
+void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
+
+class FormerlySlowScreen : public testing::TestWithParam<SlowCase> {};
+
+TEST_P(FormerlySlowScreen, EndsWithoutAResultWithinTheBudget) {
+    const qr::GrayImage gray = GetParam().make();
+    std::string text = "before";
+    EXPECT_FALSE(qr::decodeGray(gray, text));
+    EXPECT_EQ(text, "before");
+
+    // What the harder search charges stays within what it was given, give or take one row's work.
+    const qr::WorkBudget full = qr::WorkBudget::forImage(gray.width, gray.height);
+    qr::WorkBudget budget = full;
+    qr::DecodeResult result;
+    EXPECT_FALSE(qr::searchHarder(gray, result, budget));
+    EXPECT_GT(budget.remaining(), -full.remaining() / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FormerlySlowScreen,
+    testing::Values(SlowCase{"inverted_finder_grid_5249x400", [] { return qrtest::invertedFinderGrid(5249, 400); }},
+                    SlowCase{"inverted_finder_grid_1448x1448", [] { return qrtest::invertedFinderGrid(1448, 1448); }},
+                    SlowCase{"checkerboard_2px_7680x4320", [] { return qrtest::checkerboard(7680, 4320, 2); }},
+                    SlowCase{"checkerboard_2px_1920x1080", [] { return qrtest::checkerboard(1920, 1080, 2); }}),
+    [](const testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
+
+// The candidate bookkeeping grows with the hits, not with their square: the finder search on
+// the negative of an inverted finder grid (tens of thousands of candidates) and the tolerant
+// search on a checkerboard charge a few units a pixel when nothing stops them.
+TEST(WorkBudget, CandidateBookkeepingStaysLinear) {
+    struct Case {
+        const char* name;
+        qr::GrayImage gray;
+        bool negative;
+        std::size_t fewestCandidates;
+    };
+    const Case cases[] = {
+        {"finder search, negative of inverted finder grid 1448x1448", qrtest::invertedFinderGrid(1448, 1448), true, 30000},
+        {"finder search, negative of inverted finder grid 5249x400", qrtest::invertedFinderGrid(5249, 400), true, 30000},
+        {"tolerant search, checkerboard 2px 1920x1080", qrtest::checkerboard(1920, 1080, 2), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qr::GrayImage gray = c.gray;
+        if (c.negative)
+            for (std::uint8_t& p : gray.pixels) p = static_cast<std::uint8_t>(255 - p);
+        const qr::BinaryImage binary = qr::binarize(gray, 88);
+        constexpr std::int64_t kPlenty = std::int64_t{1} << 50;
+        qr::WorkBudget unbounded(kPlenty);
+        const std::int64_t pixels = static_cast<std::int64_t>(gray.pixels.size());
+        if (c.negative) {
+            EXPECT_GE(qr::findFinderCentres(binary, unbounded).size(), c.fewestCandidates);
+        } else {
+            EXPECT_FALSE(qr::findTolerantFinders(binary, 10, unbounded).empty());
+        }
+        EXPECT_LT(kPlenty - unbounded.remaining(), 40 * pixels);
+    }
+}
+
 TEST(WorkBudget, ASpentBudgetStopsTheSearchAtOnce) {
     qr::GrayImage gray = white(400, 300);
     ASSERT_TRUE(drawSymbol(gray, "readable", 100, 60, 6, false));
     const qr::BinaryImage binary = qr::binarize(gray, 88);
 
-    qr::WorkBudget spent;
-    spent.remaining = -1;
+    qr::WorkBudget spent(-1);
     qr::DecodeResult result;
     result.bytes = "before";
-    EXPECT_FALSE(qr::locateSymbol(binary, result, &spent));
-    EXPECT_TRUE(qr::findFinderCentres(binary, &spent).empty());
+    EXPECT_FALSE(qr::locateSymbol(binary, result, spent));
+    EXPECT_TRUE(qr::findFinderCentres(binary, spent).empty());
+    EXPECT_FALSE(qr::searchHarder(gray, result, spent));
     EXPECT_EQ(result.bytes, "before");
 
-    qr::WorkBudget fresh;
-    EXPECT_TRUE(qr::locateSymbol(binary, result, &fresh));
+    qr::WorkBudget fresh = qr::WorkBudget::forImage(gray.width, gray.height);
+    EXPECT_TRUE(qr::locateSymbol(binary, result, fresh));
     EXPECT_EQ(result.bytes, "readable");
+
+    // Kept back for a later stage: spent for the stages inside, there again after.
+    qr::WorkBudget kept = qr::WorkBudget::forImage(gray.width, gray.height);
+    {
+        const qr::WorkBudget::Reserve reserve(kept, kept.remaining());
+        EXPECT_FALSE(qr::locateSymbol(binary, result, kept));
+        EXPECT_TRUE(kept.spent());
+    }
+    EXPECT_FALSE(kept.spent());
+    EXPECT_TRUE(qr::locateSymbol(binary, result, kept));
 }
 
 // Ordinary screens read exactly as without a budget, and use a twentieth of it at most.
@@ -87,11 +169,12 @@ TEST(WorkBudget, OrdinaryScreensKeepTheirResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        qr::WorkBudget budget;
+        const qr::WorkBudget full = qr::WorkBudget::forImage(c.gray.width, c.gray.height);
+        qr::WorkBudget budget = full;
         qr::DecodeResult result;
-        EXPECT_TRUE(qr::locateSymbol(qr::binarize(c.gray, 88), result, &budget));
+        EXPECT_TRUE(qr::locateSymbol(qr::binarize(c.gray, 88), result, budget));
         EXPECT_EQ(result.bytes, c.expected);
-        EXPECT_LT(qr::WorkBudget::kDecodeUnits - budget.remaining, qr::WorkBudget::kDecodeUnits / 20);
+        EXPECT_LT(full.remaining() - budget.remaining(), full.remaining() / 20);
 
         std::string decoded;
         EXPECT_TRUE(qr::decodeGray(c.gray, decoded));

@@ -96,4 +96,87 @@ qr::GrayImage screenWithCodes(int count) {
     return g;
 }
 
+qr::GrayImage invertedFinderGrid(int width, int height) {
+    qr::GrayImage g = blank(width, height, 0);
+    for (int y = 0; y < height; y += 8)
+        for (int x = 0; x < width; x += 8) {
+            fill(g, x, y, 7, 7, 255);
+            fill(g, x + 1, y + 1, 5, 5, 0);
+            fill(g, x + 2, y + 2, 3, 3, 255);
+        }
+    return g;
+}
+
+qr::GrayImage checkerboard(int width, int height, int cell) {
+    qr::GrayImage g = blank(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                (x / cell + y / cell) % 2 ? 0 : 255;
+    return g;
+}
+
+namespace {
+struct XorShift {
+    std::uint32_t state;
+    std::uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+}  // namespace
+
+qr::GrayImage noise(int width, int height, int block, std::uint32_t seed) {
+    qr::GrayImage g = blank(width, height);
+    XorShift rng{seed ? seed : 1};
+    for (int y = 0; y < height; y += block)
+        for (int x = 0; x < width; x += block) fill(g, x, y, block, block, rng.next() % 2 ? 0 : 255);
+    return g;
+}
+
+qr::GrayImage manyCodes(int width, int height) {
+    qr::GrayImage g = blank(width, height);
+    int i = 0;
+    for (int y = 8; y + 29 * 4 <= height; y += 29 * 4 + 16)
+        for (int x = 8; x + 29 * 4 <= width; x += 29 * 4 + 16)
+            if (!drawSymbol(g, pageItemText(i++ % 10000), x, y, 4)) std::abort();
+    return g;
+}
+
+qr::GrayImage texture(const std::uint8_t* data, std::size_t size, std::size_t maxPixels) {
+    const auto byte = [&](std::size_t i) -> unsigned { return i < size ? data[i] : 0u; };
+    const int width = 21 + static_cast<int>((byte(0) | byte(1) << 8) % 4076u);
+    int height = 21 + static_cast<int>((byte(2) | byte(3) << 8) % 4076u);
+    if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > maxPixels)
+        height = std::max(21, static_cast<int>(maxPixels / static_cast<std::size_t>(width)));
+    const std::uint8_t dark = static_cast<std::uint8_t>(byte(4)), light = static_cast<std::uint8_t>(byte(5));
+    const int columns = 1 + static_cast<int>(byte(6) % 32), rows = 1 + static_cast<int>(byte(7) % 32);
+    const int scale = 1 + static_cast<int>(byte(8) & 7u), shear = static_cast<int>(byte(8) >> 3);
+    const bool inverted = byte(9) & 1u, checkered = byte(9) & 2u, noisy = byte(9) & 4u;
+    const int checker = 1 + static_cast<int>(byte(10) % 16);
+    const std::uint32_t flips = byte(11);
+    const std::size_t tileBits = size > 12 ? 8 * (size - 12) : 0;
+
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(columns * rows), 0);
+    for (std::size_t i = 0; i < tile.size(); ++i)
+        tile[i] = tileBits ? (data[12 + (i % tileBits) / 8] >> (7 - i % 8)) & 1u : (i % 2 == 0);
+
+    qr::GrayImage g = blank(width, height);
+    XorShift rng{0x9E3779B9u ^ (byte(12) | byte(13) << 8 | byte(14) << 16)};
+    for (int y = 0; y < height; ++y) {
+        const int cellRow = y / scale;
+        for (int x = 0; x < width; ++x) {
+            const int cellColumn = x / scale + cellRow * shear;
+            bool isDark = tile[static_cast<std::size_t>((cellRow % rows) * columns + cellColumn % columns)] != 0;
+            if (inverted) isDark = !isDark;
+            if (checkered && (x / checker + y / checker) % 2) isDark = !isDark;
+            if (noisy && (rng.next() & 0xFFu) < flips) isDark = !isDark;
+            g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = isDark ? dark : light;
+        }
+    }
+    return g;
+}
+
 }  // namespace qrtest

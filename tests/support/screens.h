@@ -1,5 +1,6 @@
 #pragma once
 // Screen-like grey images drawn in code, shared by the decoder's tests and its benchmarks.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,5 +35,27 @@ std::string screenItemText(int i);
 // A 3840 x 2160 desktop (windows, lines of glyph-like strokes, icons) with `count` codes (at most
 // 10) in two rows of five, left to right and top to bottom, 3 to 5 pixels a module.
 qr::GrayImage screenWithCodes(int count);
+
+// Light finder-like 7 x 7 squares of one pixel a module on a dark ground, one every 8 pixels.
+qr::GrayImage invertedFinderGrid(int width, int height);
+
+// Black and white squares of cell x cell pixels.
+qr::GrayImage checkerboard(int width, int height, int cell);
+
+// Random black or white blocks of block x block pixels.
+qr::GrayImage noise(int width, int height, int block, std::uint32_t seed = 12345);
+
+// Version-3 codes at 4 pixels a module, side by side over the whole image.
+qr::GrayImage manyCodes(int width, int height);
+
+// A tiled texture described by a few bytes, so that a short input makes a large image (the
+// timing fuzz target's input). Missing bytes read as zero:
+//   0-1 width - 21, 2-3 height - 21 (little-endian, modulo 4076; the height shrinks to keep
+//   the image within maxPixels), 4 dark grey, 5 light grey, 6 tile columns - 1, 7 tile rows - 1
+//   (modulo 32), 8 low 3 bits: pixels a cell - 1, high 5 bits: cells each row of cells is
+//   shifted by, 9 bit 0: invert, bit 1: XOR a checkerboard of (byte 10 % 16 + 1) pixels,
+//   bit 2: flip about byte 11 / 256 of the pixels at random; from 12: the tile's cells,
+//   one bit each (1 dark), row-major from the high bit, repeated as needed.
+qr::GrayImage texture(const std::uint8_t* data, std::size_t size, std::size_t maxPixels);
 
 }  // namespace qrtest
