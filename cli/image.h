@@ -42,6 +42,8 @@ class RowStore {
 public:
     RowStore(int width, int height);
     std::uint8_t* row(int y);
+    // Rows y to y + rowsPerBand() - 1 are contiguous when y is a multiple of it.
+    int rowsPerBand() const { return rowsPerBand_; }
     // Moves the rows into one buffer, freeing each band once copied; unwritten rows are zero.
     void finish(BgrxImage& image);
 

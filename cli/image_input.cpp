@@ -94,9 +94,14 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at, int length) {
     return value;
 }
 
-// The size a PNG or JPEG header announces, so that both backends refuse the same images
-// with the same words before either decoder sees them. False when the header does not say.
-bool announcedSize(const std::string& bytes, bool png, std::uint32_t& width, std::uint32_t& height) {
+bool isPng(const std::string& bytes) { return startsWith(bytes, "\x89PNG\r\n\x1a\n", 8); }
+bool isJpeg(const std::string& bytes) { return startsWith(bytes, "\xff\xd8\xff", 3); }
+
+}  // namespace
+
+bool announcedSize(const std::string& bytes, std::uint32_t& width, std::uint32_t& height) {
+    const bool png = isPng(bytes);
+    if (!png && !isJpeg(bytes)) return false;
     if (png) {
         if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return false;
         width = bigEndian(bytes, 16, 4);
@@ -129,18 +134,16 @@ bool announcedSize(const std::string& bytes, bool png, std::uint32_t& width, std
     return false;
 }
 
-}  // namespace
-
 bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
     if (bytes.empty()) {
         error = "empty input";
         return false;
     }
-    const bool png = startsWith(bytes, "\x89PNG\r\n\x1a\n", 8);
-    if (png || startsWith(bytes, "\xff\xd8\xff", 3)) {
+    if (isPng(bytes) || isJpeg(bytes)) {
+        // Both backends refuse the same images with the same words before either decoder sees them.
         std::uint32_t width = 0, height = 0;
-        if (announcedSize(bytes, png, width, height) && !checkImageSize(width, height, error)) return false;
-        return png ? decodePng(bytes, image, error) : decodeJpeg(bytes, image, error);
+        if (announcedSize(bytes, width, height) && !checkImageSize(width, height, error)) return false;
+        return isPng(bytes) ? decodePng(bytes, image, error) : decodeJpeg(bytes, image, error);
     }
     if (isPnm(bytes)) return decodePnm(bytes, image, error);
     error = "not a PNG, JPEG, PGM or PPM image";

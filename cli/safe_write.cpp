@@ -42,8 +42,6 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
-
 // The file that an existing path names, with every symbolic link on the way followed; empty
 // when the system cannot tell. The temporary file then goes beside that file, so that
 // renaming it replaces the file's contents and leaves a link a link.

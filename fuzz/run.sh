@@ -3,7 +3,7 @@
 # Fails on the first finding; the crashing input is left in build/fuzz/artifacts/.
 # New inputs go to build/fuzz/corpus/<target>; fuzz/corpus/<target> seeds them and is never written.
 #   bash fuzz/run.sh [SECONDS]      e.g. 15 from scripts/test.sh, 300 for a long run
-#   bash fuzz/run.sh --regenerate   rewrite the committed seed corpus with make_corpus
+#   bash fuzz/run.sh --regenerate   rewrite the committed seed corpus (make_corpus, make_image_seeds.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
@@ -14,6 +14,7 @@ cmake --build "$build" -j "$(nproc)"
 if [ "${1:-}" = "--regenerate" ]; then
   rm -rf fuzz/corpus
   "$build/fuzz/make_corpus" fuzz/corpus
+  bash fuzz/make_image_seeds.sh fuzz/corpus
   du -sh fuzz/corpus
   exit 0
 fi
