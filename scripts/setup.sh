@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb xdotool xclip x11-utils imagemagick fonts-wqy-microhei
   zbar-tools zxing-cpp-tools qrencode libqrencode-dev libzxing-dev libzbar-dev
-  libpng-dev libjpeg62-turbo-dev python3
+  libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs python3
   clang libclang-rt-14-dev
 )
 
