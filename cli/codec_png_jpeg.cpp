@@ -47,8 +47,11 @@ bool readPng(png_structp png, png_infop info, PngRead& state) {
     // Reading the header allocates nothing per pixel, so any valid size may pass libpng
     // and meet the check below with its own message.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    // Text, profiles and other ancillary chunks are not needed; unbounded, they could be large.
-    png_set_chunk_malloc_max(png, 8u << 20);
+    // Of the ancillary chunks only transparency matters here. The others are skipped unread:
+    // libpng would allocate whatever length a text chunk claims before reading a byte of it.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte transparency[] = "tRNS";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, transparency, 1);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);

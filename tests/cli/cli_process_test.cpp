@@ -425,8 +425,9 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
     }
 }
 
-// A PNG of nothing but a header announcing side x side RGB pixels and an empty image stream.
-std::string pngHeaderOnly(int side, bool interlaced) {
+// A PNG of nothing but a header announcing side x side RGB pixels and an empty image stream;
+// `extra` goes between them.
+std::string pngHeaderOnly(int side, bool interlaced, const std::string& extra = "") {
     const auto chunk = [](const std::string& type, const std::string& data) {
         std::string length(4, '\0'), crc(4, '\0');
         putBigEndian(length, 0, static_cast<std::uint32_t>(data.size()), 4);
@@ -439,7 +440,7 @@ std::string pngHeaderOnly(int side, bool interlaced) {
     header[8] = 8;   // bits
     header[9] = 2;   // RGB
     header[12] = interlaced ? 1 : 0;
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + extra +
            chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
 }
 
@@ -485,6 +486,8 @@ TEST_F(CliTest, HeadersPromisingPixelsWithoutDataCostNoMemory) {
          "image too large to decode: 11585 x 11585 pixels need 1280 MiB (at most 1024 MiB)"},
         {"plain.png", pngHeaderOnly(side, false), "corrupt PNG: "},
         {"interlaced.png", pngHeaderOnly(side, true), "corrupt PNG: "},
+        // Found by fuzzing: libpng allocates what a text chunk claims (here 1.6 GiB) before reading it.
+        {"text.png", pngHeaderOnly(24, false, std::string("\x69\x00\x00\x25tEXtdate\0", 13)), "corrupt PNG: "},
         {"plain.pgm", "P2 11585 11585 255\n0 0 0\n", "corrupt PGM: file is truncated"},
     };
     for (const auto& c : cases) {
