@@ -65,8 +65,9 @@ for interlace in (0, 1):
     open("empty%d.png" % interlace, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
         + chunk(b"IDAT", zlib.compress(b"")) + chunk(b"IEND", b""))'
 for file in empty0.png empty1.png; do
-    said=$(cli decode "$file" 2>&1 | tr -d '\r'); status=$?
-    check "$file without data refused" "2 tesmo-cli: $file: corrupt PNG: " "$status ${said:0:$((${#file} + 25))}"
+    cli decode "$file" 2>errors.txt; status=$?
+    said=$(tr -d '\r' < errors.txt)
+    check "$file without data refused" "2 yes" "$status $([[ $said == "tesmo-cli: $file: corrupt PNG: "* ]] && echo yes)"
 done
 cli encode hi -o missing/x.png 2>/dev/null; check "unwritable output: exit 2" "2" "$?"
 # A read-only file stays as it was; a symbolic link (made on the Unix side) stays a link and its
@@ -74,7 +75,8 @@ cli encode hi -o missing/x.png 2>/dev/null; check "unwritable output: exit 2" "2
 echo "old contents" > protected.png && chmod 444 protected.png
 ln -s protected.png to-protected.png
 for name in protected.png to-protected.png; do
-    said=$(cli encode hi -o "$name" 2>&1 | tr -d '\r'); status=$?
+    cli encode hi -o "$name" 2>errors.txt; status=$?
+    said=$(tr -d '\r' < errors.txt)
     check "read-only $name: refused" "2 tesmo-cli: $name: not writable" "$status $said"
 done
 check "read-only file untouched" "old contents" "$(cat protected.png)"
