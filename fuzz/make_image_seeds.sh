@@ -19,8 +19,8 @@ mkdir -p "$images" "$pnm"
 
 for interlace in None PNG; do
     tag=$([ $interlace = None ] && echo plain || echo interlaced)
-    for spec in 0:1 0:2 0:4 0:8 0:16 2:8 2:16 3:1 3:2 3:4 3:8 4:8 4:16 6:8 6:16; do
-        type=${spec%:*} depth=${spec#*:}
+    for pair in 0:1 0:2 0:4 0:8 0:16 2:8 2:16 3:1 3:2 3:4 3:8 4:8 4:16 6:8 6:16; do
+        type=${pair%:*} depth=${pair#*:}
         source="$work/rgba.png"
         [ "$type" = 0 ] || [ "$type" = 4 ] && source="$work/grey.pgm"
         [ "$type" = 4 ] && source="$work/rgba.png"
