@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstring>
+#include <memory>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -22,7 +23,7 @@ struct PngRead {
     std::string error;
     bool refused = false;  // error is already a full sentence
     BgrxImage image;
-    std::vector<png_bytep> rows;
+    std::unique_ptr<RowStore> rows;
 };
 
 void pngFail(png_structp png, png_const_charp message) {
@@ -46,6 +47,11 @@ bool readPng(png_structp png, png_infop info, PngRead& state) {
     // Reading the header allocates nothing per pixel, so any valid size may pass libpng
     // and meet the check below with its own message.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // Of the ancillary chunks only transparency matters here. The others are skipped unread:
+    // libpng would allocate whatever length a text chunk claims before reading a byte of it.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte transparency[] = "tRNS";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, transparency, 1);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);
@@ -62,16 +68,23 @@ bool readPng(png_structp png, png_infop info, PngRead& state) {
     png_set_bgr(png);
     if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) png_error(png, "unexpected row layout");
 
-    allocateImage(state.image, static_cast<int>(width), static_cast<int>(height));
-    state.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        state.rows[y] = state.image.pixels.data() + static_cast<std::size_t>(y) * width * 4;
-    png_read_image(png, state.rows.data());
+    // Row by row, so that storage grows only with rows that decoded. An interlaced image
+    // comes in passes over the whole picture; a row is allocated when a pass first reaches it.
+    state.rows = std::make_unique<RowStore>(static_cast<int>(width), static_cast<int>(height));
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool empty = interlaced && PNG_PASS_COLS(width, pass) == 0;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            const bool written = !interlaced || (!empty && PNG_ROW_IN_INTERLACE_PASS(y, pass));
+            png_read_row(png, written ? state.rows->row(static_cast<int>(y)) : nullptr, nullptr);
+        }
+    }
     png_read_end(png, nullptr);
+    state.rows->finish(state.image);
     return true;
 }
 
@@ -107,6 +120,10 @@ bool writePng(png_structp png, png_infop info, const PackedBitmap& bitmap, PngWr
 
 // ---- JPEG reading ----
 
+// As djpeg's -maxscans: a progressive file needs about ten scans, and every scan is a pass
+// over the whole image, so thousands of repeated scans are only a way to burn time.
+constexpr int maxJpegScans = 100;
+
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -119,45 +136,88 @@ void jpegFail(j_common_ptr info) {
     std::longjmp(errors->jump, 1);
 }
 
-// Damaged data only draws a warning from libjpeg, which then paints the rest grey; a
-// damaged file is an error here, not a half-read picture.
+// libjpeg only warns about damaged data and then paints the rest grey; a damaged file is
+// an error here, not a half-read picture. Warnings about metadata alone are harmless.
 void jpegMessage(j_common_ptr info, int level) {
     if (level >= 0) return;
     const int code = info->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC || code == JWRN_HUFF_BAD_CODE)
-        jpegFail(info);
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC) return;
+    jpegFail(info);
 }
 
 struct JpegRead {
     jpeg_decompress_struct info;
     JpegErrors errors;
+    jpeg_progress_mgr progress;
     bool refused = false;
-    std::string sizeError;
+    std::string refusal;
     BgrxImage image;
-    std::vector<JSAMPROW> rows;
+    std::unique_ptr<RowStore> rows;
 };
+
+void jpegProgress(j_common_ptr common) {
+    auto& state = *static_cast<JpegRead*>(common->client_data);
+    if (state.info.input_scan_number <= maxJpegScans) return;
+    state.refused = true;
+    state.refusal = "corrupt JPEG: more than " + std::to_string(maxJpegScans) + " scans";
+    std::longjmp(state.errors.jump, 1);  // no object with a destructor lives in this frame now
+}
+
+// What libjpeg keeps for a progressive or multi-scan image: every coefficient, 2 bytes
+// each, of every component at its own sampling.
+std::uint64_t coefficientBytes(const jpeg_decompress_struct& info) {
+    std::uint64_t bytes = 0;
+    const std::uint64_t mcuWidth = 8u * static_cast<unsigned>(info.max_h_samp_factor);
+    const std::uint64_t mcuHeight = 8u * static_cast<unsigned>(info.max_v_samp_factor);
+    const std::uint64_t mcusAcross = (info.image_width + mcuWidth - 1) / mcuWidth;
+    const std::uint64_t mcusDown = (info.image_height + mcuHeight - 1) / mcuHeight;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        bytes += mcusAcross * static_cast<unsigned>(component.h_samp_factor) * mcusDown *
+                 static_cast<unsigned>(component.v_samp_factor) * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
 
 bool readJpeg(JpegRead& state, const std::string& bytes) {
     jpeg_decompress_struct& info = state.info;
     if (setjmp(state.errors.jump)) return false;
+    state.progress.progress_monitor = jpegProgress;
+    info.progress = &state.progress;
+    info.client_data = &state;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    if (!checkImageSize(info.image_width, info.image_height, state.sizeError)) {
+    if (!checkImageSize(info.image_width, info.image_height, state.refusal)) {
         state.refused = true;
         return false;
     }
+    // The pixels come out 4 bytes each; a progressive image also keeps all its
+    // coefficients while the scans arrive. Both within the cap, or the image is refused.
+    const std::uint64_t pixelBytes = std::uint64_t{info.image_width} * info.image_height * 4;
+    const std::uint64_t needed = pixelBytes + (info.progressive_mode ? coefficientBytes(info) : 0);
+    if (needed > maxDecoderBytes) {
+        state.refused = true;
+        state.refusal = "image too large to decode: " + std::to_string(info.image_width) + " x " +
+                        std::to_string(info.image_height) + " pixels need " + std::to_string(needed >> 20) +
+                        " MiB (at most " + std::to_string(maxDecoderBytes >> 20) + " MiB)";
+        return false;
+    }
+    // Whatever else the library would allocate (a multi-scan baseline file buffers like a
+    // progressive one) stops at the rest of the cap.
+    info.mem->max_memory_to_use = static_cast<long>(maxDecoderBytes - pixelBytes);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
 
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
-    allocateImage(state.image, width, height);
-    state.rows.resize(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        state.rows[static_cast<std::size_t>(y)] = state.image.pixels.data() + static_cast<std::size_t>(y) * width * 4;
-    while (info.output_scanline < info.output_height)
-        jpeg_read_scanlines(&info, state.rows.data() + info.output_scanline, info.output_height - info.output_scanline);
+    state.rows = std::make_unique<RowStore>(width, height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = state.rows->row(static_cast<int>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    state.rows->finish(state.image);
 
     if (cmyk) {
         // Adobe writes inverted CMYK, and nearly every CMYK JPEG comes from Adobe software.
@@ -172,7 +232,6 @@ bool readJpeg(JpegRead& state, const std::string& bytes) {
             p[3] = 255;
         }
     }
-    jpeg_finish_decompress(&info);
     return true;
 }
 
@@ -214,7 +273,7 @@ bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) 
     const bool ok = readJpeg(state, bytes);
     jpeg_destroy_decompress(&state.info);
     if (!ok) {
-        error = state.refused ? state.sizeError : "corrupt JPEG: " + std::string(state.errors.message);
+        error = state.refused ? state.refusal : "corrupt JPEG: " + std::string(state.errors.message);
         return false;
     }
     image = std::move(state.image);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/codec.h"
@@ -81,15 +82,20 @@ bool decodeWithWic(const std::string& bytes, const char* format, BgrxImage& imag
 
     ComPointer<IWICBitmapSource> converted;
     result = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.p, converted.put());
-    BgrxImage decoded;
-    if (SUCCEEDED(result)) {
-        allocateImage(decoded, static_cast<int>(width), static_cast<int>(height));
-        result = converted->CopyPixels(nullptr, width * 4, static_cast<UINT>(decoded.pixels.size()), decoded.pixels.data());
+    // A band at a time, so that a header promising more than the file holds stops at the
+    // first band that fails instead of after allocating the whole picture.
+    RowStore rows(static_cast<int>(width), static_cast<int>(height));
+    for (int y = 0; SUCCEEDED(result) && y < static_cast<int>(height); y += rows.rowsPerBand()) {
+        const int count = std::min(rows.rowsPerBand(), static_cast<int>(height) - y);
+        const WICRect band{0, y, static_cast<INT>(width), count};
+        result = converted->CopyPixels(&band, width * 4, width * 4 * static_cast<UINT>(count), rows.row(y));
     }
     if (FAILED(result)) {
         error = prefix + describe(result);
         return false;
     }
+    BgrxImage decoded;
+    rows.finish(decoded);
     compositeOnWhite(decoded.pixels);
     image = std::move(decoded);
     return true;

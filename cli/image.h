@@ -12,6 +12,8 @@ namespace cli {
 // Refuse larger images before anything is allocated: a header is cheap to forge.
 constexpr std::uint64_t maxImageSide = 20000;
 constexpr std::uint64_t maxPixelBytes = std::uint64_t{512} << 20;  // of the 32-bit buffer
+// All that one image's decoder may hold: the pixels and the library's own buffers.
+constexpr std::uint64_t maxDecoderBytes = std::uint64_t{1} << 30;
 
 struct BgrxImage {
     int width = 0;
@@ -32,6 +34,25 @@ bool checkImageSize(std::uint64_t width, std::uint64_t height, std::string& erro
 
 // Allocates the buffer for an image whose size passed checkImageSize.
 void allocateImage(BgrxImage& image, int width, int height);
+
+// The rows of an image being decoded, kept in bands that are allocated when a row of
+// theirs is first written: a header that promises more pixels than the file holds costs
+// only the rows that really arrived.
+class RowStore {
+public:
+    RowStore(int width, int height);
+    std::uint8_t* row(int y);
+    // Rows y to y + rowsPerBand() - 1 are contiguous when y is a multiple of it.
+    int rowsPerBand() const { return rowsPerBand_; }
+    // Moves the rows into one buffer, freeing each band once copied; unwritten rows are zero.
+    void finish(BgrxImage& image);
+
+private:
+    int width_;
+    int height_;
+    int rowsPerBand_;
+    std::vector<std::vector<std::uint8_t>> bands_;
+};
 
 // Blends every pixel of a buffer in blue, green, red, alpha order over white, in place.
 void compositeOnWhite(std::vector<std::uint8_t>& bgra);

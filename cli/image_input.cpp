@@ -1,5 +1,6 @@
 #include "cli/image_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cli/codec.h"
@@ -24,6 +25,43 @@ void allocateImage(BgrxImage& image, int width, int height) {
     image.width = width;
     image.height = height;
     image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+}
+
+namespace {
+constexpr std::size_t bandBytes = std::size_t{4} << 20;
+}
+
+RowStore::RowStore(int width, int height)
+    : width_(width),
+      height_(height),
+      rowsPerBand_(static_cast<int>(std::max<std::size_t>(1, bandBytes / (static_cast<std::size_t>(width) * 4)))),
+      bands_(static_cast<std::size_t>((height + rowsPerBand_ - 1) / rowsPerBand_)) {}
+
+std::uint8_t* RowStore::row(int y) {
+    std::vector<std::uint8_t>& band = bands_[static_cast<std::size_t>(y / rowsPerBand_)];
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+    if (band.empty()) band.assign(rowBytes * static_cast<std::size_t>(std::min(rowsPerBand_, height_ - y / rowsPerBand_ * rowsPerBand_)), 0);
+    return band.data() + rowBytes * static_cast<std::size_t>(y % rowsPerBand_);
+}
+
+void RowStore::finish(BgrxImage& image) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+    image.width = width_;
+    image.height = height_;
+    image.pixels.clear();
+    // Reserving touches no page, and each band is freed as soon as it is copied: the peak
+    // stays near one copy of the pixels.
+    image.pixels.reserve(rowBytes * static_cast<std::size_t>(height_));
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+        const std::size_t rows = static_cast<std::size_t>(std::min(rowsPerBand_, height_ - static_cast<int>(b) * rowsPerBand_));
+        if (bands_[b].empty()) {
+            image.pixels.resize(image.pixels.size() + rows * rowBytes, 0);
+        } else {
+            image.pixels.insert(image.pixels.end(), bands_[b].begin(), bands_[b].end());
+            std::vector<std::uint8_t>().swap(bands_[b]);
+        }
+    }
+    bands_.clear();
 }
 
 void compositeOnWhite(std::vector<std::uint8_t>& bgra) {
@@ -57,9 +95,14 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at, int length) {
     return value;
 }
 
-// The size a PNG or JPEG header announces, so that both backends refuse the same images
-// with the same words before either decoder sees them. False when the header does not say.
-bool announcedSize(const std::string& bytes, bool png, std::uint32_t& width, std::uint32_t& height) {
+bool isPng(const std::string& bytes) { return startsWith(bytes, "\x89PNG\r\n\x1a\n", 8); }
+bool isJpeg(const std::string& bytes) { return startsWith(bytes, "\xff\xd8\xff", 3); }
+
+}  // namespace
+
+bool announcedSize(const std::string& bytes, std::uint32_t& width, std::uint32_t& height) {
+    const bool png = isPng(bytes);
+    if (!png && !isJpeg(bytes)) return false;
     if (png) {
         if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return false;
         width = bigEndian(bytes, 16, 4);
@@ -92,18 +135,16 @@ bool announcedSize(const std::string& bytes, bool png, std::uint32_t& width, std
     return false;
 }
 
-}  // namespace
-
 bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
     if (bytes.empty()) {
         error = "empty input";
         return false;
     }
-    const bool png = startsWith(bytes, "\x89PNG\r\n\x1a\n", 8);
-    if (png || startsWith(bytes, "\xff\xd8\xff", 3)) {
+    if (isPng(bytes) || isJpeg(bytes)) {
+        // Both backends refuse the same images with the same words before either decoder sees them.
         std::uint32_t width = 0, height = 0;
-        if (announcedSize(bytes, png, width, height) && !checkImageSize(width, height, error)) return false;
-        return png ? decodePng(bytes, image, error) : decodeJpeg(bytes, image, error);
+        if (announcedSize(bytes, width, height) && !checkImageSize(width, height, error)) return false;
+        return isPng(bytes) ? decodePng(bytes, image, error) : decodeJpeg(bytes, image, error);
     }
     if (isPnm(bytes)) return decodePnm(bytes, image, error);
     if (const ImageDecoder decode = decoderByMagic(bytes)) return decode(bytes, image, error);

@@ -1,5 +1,6 @@
 #pragma once
 // Reads an image file held in memory, whatever its format: PNG, JPEG, PGM or PPM.
+#include <cstdint>
 #include <string>
 
 #include "cli/image.h"
@@ -9,6 +10,9 @@ namespace cli {
 // Formats are told by their first bytes, not by the file name. Transparent pixels come
 // out composited on white. False with a one-line reason for anything unreadable.
 bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error);
+
+// The size that a PNG or JPEG header announces; false when it does not say or for other formats.
+bool announcedSize(const std::string& bytes, std::uint32_t& width, std::uint32_t& height);
 
 // Binary and plain PGM and PPM (P2, P3, P5, P6), any maxval up to 65535.
 bool decodePnm(const std::string& bytes, BgrxImage& image, std::string& error);

@@ -72,7 +72,14 @@ bool decodePnm(const std::string& bytes, BgrxImage& image, std::string& error) {
     const std::size_t channels = colour ? 3 : 1;
     const std::size_t samples = static_cast<std::size_t>(width * height) * channels;
     const std::size_t sampleBytes = maxval > 255 ? 2 : 1;
-    if (!plain) {
+    if (plain) {
+        // Every sample takes a digit and the space before it: fewer bytes cannot hold them,
+        // so a header alone does not get its pixels allocated.
+        if (bytes.size() - reader.pos < samples * 2) {
+            error = std::string(format) + "file is truncated";
+            return false;
+        }
+    } else {
         // Exactly one whitespace byte separates the header from the samples.
         if (reader.pos >= bytes.size() || !PnmReader::isSpace(bytes[reader.pos])) {
             error = std::string(format) + "bad header";

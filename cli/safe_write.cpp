@@ -11,6 +11,8 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 #include <unistd.h>
 #endif
 
@@ -40,25 +42,61 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+// The file that an existing path names, with every symbolic link on the way followed; empty
+// when the system cannot tell. The temporary file then goes beside that file, so that
+// renaming it replaces the file's contents and leaves a link a link.
+std::wstring finalPath(HANDLE file) {
+    std::wstring name(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), VOLUME_NAME_DOS);
+        if (length == 0) return {};
+        if (length < name.size()) {
+            name.resize(length);
+            return name;
+        }
+        name.assign(length + 1, L'\0');
+    }
+    return {};
+}
+
 }  // namespace
 
 bool writeFileSafely(const std::string& path, std::string_view bytes, std::string& error) {
-    const std::wstring target = widen(path);
+    std::wstring target = widen(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = "is a directory";
         return false;
     }
-    HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE existing = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (existing != INVALID_HANDLE_VALUE) {
         if (GetFileType(existing) != FILE_TYPE_DISK) {
-            const bool ok = writeAll(existing, bytes);
-            if (!ok) error = systemMessage(GetLastError());
             CloseHandle(existing);
+            HANDLE device = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (device == INVALID_HANDLE_VALUE) {
+                error = systemMessage(GetLastError());
+                return false;
+            }
+            const bool ok = writeAll(device, bytes);
+            if (!ok) error = systemMessage(GetLastError());
+            CloseHandle(device);
             return ok;
         }
+        const std::wstring resolved = finalPath(existing);
         CloseHandle(existing);
+        if (!resolved.empty()) target = resolved;
+        // Renaming over a read-only file would replace what the user protected.
+        const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+        if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_READONLY)) {
+            error = "not writable";
+            return false;
+        }
+    } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // A link to nothing: where it leads is not known here, and replacing the link would lose it.
+        error = "symbolic link to a missing file";
+        return false;
     }
 
     static unsigned counter = 0;
@@ -102,10 +140,32 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The file that writing to `path` changes: symbolic links followed, also to a file that does
+// not exist yet, as the shell's > does. The temporary file then goes beside that file, so
+// that renaming it replaces the file's contents and leaves a link a link.
+bool resolveLinks(const std::string& path, std::string& target, std::string& error) {
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    for (int links = 0; links <= 40; ++links) {  // the kernel's own bound
+        std::error_code failure;
+        if (!fs::is_symlink(fs::symlink_status(current, failure))) {
+            target = current.string();
+            return true;
+        }
+        const fs::path next = fs::read_symlink(current, failure);
+        if (failure) {
+            error = failure.message();
+            return false;
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    error = std::strerror(ELOOP);
+    return false;
+}
+
 }  // namespace
 
 bool writeFileSafely(const std::string& path, std::string_view bytes, std::string& error) {
-    std::string target = path;
     struct stat status {};
     const bool exists = ::stat(path.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode)) {
@@ -124,12 +184,13 @@ bool writeFileSafely(const std::string& path, std::string_view bytes, std::strin
         if (!ok) error = std::strerror(failure);
         return ok;
     }
-    if (exists) {
-        // Through a symbolic link, replace the file it names, not the link.
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
+    std::string target;
+    if (!resolveLinks(path, target, error)) return false;
+    // Renaming needs only the folder's permission; the file's own is kept here. Without any
+    // write bit the file is protected even from those whom the system would let write.
+    if (exists && (::access(target.c_str(), W_OK) != 0 || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+        error = "not writable";
+        return false;
     }
 
     const std::size_t slash = target.rfind('/');

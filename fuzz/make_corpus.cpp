@@ -164,6 +164,32 @@ int main(int argc, char** argv) {
         b.put(1, 4), b.put(9999, 14), b.put(123, 10);
         put("fuzz_decode_data_codewords", "numeric_short_v27H", fuzzinput::writeCodewords(27, 2, b.codewords(27, 2)));
     }
+    // Damaged symbols: payload length, payload, module size, then damage records (kind, x, y, size, level).
+    const struct { const char* name; std::string payload; int scale; std::vector<std::uint8_t> records; } damaged[] = {
+        {"clean_v1", "HELLO", 2, {}},
+        {"flipped_modules", "https://example.com/", 3, {0, 10, 10, 0, 0, 0, 3, 17, 0, 0, 0, 20, 5, 0, 0}},
+        {"smudge", pseudoRandomText(40, 8), 2, {1, 120, 120, 12, 128}},
+        {"noise_and_scratch", "tesmo damaged", 3, {2, 60, 60, 10, 7, 3, 0, 100, 1, 40}},
+        {"uneven_light_blur", pseudoRandomText(100, 9), 2, {4, 0, 0, 0, 250, 5, 30, 30, 20, 0}},
+    };
+    for (const auto& d : damaged) {
+        std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(d.payload.size())};
+        bytes.insert(bytes.end(), d.payload.begin(), d.payload.end());
+        bytes.push_back(static_cast<std::uint8_t>(d.scale - 1));
+        bytes.insert(bytes.end(), d.records.begin(), d.records.end());
+        put("fuzz_damaged_qr", d.name, bytes);
+    }
+
+    // Command lines, arguments separated by zero bytes.
+    const std::vector<std::pair<std::string, std::string>> commandLines = {
+        {"encode", std::string("encode\0-o\0x.png\0-s\0" "3\0-m0\0hi", 27)},
+        {"encode_long", std::string("encode\0--type=svg\0--size\0" "7\0--\0-x", 32)},
+        {"decode", std::string("decode\0-r\0a.png\0\x1b[31m\xc2\x9b", 23)},
+        {"help", "--help"},
+        {"bad", std::string("encode\0--invert=yes\0\xff\xfe", 22)},
+    };
+    for (const auto& [name, line] : commandLines) put("fuzz_arguments", name, bytesOf(line));
+
     put("fuzz_decode_data_codewords", "bad_version", fuzzinput::writeCodewords(41, 0, std::vector<std::uint8_t>(30, 0x40)));
     put("fuzz_decode_data_codewords", "bad_level", fuzzinput::writeCodewords(1, 4, std::vector<std::uint8_t>(30, 0x40)));
     return 0;

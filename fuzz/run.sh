@@ -5,7 +5,7 @@
 # counts any input that takes more than a second as a finding.
 # New inputs go to build/fuzz*/corpus/<target>; fuzz/corpus/<target> seeds them and is never written.
 #   bash fuzz/run.sh [SECONDS]      e.g. 15 from scripts/test.sh, 300 for a long run
-#   bash fuzz/run.sh --regenerate   rewrite the committed seed corpus with make_corpus
+#   bash fuzz/run.sh --regenerate   rewrite the committed seed corpus (make_corpus, make_image_seeds.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +15,7 @@ cmake --build build/fuzz -j "$(nproc)"
 if [ "${1:-}" = "--regenerate" ]; then
   rm -rf fuzz/corpus
   build/fuzz/fuzz/make_corpus fuzz/corpus
+  bash fuzz/make_image_seeds.sh fuzz/corpus
   du -sh fuzz/corpus
   exit 0
 fi

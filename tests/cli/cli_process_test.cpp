@@ -2,6 +2,10 @@
 // failing outputs, with zbarimg as an independent reader of what encode writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -102,8 +106,92 @@ protected:
         ASSERT_TRUE(qrtest::writePgm((dir / file).string(), picture));
     }
 
+    // Runs a command in a child of its own, so that its peak resident memory (KiB) is its
+    // own and no other command's; stdout is dropped, stderr kept.
+    Outcome runMeasured(const std::string& command, long& peakKilobytes) const {
+        Outcome result;
+        const std::string line = "cd " + quote(dir.string()) + " && exec " + command + " >/dev/null 2>.stderr";
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage {};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child) return result;
+        result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = readFile(dir / ".stderr");
+        peakKilobytes = usage.ru_maxrss;
+        return result;
+    }
+
+    // A progressive JPEG of the symbol through cjpeg, with the scans of `script`.
+    std::string progressiveJpeg(const std::string& text, const std::string& script) const {
+        writeSymbol(text, "symbol.pgm");
+        writeFile(dir / "scans.txt", script);
+        const Outcome r = run(quote(CJPEG) + " -scans scans.txt symbol.pgm > progressive.jpg");
+        EXPECT_EQ(r.exit, 0) << r.err;
+        return readFile(dir / "progressive.jpg");
+    }
+
     fs::path dir;
 };
+
+// A JPEG file as its markers: each from its 0xFF to the next marker, a scan with its data.
+struct JpegSegment {
+    unsigned char marker;
+    std::size_t begin, end;
+};
+
+std::vector<JpegSegment> jpegSegments(const std::string& jpeg) {
+    std::vector<JpegSegment> segments;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && byte(at) == 0xff) {
+        const unsigned char marker = byte(at + 1);
+        if (marker == 0xd9) break;
+        std::size_t end = at + 2 + (byte(at + 2) << 8 | byte(at + 3));
+        if (marker == 0xda)  // entropy-coded data runs to the next marker but a stuffed zero or restart
+            while (end + 1 < jpeg.size() && !(byte(end) == 0xff && byte(end + 1) != 0 && (byte(end + 1) & 0xf8) != 0xd0)) ++end;
+        segments.push_back({marker, at, end});
+        at = end;
+    }
+    return segments;
+}
+
+// The file with its scan number `scan` (from 0) repeated `extra` more times.
+std::string repeatScan(const std::string& jpeg, std::size_t scan, int extra) {
+    std::vector<JpegSegment> scans;
+    for (const auto& s : jpegSegments(jpeg))
+        if (s.marker == 0xda) scans.push_back(s);
+    EXPECT_LT(scan, scans.size());
+    const JpegSegment& s = scans.at(scan);
+    std::string copies;
+    for (int i = 0; i < extra; ++i) copies += jpeg.substr(s.begin, s.end - s.begin);
+    return jpeg.substr(0, s.end) + copies + jpeg.substr(s.end);
+}
+
+// The file's headers announcing side x side pixels, then its first scan header and the end:
+// no image data at all.
+std::string headerOnly(const std::string& jpeg, int side) {
+    std::string out = jpeg.substr(0, 2);
+    for (const auto& s : jpegSegments(jpeg)) {
+        std::string segment = jpeg.substr(s.begin, s.end - s.begin);
+        if (s.marker == 0xc0 || s.marker == 0xc2) {
+            for (std::size_t at : {std::size_t{5}, std::size_t{7}}) {
+                segment[at] = static_cast<char>(side >> 8);
+                segment[at + 1] = static_cast<char>(side & 0xff);
+            }
+        }
+        if (s.marker == 0xda) {
+            const std::size_t length = static_cast<unsigned char>(segment[2]) << 8 | static_cast<unsigned char>(segment[3]);
+            return out + segment.substr(0, 2 + length) + "\xff\xd9";
+        }
+        out += segment;
+    }
+    ADD_FAILURE() << "no scan";
+    return out;
+}
 
 const std::string sampleText = "Gr\xc3\xbc\xc3\x9f" "e, \xe4\xb8\x96\xe7\x95\x8c \xe2\x9c\x93 https://example.com/?a=1&b=2";
 
@@ -552,6 +640,84 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
     }
 }
 
+// A PNG of nothing but a header announcing side x side RGB pixels and an empty image stream;
+// `extra` goes between them.
+std::string pngHeaderOnly(int side, bool interlaced, const std::string& extra = "") {
+    const auto chunk = [](const std::string& type, const std::string& data) {
+        std::string length(4, '\0'), crc(4, '\0');
+        putBigEndian(length, 0, static_cast<std::uint32_t>(data.size()), 4);
+        putBigEndian(crc, 0, crc32(type + data), 4);
+        return length + type + data + crc;
+    };
+    std::string header(13, '\0');
+    putBigEndian(header, 0, static_cast<std::uint32_t>(side), 4);
+    putBigEndian(header, 4, static_cast<std::uint32_t>(side), 4);
+    header[8] = 8;   // bits
+    header[9] = 2;   // RGB
+    header[12] = interlaced ? 1 : 0;
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + extra +
+           chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+}
+
+TEST_F(CliTest, JpegScansPastTheLimitAreRefused) {
+    // Scans that only repeat, each a pass over the whole picture: a file can hold thousands.
+    const std::string twoScans = progressiveJpeg("scans", "0: 0-0, 0, 0;\n0: 1-63, 0, 0;\n");
+    // cjpeg's own progression starts with a DC scan of the high bits: repeating it breaks the sequence.
+    writeSymbol("scans", "symbol.pgm");
+    ASSERT_EQ(run(quote(CJPEG) + " -progressive symbol.pgm > standard.jpg").exit, 0);
+    const std::string standard = readFile(dir / "standard.jpg");
+    const struct { const char* file; std::string bytes; int exit; std::string said; } cases[] = {
+        {"100.jpg", repeatScan(twoScans, 1, 98), 0, ""},
+        {"101.jpg", repeatScan(twoScans, 1, 99), 2, "tesmo-cli: 101.jpg: corrupt JPEG: more than 100 scans\n"},
+        {"2002.jpg", repeatScan(twoScans, 1, 2000), 2, "tesmo-cli: 2002.jpg: corrupt JPEG: more than 100 scans\n"},
+        {"bogus.jpg", repeatScan(standard, 0, 2000), 2,
+         "tesmo-cli: bogus.jpg: corrupt JPEG: Inconsistent progression sequence for component 0 coefficient 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(dir / c.file, c.bytes);
+        const Outcome r = run(cli + " decode " + c.file);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.err, c.said);
+        if (c.exit == 0) {
+            EXPECT_EQ(r.out, "scans\n");
+        }
+    }
+}
+
+TEST_F(CliTest, HeadersPromisingPixelsWithoutDataCostNoMemory) {
+    // 11585 x 11585 is the largest square within the pixel limit: 512 MiB once decoded.
+    constexpr int side = 11585;
+    writeSymbol("header", "symbol.pgm");
+    convert("symbol.pgm -type TrueColor symbol.ppm");
+    for (const auto& [options, file] : {std::pair{"", "baseline.jpg"}, std::pair{"-progressive", "progressive.jpg"},
+                                        std::pair{"-progressive -sample 1x1", "444.jpg"}})
+        ASSERT_EQ(run(quote(CJPEG) + " " + options + " symbol.ppm > " + file).exit, 0);
+    const struct { const char* file; std::string bytes; std::string said; } cases[] = {
+        {"baseline.jpg", headerOnly(readFile(dir / "baseline.jpg"), side), "corrupt JPEG: "},
+        {"progressive.jpg", headerOnly(readFile(dir / "progressive.jpg"), side), "corrupt JPEG: "},
+        // Its coefficients alone would take 768 MiB beside the 512 MiB of pixels.
+        {"444.jpg", headerOnly(readFile(dir / "444.jpg"), side),
+         "image too large to decode: 11585 x 11585 pixels need 1280 MiB (at most 1024 MiB)"},
+        {"plain.png", pngHeaderOnly(side, false), "corrupt PNG: "},
+        {"interlaced.png", pngHeaderOnly(side, true), "corrupt PNG: "},
+        // Found by fuzzing: libpng allocates what a text chunk claims (here 1.6 GiB) before reading it.
+        {"text.png", pngHeaderOnly(24, false, std::string("\x69\x00\x00\x25tEXtdate\0", 13)), "corrupt PNG: "},
+        {"plain.pgm", "P2 11585 11585 255\n0 0 0\n", "corrupt PGM: file is truncated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_LT(c.bytes.size(), 1000u);
+        writeFile(dir / c.file, c.bytes);
+        long peak = 0;
+        const Outcome r = runMeasured(cli + " decode " + c.file, peak);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err.rfind("tesmo-cli: " + std::string(c.file) + ": " + c.said, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_LT(peak, 100 * 1024) << "KiB";
+    }
+}
+
 // ---- usage ----
 
 TEST_F(CliTest, HelpVersionAndBadUsage) {
@@ -616,6 +782,57 @@ TEST_F(CliTest, FailedWritesLeaveNoPartialFile) {
         EXPECT_EQ(r.exit, 2);
         EXPECT_EQ(r.err, "tesmo-cli: standard output: write failed\n");
     }
+}
+
+TEST_F(CliTest, OutputKeepsWriteProtectionAndWritesThroughLinks) {
+    writeFile(dir / "protected.png", "old contents");
+    fs::permissions(dir / "protected.png", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink("protected.png", dir / "to-protected.png");
+    for (const char* name : {"protected.png", "to-protected.png"}) {
+        SCOPED_TRACE(name);
+        const Outcome r = run(cli + " encode new -o " + name);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, std::string("tesmo-cli: ") + name + ": not writable\n");
+        EXPECT_EQ(readFile(dir / "protected.png"), "old contents");
+    }
+
+    // Links stay links, in chains and in other folders, and the file they name gets the code.
+    writeFile(dir / "real.png", "old");
+    fs::create_symlink("real.png", dir / "link.png");
+    fs::create_symlink("link.png", dir / "chain.png");
+    fs::create_directories(dir / "sub");
+    fs::create_symlink("../real.png", dir / "sub" / "relative.png");
+    fs::create_symlink(dir / "real.png", dir / "sub" / "absolute.png");
+    fs::create_symlink("created.png", dir / "dangling.png");
+    const struct { std::string link; fs::path target; } links[] = {
+        {"link.png", "real.png"},
+        {"chain.png", "real.png"},
+        {"sub/relative.png", "real.png"},
+        {"sub/absolute.png", "real.png"},
+        {"dangling.png", "created.png"},
+    };
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.link);
+        const fs::path before = fs::read_symlink(dir / l.link);
+        const Outcome r = run(cli + " encode " + quote(l.link) + " -o " + quote(l.link));
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_TRUE(fs::is_symlink(dir / l.link));
+        EXPECT_EQ(fs::read_symlink(dir / l.link), before);
+        EXPECT_EQ(zbar(l.target.string()), l.link);
+    }
+
+    fs::create_symlink("loop-b.png", dir / "loop-a.png");
+    fs::create_symlink("loop-a.png", dir / "loop-b.png");
+    const Outcome r = run(cli + " encode x -o loop-a.png");
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err, "tesmo-cli: loop-a.png: Too many levels of symbolic links\n");
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".stderr", "absolute.png", "chain.png", "created.png", "dangling.png",
+                                               "link.png", "loop-a.png", "loop-b.png", "protected.png", "real.png",
+                                               "relative.png", "sub", "to-protected.png"}));
 }
 
 // ---- terminals ----

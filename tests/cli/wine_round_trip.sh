@@ -88,8 +88,37 @@ check "several files: errors" "tesmo-cli: notes.txt: not a PNG, JPEG, GIF, WebP,
 cli decode blank.png 2>/dev/null; check "no symbol: exit 1" "1" "$?"
 cli decode cut.png 2>/dev/null; check "truncated PNG: exit 2" "2" "$?"
 check "huge PGM refused" "tesmo-cli: huge.pgm: image too large: 30000 x 30000 pixels (at most 20000 x 20000 and 512 MiB of pixels)" "$(cli decode huge.pgm 2>&1 | tr -d '\r')"
+# Headers announcing 11585 x 11585 pixels (512 MiB) with no image data behind them.
+python3 -c '
+import struct, sys, zlib
+def chunk(kind, data): return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+for interlace in (0, 1):
+    header = struct.pack(">IIBBBBB", 11585, 11585, 8, 2, 0, 0, interlace)
+    open("empty%d.png" % interlace, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+        + chunk(b"IDAT", zlib.compress(b"")) + chunk(b"IEND", b""))'
+for file in empty0.png empty1.png; do
+    cli decode "$file" 2>errors.txt; status=$?
+    said=$(tr -d '\r' < errors.txt)
+    check "$file without data refused" "2 yes" "$status $([[ $said == "tesmo-cli: $file: corrupt PNG: "* ]] && echo yes)"
+done
 cli encode hi -o missing/x.png 2>/dev/null; check "unwritable output: exit 2" "2" "$?"
-check "no temporary files left behind" "" "$(ls -a | grep -i 'tmp' || true)"
+# A read-only file stays as it was; a symbolic link (made on the Unix side) stays a link and its
+# target gets the code. A link to a missing file is not seen as a link through Wine: not tested.
+echo "old contents" > protected.png && chmod 444 protected.png
+ln -s protected.png to-protected.png
+for name in protected.png to-protected.png; do
+    cli encode hi -o "$name" 2>errors.txt; status=$?
+    said=$(tr -d '\r' < errors.txt)
+    check "read-only $name: refused" "2 tesmo-cli: $name: not writable" "$status $said"
+done
+check "read-only file untouched" "old contents" "$(cat protected.png)"
+echo old > target.png && mkdir -p sub && ln -s target.png link.png && ln -s ../target.png sub/relative.png
+for name in link.png sub/relative.png; do
+    cli encode "$name" -o "$name"
+    check "$name is still a link" "yes" "$([ -L "$name" ] && echo yes)"
+    check "$name: the target has the code" "$name" "$("$zbarimg" -q --raw target.png)"
+done
+check "no temporary files left behind" "" "$(ls -a . sub | grep -i 'tmp' || true)"
 cli encode "$text" -o "bild-ü.png"
 check "UTF-8 file names" "$text" "$(cli decode "bild-ü.png")"
 # On a pseudo-terminal Wine gives the program a console: text goes out through the console.
