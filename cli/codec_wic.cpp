@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "cli/codec.h"
 #include "cli/codec_formats.h"
@@ -68,9 +69,10 @@ bool decodeWithWic(const std::string& bytes, const char* format, BgrxImage& imag
     if (SUCCEEDED(result)) result = decoder->GetFrame(0, frame.put());
     UINT width = 0, height = 0;
     if (SUCCEEDED(result)) result = frame->GetSize(&width, &height);
-    if (result == WINCODEC_ERR_COMPONENTNOTFOUND || result == WINCODEC_ERR_UNKNOWNIMAGEFORMAT) {
-        // The format was told by its first bytes, so no decoder means none is installed: WebP,
-        // for one, needs a codec that not every system has.
+    // The format was told by its first bytes, so for WebP, whose codec not every system has, no
+    // decoder means none is installed. The built-in codecs refuse damaged data the same way.
+    const bool optionalCodec = std::string_view(format) == "WebP";
+    if (optionalCodec && (result == WINCODEC_ERR_COMPONENTNOTFOUND || result == WINCODEC_ERR_UNKNOWNIMAGEFORMAT)) {
         error = std::string("no imaging component on this system decodes ") + format;
         return false;
     }

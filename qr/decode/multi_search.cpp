@@ -21,60 +21,75 @@ constexpr int kHarderRounds = 8;
 struct Triple {
     int corner, column, row;
     double error;
+    double legs;  // in modules
 };
-
-double distance(const FinderCentre& a, const FinderCentre& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 double sizeRatio(double a, double b) { return a > b ? a / b : b / a; }
 
 // Triples that could be the finders of one symbol, the most square first: legs of nearly equal
-// length at nearly a right angle, finders of nearly one size. For each corner and leg, only the
-// candidates near the two places where the other leg would end are looked at, so the work grows
-// with the square of the candidates, not their cube.
+// length at nearly a right angle, finders of nearly one size. A corner's two mates are looked for
+// among its nearest candidates of about its size only, so a sheet of codes or a grid of
+// finder-like squares costs a few hundred pairs a candidate, not all of them.
+constexpr std::size_t kMates = 32;
+
 std::vector<Triple> plausibleTriples(const std::vector<FinderCentre>& list, WorkBudget& budget) {
     std::vector<Triple> triples;
     const std::size_t n = list.size();
-    std::vector<int> byX(n);
-    for (std::size_t i = 0; i < n; ++i) byX[i] = static_cast<int>(i);
-    std::sort(byX.begin(), byX.end(), [&](int p, int q) { return list[static_cast<std::size_t>(p)].x < list[static_cast<std::size_t>(q)].x; });
-    for (std::size_t a = 0; a < n && !budget.spent(); ++a) {
-        if (!budget.spend(static_cast<std::int64_t>(n))) break;
+    // Mates lie at most 90 (A's + B's module size) away, and B's size is within 1.5 times A's: a
+    // window of the candidates sorted by x holds all of them. The window is scanned in a copy laid
+    // out in that order, since on noise it holds thousands.
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) { return list[p].x < list[q].x; });
+    std::vector<FinderCentre> byX(n);
+    for (std::size_t i = 0; i < n; ++i) byX[i] = list[order[i]];
+    std::vector<std::pair<double, std::size_t>> near;  // squared distance, then distance
+    for (std::size_t a = 0; a < n; ++a) {
+        if (!budget.spend(static_cast<std::int64_t>(kMates * kMates))) break;
         const FinderCentre& A = list[a];
-        for (std::size_t b = 0; b < n; ++b) {
-            const FinderCentre& B = list[b];
-            if (b == a || !(sizeRatio(A.moduleSize, B.moduleSize) < 1.5)) continue;
-            const double ab = distance(A, B);
+        const double reach = 90 * 2.5 * A.moduleSize;
+        near.clear();
+        std::size_t k = static_cast<std::size_t>(
+            std::lower_bound(byX.begin(), byX.end(), A.x - reach, [](const FinderCentre& f, double x) { return f.x < x; }) - byX.begin());
+        const std::size_t first = k;
+        for (; k < n && byX[k].x <= A.x + reach; ++k) {
+            const FinderCentre& B = byX[k];
+            if (std::abs(B.y - A.y) > reach || !(sizeRatio(A.moduleSize, B.moduleSize) < 1.5)) continue;
             // Finder centres of one symbol lie 14 (version 1) to 170 (version 40) modules apart.
-            const double modules = 2 * ab / (A.moduleSize + B.moduleSize);
-            if (!(modules >= 11 && modules <= 180)) continue;
-            for (const double turn : {1.0, -1.0}) {
-                const double px = A.x - turn * (B.y - A.y), py = A.y + turn * (B.x - A.x);
-                const double reach = 0.25 * ab;
-                auto it = std::lower_bound(byX.begin(), byX.end(), px - reach,
-                                           [&](int q, double x) { return list[static_cast<std::size_t>(q)].x < x; });
-                for (; it != byX.end() && list[static_cast<std::size_t>(*it)].x <= px + reach; ++it) {
-                    const auto c = static_cast<std::size_t>(*it);
-                    // Every candidate passed over is charged, as a comparison and a cache miss: on a
-                    // grid of finder-like squares these columns are long. Each pair of legs is taken once.
-                    if (!budget.spend(2)) break;
-                    if (c <= b || c == a || std::abs(list[c].y - py) > reach) continue;
-                    const FinderCentre& C = list[c];
-                    const double ac = distance(A, C);
-                    const double unequal = std::abs(ab - ac) / (ab + ac);
-                    if (unequal > 0.15 || !(sizeRatio(B.moduleSize, C.moduleSize) < 1.5) || !(sizeRatio(A.moduleSize, C.moduleSize) < 1.5)) continue;
-                    const double cosine = ((B.x - A.x) * (C.x - A.x) + (B.y - A.y) * (C.y - A.y)) / (ab * ac);
-                    if (std::abs(cosine) > 0.2) continue;
-                    const double sizes = std::max({A.moduleSize, B.moduleSize, C.moduleSize}) /
-                                         std::min({A.moduleSize, B.moduleSize, C.moduleSize});
-                    const double cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
-                    const int bi = static_cast<int>(b), ci = static_cast<int>(c);
-                    triples.push_back({static_cast<int>(a), cross > 0 ? bi : ci, cross > 0 ? ci : bi,
-                                       std::abs(cosine) + unequal + (sizes - 1) / 2});
-                }
-            }
+            const double dx = B.x - A.x, dy = B.y - A.y, d2 = dx * dx + dy * dy;
+            const double unit = (A.moduleSize + B.moduleSize) / 2;
+            if (d2 >= 121 * unit * unit && d2 <= 32400 * unit * unit) near.emplace_back(d2, order[k]);
         }
+        // A few units a candidate passed over: measured, a visit costs about as much as that.
+        const bool spent = !budget.spend(3 * static_cast<std::int64_t>(k - first));
+        if (spent) break;
+        if (near.size() > kMates) {
+            std::nth_element(near.begin(), near.begin() + kMates, near.end());
+            near.resize(kMates);
+        }
+        for (auto& [d, index] : near) d = std::sqrt(d);
+        for (std::size_t i = 0; i < near.size(); ++i)
+            for (std::size_t j = i + 1; j < near.size(); ++j) {
+                const std::size_t b = near[i].second, c = near[j].second;
+                const FinderCentre& B = list[b];
+                const FinderCentre& C = list[c];
+                const double ab = near[i].first, ac = near[j].first;
+                const double unequal = std::abs(ab - ac) / (ab + ac);
+                if (unequal > 0.15 || !(sizeRatio(B.moduleSize, C.moduleSize) < 1.5)) continue;
+                const double cosine = ((B.x - A.x) * (C.x - A.x) + (B.y - A.y) * (C.y - A.y)) / (ab * ac);
+                if (std::abs(cosine) > 0.2) continue;
+                const double sizes = std::max({A.moduleSize, B.moduleSize, C.moduleSize}) /
+                                     std::min({A.moduleSize, B.moduleSize, C.moduleSize});
+                const double cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
+                const int bi = static_cast<int>(b), ci = static_cast<int>(c);
+                triples.push_back({static_cast<int>(a), cross > 0 ? bi : ci, cross > 0 ? ci : bi,
+                                   std::abs(cosine) + unequal + (sizes - 1) / 2, (ab + ac) / (A.moduleSize + B.moduleSize)});
+            }
     }
-    std::sort(triples.begin(), triples.end(), [](const Triple& x, const Triple& y) { return x.error < y.error; });
+    // Among triples about as square, the shorter legs first: on a sheet of codes, three finders of
+    // neighbouring codes make as square a triple as one code's own, with longer legs.
+    const auto rank = [](const Triple& t) { return std::pair{std::floor(t.error / 0.05), t.legs}; };
+    std::sort(triples.begin(), triples.end(), [&](const Triple& x, const Triple& y) { return rank(x) < rank(y); });
     return triples;
 }
 
