@@ -60,8 +60,9 @@ std::vector<Triple> plausibleTriples(const std::vector<FinderCentre>& list, Work
             const double unit = (A.moduleSize + B.moduleSize) / 2;
             if (d2 >= 121 * unit * unit && d2 <= 32400 * unit * unit) near.emplace_back(d2, order[k]);
         }
-        // Units a candidate passed over, as measured on noise, where the window holds thousands.
-        const bool spent = !budget.spend(6 * static_cast<std::int64_t>(k - first));
+        // Units a candidate passed over, as measured on noise (about 16 ns a visit), where the
+        // window holds thousands.
+        const bool spent = !budget.spend(16 * static_cast<std::int64_t>(k - first));
         if (spent) break;
         if (near.size() > kMates) {
             std::nth_element(near.begin(), near.begin() + kMates, near.end());
