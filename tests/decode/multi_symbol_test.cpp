@@ -137,7 +137,17 @@ TEST(AllSymbols, ReadsTenCodesOnAFourKScreen) {
     for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].bytes, qrtest::screenItemText(static_cast<int>(i))) << i;
 }
 
+// Three finders of neighbouring codes make triples as square as a code's own: the search must
+// still get to every code before its budget is gone.
+TEST(AllSymbols, ReadsASheetOfCodesWhole) {
+    const std::vector<qr::DecodeResult> results = qr::decodeAllSymbols(qrtest::manyCodes(1920, 1080));
+    ASSERT_EQ(results.size(), 14u * 8u);
+    for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].bytes, qrtest::pageItemText(static_cast<int>(i)));
+}
+
 TEST(AllSymbols, NothingToReadGivesNoResult) {
+    EXPECT_TRUE(qr::decodeAllSymbols(qrtest::noise(1920, 1080, 2)).empty());
+    EXPECT_TRUE(qr::decodeAllSymbols(qrtest::invertedFinderGrid(1448, 1448)).empty());
     EXPECT_TRUE(qr::decodeAllSymbols(qrtest::blank(300, 200)).empty());
     EXPECT_TRUE(qr::decodeAllSymbols(qrtest::finderGrid()).empty());
     EXPECT_TRUE(qr::decodeAllSymbols(qr::GrayImage{}).empty());
