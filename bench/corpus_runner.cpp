@@ -24,9 +24,14 @@
 
 // zbar first: its C++ wrappers clash with macros that ZXing defines.
 #include <zbar.h>
+#ifdef TESMO_ZXING3
+// zxing-cpp 3.1.1 from a build folder of its own (bench/zxing.cmake), instead of Debian's 1.4.
+#include "ReadBarcode.h"
+#else
 // Its text as UTF-8.
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
+#endif
 
 #ifdef TESMO_HAVE_DECODER
 #include "cli/charset.h"
@@ -115,6 +120,8 @@ struct Tally {
     int wrong = 0;
     int failed = 0;
     std::vector<double> millis;
+    double slowest = 0;  // of the images up to one megapixel
+    std::string slowestPath;
 };
 
 double percentile(std::vector<double> values, double fraction) {
@@ -191,6 +198,29 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, zbar::zba
                             zbar::zbar_image_destroy(zimage);
                             return all;
                         }});
+#ifdef TESMO_ZXING3
+    decoders.push_back({"zxing3", [](const Grey& image, bool asText, std::string& text) {
+                            ZXing::ImageView view(image.pixels.data(), image.width, image.height,
+                                                  ZXing::ImageFormat::Lum);
+                            // Defaults otherwise, as a user of the library gets them.
+                            ZXing::ReaderOptions options;
+                            options.setFormats(ZXing::BarcodeFormat::QRCode);
+                            const ZXing::Barcode result = ZXing::ReadBarcode(view, options);
+                            if (!result.isValid()) return false;
+                            if (asText) text = result.text(ZXing::TextMode::Plain);
+                            else text.assign(result.bytes().begin(), result.bytes().end());
+                            return true;
+                        },
+                        [](const Grey& image) {
+                            ZXing::ImageView view(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum);
+                            ZXing::ReaderOptions options;
+                            options.setFormats(ZXing::BarcodeFormat::QRCode);
+                            std::vector<std::string> all;
+                            for (const ZXing::Barcode& result : ZXing::ReadBarcodes(view, options))
+                                if (result.isValid()) all.emplace_back(result.bytes().begin(), result.bytes().end());
+                            return all;
+                        }});
+#else
     decoders.push_back({"zxing", [](const Grey& image, bool asText, std::string& text) {
                             ZXing::ImageView view(image.pixels.data(), image.width, image.height,
                                                   ZXing::ImageFormat::Lum);
@@ -213,6 +243,7 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, zbar::zba
                                 if (result.isValid()) all.emplace_back(result.bytes().begin(), result.bytes().end());
                             return all;
                         }});
+#endif
     return decoders;
 }
 
@@ -355,6 +386,10 @@ int main(int argc, char** argv) {
             }
             for (Tally* tally : {&tallies[entry.category][d], &total[d]}) {
                 tally->millis.push_back(best);
+                if (static_cast<long long>(image.width) * image.height <= 1'000'000 && best > tally->slowest) {
+                    tally->slowest = best;
+                    tally->slowestPath = entry.path;
+                }
                 if (outcome == Outcome::Correct) ++tally->correct;
                 if (outcome == Outcome::Wrong) ++tally->wrong;
                 if (outcome == Outcome::Failed) ++tally->failed;
@@ -417,6 +452,9 @@ int main(int argc, char** argv) {
     std::cout << std::string(header.size(), '-') << '\n';
     printRow("all", total);
     std::cout << "times: ms per image, best of " << reps << " runs; ok/wrong/fail: images\n";
+    for (std::size_t d = 0; d < decoders.size(); ++d)
+        std::cout << "slowest image up to 1 megapixel, " << decoders[d].name << ": " << number(total[d].slowest, 2)
+                  << " ms (" << total[d].slowestPath << ")\n";
     if (anySeveral) {
         // Images with several codes, counted per code: every code each decoder reports.
         std::cout << "\nevery code of the images with several (" << codes[0].total << " codes):\n";

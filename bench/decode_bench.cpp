@@ -1,11 +1,17 @@
-// decodeGray against zxing-cpp and zbar on the same grey buffers:
+// decodeGray against zxing-cpp (Debian's 1.4, or 3.1.1 with TESMO_ZXING3_DIR: bench/zxing.cmake)
+// and zbar on the same grey buffers:
 // (a) 400 x 400 with a version-2 symbol at 6 px per module,
 // (b) a 1920 x 1080 screen-like image with a version-10 symbol at 4 px per module,
 // (c) a 3840 x 2160 screen-like image with a version-25 symbol at 3 px per module.
 // zbar first: its C++ wrappers clash with macros that ZXing defines.
 #include <zbar.h>
 
+#ifdef TESMO_ZXING3
+// zxing-cpp 3.1.1 from a build folder of its own (bench/zxing.cmake), instead of Debian's 1.4.
+#include "ReadBarcode.h"
+#else
 #include <ZXing/ReadBarcode.h>
+#endif
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -87,10 +93,22 @@ const Scene& scene(int index) {
 
 bool tesmoRead(const qr::GrayImage& image, std::string& text) { return qr::decodeGray(image, text); }
 
+#ifdef TESMO_ZXING3
+constexpr const char* kZxing = "zxing3";
+#else
+constexpr const char* kZxing = "zxing";
+#endif
+
 bool zxingRead(const qr::GrayImage& image, std::string& text) {
+#ifdef TESMO_ZXING3
+    ZXing::ReaderOptions hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    const ZXing::Barcode result = ZXing::ReadBarcode(ZXing::ImageView(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum), hints);
+#else
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     const ZXing::Result result = ZXing::ReadBarcode(ZXing::ImageView(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum), hints);
+#endif
     if (!result.isValid()) return false;
     text.assign(result.bytes().begin(), result.bytes().end());
     return true;
@@ -152,7 +170,7 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nimage              tesmo(ms)  zxing(ms)   zbar(ms)  tesmo/zxing  tesmo/zbar\n");
+        std::printf("\nimage              tesmo(ms) %7s(ms)   zbar(ms) tesmo/%-6s  tesmo/zbar\n", kZxing, kZxing);
         for (int i = 0; i < 3; ++i) {
             auto ms = [&](const char* r) { return times_[r].count(i) ? times_[r][i] : -1.0; };
             auto ratio = [&](const char* r) { return ms(r) > 0 && ms("tesmo") > 0 ? ms("tesmo") / ms(r) : -1.0; };
@@ -166,13 +184,21 @@ private:
 };
 
 void BM_tesmo(benchmark::State& state) { BM_read<tesmoRead>(state); }
+#ifdef TESMO_ZXING3
+void BM_zxing3(benchmark::State& state) { BM_read<zxingRead>(state); }
+#else
 void BM_zxing(benchmark::State& state) { BM_read<zxingRead>(state); }
+#endif
 void BM_zbar(benchmark::State& state) { BM_read<zbarRead>(state); }
 
 }  // namespace
 
 BENCHMARK(BM_tesmo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+#ifdef TESMO_ZXING3
+BENCHMARK(BM_zxing3)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+#else
 BENCHMARK(BM_zxing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_zbar)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

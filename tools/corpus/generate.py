@@ -781,6 +781,187 @@ def cat_mirrored(rng, index):
     return image, [data], "mirrored " + note
 
 
+# ---------------------------------------------------------------- photographs
+# Codes on paper or on a phone, as a camera sees them: the flat symbol (print is never quite
+# black nor white) bent round a cylinder, tilted in space and seen through a pinhole, then lit
+# unevenly, with a highlight, the camera's blur, noise and sometimes JPEG.
+
+
+def tilt_corners(width, height, tilt, axis, roll, distance, scale):
+    """Where the corners of a width x height plane land when it is turned by `tilt` degrees about an
+    axis in its plane at `axis` degrees, rolled by `roll` degrees, seen from `distance` times its
+    size and scaled by `scale`; the pinhole keeps the centre's scale."""
+    t, a, r = math.radians(tilt), math.radians(axis), math.radians(roll)
+    ax, ay = math.cos(a), math.sin(a)
+    depth = distance * max(width, height)
+    points = []
+    for x, y in ((0, 0), (width, 0), (width, height), (0, height)):
+        px, py = x - width / 2.0, y - height / 2.0
+        along = ax * px + ay * py
+        X = px * math.cos(t) + ax * along * (1 - math.cos(t))
+        Y = py * math.cos(t) + ay * along * (1 - math.cos(t))
+        Z = (ax * py - ay * px) * math.sin(t)
+        X, Y = X * math.cos(r) - Y * math.sin(r), X * math.sin(r) + Y * math.cos(r)
+        points.append((scale * depth * X / (depth + Z), scale * depth * Y / (depth + Z)))
+    return points
+
+
+def shade(image, rng, depth):
+    """Light falling off across the image by up to `depth` (0..1), along a line or from a spot."""
+    w, h = image.width, image.height
+    d = image.data
+    if rng.random() < 0.5:
+        angle = rng.uniform(0, 2 * math.pi)
+        ux, uy = math.cos(angle), math.sin(angle)
+        span = abs(ux) * w + abs(uy) * h or 1
+        low = min(0, ux * w) + min(0, uy * h)
+        for y in range(h):
+            base = y * w
+            for x in range(w):
+                t = (ux * x + uy * y - low) / span
+                d[base + x] = int(d[base + x] * (1 - depth * t))
+    else:
+        cx, cy = rng.uniform(0, w), rng.uniform(0, h)
+        reach = (w * w + h * h) * rng.uniform(0.3, 0.8)
+        for y in range(h):
+            base = y * w
+            for x in range(w):
+                t = min(1.0, ((x - cx) ** 2 + (y - cy) ** 2) / reach)
+                d[base + x] = int(d[base + x] * (1 - depth * t))
+
+
+def highlight(image, cx, cy, rx, ry, angle, strength):
+    """A bright elliptical highlight: each pixel moved towards white by strength, fading outward."""
+    c, s = math.cos(angle), math.sin(angle)
+    reach = 2.2 * max(rx, ry)
+    d = image.data
+    w = image.width
+    for y in range(max(0, int(cy - reach)), min(image.height, int(cy + reach) + 1)):
+        for x in range(max(0, int(cx - reach)), min(w, int(cx + reach) + 1)):
+            dx, dy = x + 0.5 - cx, y + 0.5 - cy
+            u, v = (dx * c + dy * s) / rx, (-dx * s + dy * c) / ry
+            q = u * u + v * v
+            if q > 4.84:
+                continue
+            a = strength * (1.0 if q <= 1 else math.exp(-2.5 * (q - 1)))
+            i = y * w + x
+            d[i] = int(d[i] + (255 - d[i]) * a)
+
+
+def photograph(rng, symbol, module_px, tilt, fov=0.0, light=0.0, glare=0.0, glare_alignment=False):
+    """The symbol at about module_px pixels a module (at its centre) in a photo; returns (image, note)."""
+    side = symbol.side
+    margin = 4 + rng.randint(1, 4)
+    render_scale = max(4, int(math.ceil(2 * module_px)))
+    render_scale = max(3, min(render_scale, 1500 // (side + 2 * margin)))
+    ink, paper = rng.randint(10, 70), rng.randint(215, 255)
+    flat = render(symbol, render_scale, margin, dark=ink, light=paper)
+    note = "module %.2f px tilt %.1f" % (module_px, tilt)
+    if glare_alignment:
+        # Centred on the bottom-right alignment pattern, a little wider than it.
+        centre = (margin + side - 6.5) * render_scale
+        radius = rng.uniform(2.5, 4.0) * render_scale
+        strength = rng.uniform(0.75, 0.92)
+        highlight(flat, centre + rng.uniform(-1, 1) * render_scale, centre + rng.uniform(-1, 1) * render_scale,
+                  radius, radius * rng.uniform(0.6, 1.0), rng.uniform(0, math.pi), strength)
+        note += " glare on alignment %.2f" % strength
+    if glare:
+        size = flat.width
+        strength = rng.uniform(0.5, glare)
+        highlight(flat, rng.uniform(0.2, 0.8) * size, rng.uniform(0.2, 0.8) * size, rng.uniform(0.06, 0.16) * size,
+                  rng.uniform(0.03, 0.1) * size, rng.uniform(0, math.pi), strength)
+        note += " glare %.2f" % strength
+    surround = "gray(%d)" % rng.randint(40, 200)
+    if fov:
+        # The cylinder's axis runs along the columns or along the rows.
+        ops = ["-rotate", "90"] if rng.random() < 0.5 else []
+        flat = magick_image(flat, ops + ["-virtual-pixel", "background", "-background", "gray(%d)" % paper,
+                                         "-distort", "Plane2Cylinder", "%.1f" % fov])
+        note += " cylinder %.0f" % fov
+    corners = tilt_corners(flat.width, flat.height, tilt, rng.uniform(0, 180), rng.uniform(0, 360),
+                           rng.uniform(1.0, 2.5), module_px / render_scale)
+    pad = rng.randint(6, 30)
+    xs, ys = [p[0] for p in corners], [p[1] for p in corners]
+    left, top = min(xs) - pad, min(ys) - pad
+    width, height = int(max(xs) - left + pad), int(max(ys) - top + rng.randint(6, 30))
+    pairs = ["%d,%d %.2f,%.2f" % (sx, sy, px - left, py - top)
+             for (sx, sy), (px, py) in zip(((0, 0), (flat.width, 0), (flat.width, flat.height), (0, flat.height)),
+                                           corners)]
+    image = magick_image(flat, ["-virtual-pixel", "background", "-background", surround,
+                                "-define", "distort:viewport=%dx%d+0+0" % (width, height),
+                                "-distort", "Perspective", "  ".join(pairs), "+repage"])
+    if light:
+        depth = rng.uniform(0.25, light)
+        shade(image, rng, depth)
+        note += " shade %.2f" % depth
+    sigma = min(1.2, rng.uniform(0.1, 0.3) * module_px)
+    image = magick_image(image, ["-blur", "0x%.2f" % sigma])
+    add_noise(image, rng, rng.uniform(1.5, 5.0), 0)
+    note += " blur %.2f" % sigma
+    if rng.random() < 0.4:
+        quality = rng.randint(70, 92)
+        image = jpeg_round_trip(image, quality)
+        note += " q%d" % quality
+    return image, note
+
+
+def version_note(symbol):
+    return "%s v%d" % (symbol.source, (symbol.side - 17) // 4)
+
+
+def cat_tilt(rng, index):
+    symbol, data = make_symbol(rng, index)
+    tilt = rng.uniform(15, 45)
+    image, note = photograph(rng, symbol, rng.uniform(3.0, 6.0), tilt, light=0.3 if index % 3 == 0 else 0.0)
+    return image, [data], version_note(symbol) + " " + note
+
+
+def cat_curved(rng, index):
+    symbol, data = make_symbol(rng, index)
+    image, note = photograph(rng, symbol, rng.uniform(3.0, 6.0), rng.uniform(0, 25), fov=rng.uniform(30, 90))
+    return image, [data], version_note(symbol) + " " + note
+
+
+def cat_photo_high(rng, index):
+    version = 7 + (index * 33) // 29 if index < 30 else rng.randint(7, 40)
+    if index % 2 == 0:
+        length = rng.randint(HIGH_BYTES_M[version - 1] + 4, HIGH_BYTES_M[version])
+        text = long_text(rng, length)
+        symbol, data = symbol_ours(text.encode("utf-8")), text.encode("utf-8")
+    else:
+        text = long_text(rng, rng.randint(40, 300))
+        symbol, data = make_symbol(rng, index, text=text, version=version)
+    fov = rng.uniform(20, 60) if rng.random() < 0.6 else 0.0
+    image, note = photograph(rng, symbol, rng.uniform(2.0, 3.0), rng.uniform(0, 30), fov=fov)
+    return image, [data], version_note(symbol) + " " + note
+
+
+def cat_lighting(rng, index):
+    symbol, data = make_symbol(rng, index)
+    image, note = photograph(rng, symbol, rng.uniform(3.0, 6.0), rng.uniform(0, 30), light=0.7,
+                             glare=0.85 if index % 2 else 0.0)
+    return image, [data], version_note(symbol) + " " + note
+
+
+def cat_glare_alignment(rng, index):
+    symbol, data = make_symbol(rng, index)
+    if symbol.side < 25:
+        symbol = symbol_qrencode(data, rng.choice("LM"), version=rng.randint(2, 6))
+    image, note = photograph(rng, symbol, rng.uniform(3.0, 6.0), rng.uniform(5, 35), glare_alignment=True)
+    return image, [data], version_note(symbol) + " " + note
+
+
+SHORT_TEXTS = ["TICKET-%04d", "SEAT %d", "ex.io/%d", "ROOM %d", "id=%d", "Gate %d B", "%d"]
+
+
+def cat_steep(rng, index):
+    version = 1 + index % 2
+    text = (rng.choice(SHORT_TEXTS) % rng.randint(1, 9999)).encode("utf-8")
+    symbol = symbol_qrencode(text, rng.choice("LM"), version=version)
+    image, note = photograph(rng, symbol, rng.uniform(4.0, 7.0), rng.uniform(40, 60))
+    return image, [text], version_note(symbol) + " " + note
+
+
 CATEGORIES = [
     ("clean", cat_clean),
     ("tiny", cat_tiny),
@@ -803,6 +984,12 @@ CATEGORIES = [
     ("latin1", cat_latin1_bytes),
     ("eci", cat_eci),
     ("mirrored", cat_mirrored),
+    ("tilt", cat_tilt),
+    ("curved", cat_curved),
+    ("photohigh", cat_photo_high),
+    ("lighting", cat_lighting),
+    ("glarealign", cat_glare_alignment),
+    ("steep", cat_steep),
 ]
 
 
