@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include "qr/decode/fallback_search.h"
 
 #include <algorithm>
@@ -16,7 +18,7 @@ namespace {
 
 constexpr int kGridBudget = 120;     // grid reads for the whole search
 constexpr int kGridsPerImage = 24;   // of which one thresholded image may use
-constexpr int kTriplesPerImage = 12;  // triples tried per thresholded image
+constexpr int kTriplesPerImage = 30;  // triples tried per thresholded image
 constexpr int kCandidates = 10;
 constexpr std::size_t kStandardCandidates = 16;
 // Pixel counts up to which an image gets the smoothed pass and both polarities.
@@ -37,6 +39,10 @@ constexpr std::int64_t kEnlargeCost = 6;
 std::int64_t passCost(const GrayImage& gray, std::int64_t unitsPerPixel) {
     return unitsPerPixel * static_cast<std::int64_t>(gray.width) * gray.height;
 }
+
+// Charges a whole pass before it runs; one that the budget cannot afford is neither run nor
+// charged, so that no pass overshoots the budget by its own size.
+bool affordPass(WorkBudget& work, std::int64_t units) { return units <= work.available() && work.spend(units); }
 
 GrayImage invert(const GrayImage& gray) {
     GrayImage out = gray;
@@ -124,31 +130,51 @@ struct Triple {
     double score;
 };
 
+// Appends the triple with corner a when its finders could be a symbol's: within the tight limits,
+// or (strongly tilted symbols) within loose ones, ranked after every tight triple.
+void weighTriple(const std::vector<FinderCandidate>& c, int a, int b, int e, double penalty, std::vector<Triple>& triples) {
+    const FinderCandidate &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
+    const double lab = std::hypot(B.x - A.x, B.y - A.y), lae = std::hypot(E.x - A.x, E.y - A.y);
+    const double legB = 2 * lab / (A.moduleSize + B.moduleSize), legE = 2 * lae / (A.moduleSize + E.moduleSize);
+    const double sizes[3] = {A.moduleSize, B.moduleSize, E.moduleSize};
+    const double small = *std::min_element(sizes, sizes + 3), large = *std::max_element(sizes, sizes + 3);
+    if (std::min(lab, lae) < 10 * small) return;  // finders 7 modules wide cannot overlap
+    const double cross = (B.x - A.x) * (E.y - A.y) - (E.x - A.x) * (B.y - A.y);
+    const double cosine = ((B.x - A.x) * (E.x - A.x) + (B.y - A.y) * (E.y - A.y)) / (lab * lae);
+    const double legRatio = std::max(legB, legE) / std::min(legB, legE);
+    const bool tight = large <= 2 * small && legRatio <= 1.5 && std::abs(cosine) <= 0.35;
+    if (!tight && (large > 3 * small || legRatio > 2.5 || std::abs(cosine) > 0.8)) return;
+    double score = std::log(1.0 + A.hits + B.hits + E.hits) - 4 * std::abs(cosine) -
+                   2 * std::abs(legB - legE) / (legB + legE) - penalty;
+    if (!tight) score -= 1;
+    if (cross > 0) triples.push_back({a, b, e, score});
+    else triples.push_back({a, e, b, score});
+}
+
 // Plausible corners of a square symbol, best first: legs of similar length at nearly a right angle.
+// Distances are compared in modules, each measured with the sizes of the finders at its ends, so
+// that foreshortening neither picks the wrong corner nor makes the legs look unequal.
 std::vector<Triple> rankTriples(const std::vector<FinderCandidate>& c) {
     std::vector<Triple> triples;
     const int n = static_cast<int>(c.size());
-    const auto d = [&](int p, int q) { return std::hypot(c[static_cast<std::size_t>(p)].x - c[static_cast<std::size_t>(q)].x, c[static_cast<std::size_t>(p)].y - c[static_cast<std::size_t>(q)].y); };
+    const auto at = [&](int i) -> const FinderCandidate& { return c[static_cast<std::size_t>(i)]; };
+    const auto d = [&](int p, int q) { return std::hypot(at(p).x - at(q).x, at(p).y - at(q).y); };
+    // A distance in modules, with the mean size of the two finders.
+    const auto modules = [&](int p, int q) { return 2 * d(p, q) / (at(p).moduleSize + at(q).moduleSize); };
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
             for (int k = j + 1; k < n; ++k) {
-                const double dij = d(i, j), djk = d(j, k), dik = d(i, k);
-                int a = k, b = i, e = j;
-                if (djk >= dij && djk >= dik) a = i, b = j, e = k;
-                else if (dik >= dij && dik >= djk) a = j, b = i, e = k;
-                const FinderCandidate &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
-                const double lab = d(a, b), lae = d(a, e);
-                const double sizes[3] = {A.moduleSize, B.moduleSize, E.moduleSize};
-                const double small = *std::min_element(sizes, sizes + 3), large = *std::max_element(sizes, sizes + 3);
-                if (large > 2 * small || std::max(lab, lae) > 1.5 * std::min(lab, lae)) continue;
-                if (std::min(lab, lae) < 10 * small) continue;  // finders 7 modules wide cannot overlap
-                const double cross = (B.x - A.x) * (E.y - A.y) - (E.x - A.x) * (B.y - A.y);
-                const double cosine = ((B.x - A.x) * (E.x - A.x) + (B.y - A.y) * (E.y - A.y)) / (lab * lae);
-                if (std::abs(cosine) > 0.35) continue;
-                const double score = std::log(1.0 + A.hits + B.hits + E.hits) - 4 * std::abs(cosine) -
-                                     2 * std::abs(lab - lae) / (lab + lae);
-                if (cross > 0) triples.push_back({a, b, e, score});
-                else triples.push_back({a, e, b, score});
+                // The corner lies opposite the longest side in modules; where foreshortening makes
+                // that another side than the longest in pixels, both corners are weighed.
+                const double mij = modules(i, j), mjk = modules(j, k), mik = modules(i, k);
+                const double pij = d(i, j), pjk = d(j, k), pik = d(i, k);
+                const int byModules = mjk >= mij && mjk >= mik ? i : mik >= mij && mik >= mjk ? j : k;
+                const int byPixels = pjk >= pij && pjk >= pik ? i : pik >= pij && pik >= pjk ? j : k;
+                for (int corner : {byModules, byPixels}) {
+                    const int a = corner, b = corner == i ? j : i, e = corner == k ? j : k;
+                    weighTriple(c, a, b, e, corner == byModules ? 0.0 : 0.5, triples);
+                    if (byPixels == byModules) break;
+                }
             }
     std::stable_sort(triples.begin(), triples.end(), [](const Triple& x, const Triple& y) { return x.score > y.score; });
     if (triples.size() > static_cast<std::size_t>(kTriplesPerImage)) triples.resize(static_cast<std::size_t>(kTriplesPerImage));
@@ -157,21 +183,34 @@ std::vector<Triple> rankTriples(const std::vector<FinderCandidate>& c) {
 
 // Each thresholded image gets its share of the budget, so that false finders in one
 // (text in the negative of a page) cannot starve the others.
-bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, WorkBudget& work, DecodeResult& result) {
+bool searchBinary(const GreyView& view, const BinaryImage& binary, int& budget, WorkBudget& work, DecodeResult& result,
+                  SearchNotes& notes) {
     const std::vector<FinderCandidate> candidates = findTolerantFinders(binary, kCandidates, work);
     if (candidates.size() < 3 || work.spent()) return false;
-    // At most 120 triples of 10 candidates.
-    if (!work.spend(100 * static_cast<std::int64_t>(candidates.size()) * static_cast<std::int64_t>(candidates.size()) *
+    if (std::count_if(candidates.begin(), candidates.end(), [](const FinderCandidate& f) { return f.crossings > 0; }) >= 3)
+        notes.findersSeen = true;
+    // At most 120 triples of 10 candidates, each weighed with both corners.
+    if (!work.spend(200 * static_cast<std::int64_t>(candidates.size()) * static_cast<std::int64_t>(candidates.size()) *
                     static_cast<std::int64_t>(candidates.size())))
         return false;
     int share = std::min(budget, kGridsPerImage);
     budget -= share;
+    const auto near = [](const FinderCandidate& p, const FinderCandidate& q) {
+        return std::hypot(p.x - q.x, p.y - q.y) <= std::max(p.moduleSize, q.moduleSize);
+    };
     for (const Triple& t : rankTriples(candidates)) {
         if (share <= 0) return false;
+        const FinderCandidate& corner = candidates[static_cast<std::size_t>(t.corner)];
+        const FinderCandidate& column = candidates[static_cast<std::size_t>(t.column)];
+        const FinderCandidate& row = candidates[static_cast<std::size_t>(t.row)];
+        if (std::any_of(notes.unreadSymbols.begin(), notes.unreadSymbols.end(), [&](const auto& seen) {
+                return near(corner, seen[0]) && near(column, seen[1]) && near(row, seen[2]);
+            }))
+            continue;
         --share;  // the side search samples modules too
         if (readPerspectiveSymbol(view, binary, candidates[static_cast<std::size_t>(t.corner)],
                                   candidates[static_cast<std::size_t>(t.column)],
-                                  candidates[static_cast<std::size_t>(t.row)], share, work, result))
+                                  candidates[static_cast<std::size_t>(t.row)], share, work, result, notes))
             return true;
     }
     budget += share;
@@ -197,7 +236,7 @@ bool darkFrame(const GrayImage& gray) {
 bool standardSearch(const GrayImage& image, DecodeResult& result, WorkBudget& work) {
     const WorkBudget::Reserve rest(work, work.available() - work.available() / 4);
     for (int percent : {88, 94, 80}) {
-        if (!work.spend(passCost(image, 1))) return false;
+        if (!affordPass(work, passCost(image, 1))) return false;
         const BinaryImage binary = binarize(image, percent);
         const std::vector<FinderCentre> candidates = findFinderCentres(binary, work, kStandardCandidates);
         if (candidates.size() <= kStandardCandidates && readFinderTriples(binary, candidates, result, work)) return true;
@@ -210,34 +249,47 @@ bool standardSearch(const GrayImage& image, DecodeResult& result, WorkBudget& wo
 // for whole screens, which it passes over a dozen times otherwise.
 enum class Effort { Full, NoSmoothing, OnePolarity, Enlarged };
 
-bool searchOne(const GrayImage& image, Effort effort, int& budget, WorkBudget& work, DecodeResult& result) {
-    if (!work.spend(passCost(image, kSumsCost + kLocalMeanCost))) return false;
+// afterFirst: the local-mean pass has run already; the others follow.
+bool searchOne(const GrayImage& image, Effort effort, int& budget, WorkBudget& work, DecodeResult& result, SearchNotes& notes,
+               bool afterFirst = false) {
+    if (!affordPass(work, passCost(image, afterFirst ? kSumsCost : kSumsCost + kLocalMeanCost))) return false;
     const GreySums table = buildGreySums(image);
     const GreyView view{image, table};
     const int radius = std::clamp(std::min(image.width, image.height) / 6, 8, 200);
-    if (searchBinary(view, belowLocalMean(image, table, radius), budget, work, result)) return true;
+    if (!afterFirst && searchBinary(view, belowLocalMean(image, table, radius), budget, work, result, notes)) return true;
     if (effort == Effort::OnePolarity) return false;
-    if (!work.spend(passCost(image, kGlobalCost))) return false;
-    if (searchBinary(view, belowGlobal(image), budget, work, result)) return true;
+    if (!affordPass(work, passCost(image, kGlobalCost))) return false;
+    if (searchBinary(view, belowGlobal(image), budget, work, result, notes)) return true;
     if (effort != Effort::Full) return false;
-    if (!work.spend(passCost(image, kSmoothCost + kSumsCost + kLocalMeanCost))) return false;
+    if (!affordPass(work, passCost(image, kSmoothCost + kSumsCost + kLocalMeanCost))) return false;
     const GrayImage soft = smooth(image, table);
     const GreySums softTable = buildGreySums(soft);
-    return searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, work, result);
+    return searchBinary(view, belowLocalMean(soft, softTable, std::max(4, radius / 2)), budget, work, result, notes);
 }
 
-// Light-on-dark symbols are read from the negative; first when the frame is dark.
-bool searchBothPolarities(const GrayImage& gray, Effort effort, int& budget, WorkBudget& work, DecodeResult& result) {
-    if (!work.spend(passCost(gray, kFrameCost))) return false;
+// Light-on-dark symbols are read from the negative; first when the frame is dark. Once one
+// polarity has shown a symbol that did not read, the other is not searched: its finders would
+// be the symbol's light modules.
+bool searchBothPolarities(const GrayImage& gray, Effort effort, int& budget, WorkBudget& work, DecodeResult& result,
+                          SearchNotes& notes) {
+    if (!affordPass(work, passCost(gray, kFrameCost))) return false;
     const bool negativeFirst = darkFrame(gray);
     const bool standard = effort == Effort::Full || effort == Effort::NoSmoothing;
-    if (!negativeFirst && searchOne(gray, effort, budget, work, result)) return true;
-    if (effort == Effort::OnePolarity && !negativeFirst) return false;
-    if (!work.spend(passCost(gray, kInvertCost))) return false;
+    if (!negativeFirst && searchOne(gray, effort, budget, work, result, notes)) return true;
+    if (negativeFirst) {
+        // A dark frame may be the table around a photographed page: one pass over the image as
+        // it is comes first, and the negative is left out when that shows a symbol.
+        if (searchOne(gray, Effort::OnePolarity, budget, work, result, notes)) return true;
+        if (notes.symbolSeen)
+            return effort != Effort::OnePolarity && searchOne(gray, effort, budget, work, result, notes, true);
+    }
+    if ((effort == Effort::OnePolarity && !negativeFirst) || notes.symbolSeen) return false;
+    if (!affordPass(work, passCost(gray, kInvertCost))) return false;
     const GrayImage negative = invert(gray);
     if (standard && standardSearch(negative, result, work)) return true;
-    if (searchOne(negative, effort, budget, work, result)) return true;
-    return negativeFirst && effort != Effort::OnePolarity && searchOne(gray, effort, budget, work, result);
+    if (searchOne(negative, effort, budget, work, result, notes)) return true;
+    return negativeFirst && effort != Effort::OnePolarity && !notes.symbolSeen &&
+           searchOne(gray, effort, budget, work, result, notes, true);
 }
 
 }  // namespace
@@ -251,12 +303,14 @@ bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& work)
                                                          : Effort::OnePolarity;
     int budget = kGridBudget;
     if (work.spent()) return false;
-    if (searchBothPolarities(gray, effort, budget, work, result)) return true;
-    if (std::max(gray.width, gray.height) < kEnlargeBelow) {
+    SearchNotes notes;
+    if (searchBothPolarities(gray, effort, budget, work, result, notes)) return true;
+    // Enlarging helps where modules are too small for finders to show; not once finders did.
+    if (std::max(gray.width, gray.height) < kEnlargeBelow && !notes.symbolSeen && !notes.findersSeen) {
         budget = std::max(budget, kGridBudget / 3);
         // Four output pixels a pixel, each a bilinear sample.
-        if (!work.spend(passCost(gray, 4 * kEnlargeCost))) return false;
-        if (searchBothPolarities(enlarge(gray), Effort::Enlarged, budget, work, result)) {
+        if (!affordPass(work, passCost(gray, 4 * kEnlargeCost))) return false;
+        if (searchBothPolarities(enlarge(gray), Effort::Enlarged, budget, work, result, notes)) {
             // Corners were found in the enlarged image.
             for (PixelPoint& corner : result.corners) corner = {corner.x / 2, corner.y / 2};
             return true;

@@ -30,6 +30,7 @@ std::size_t tableLimit(const BinaryImage& image, const WorkBudget& budget) {
     return static_cast<std::size_t>(std::min(affordable, std::max(256.0, std::sqrt(pixels / 2))));
 }
 
+
 }  // namespace
 
 bool checkFinderRatios(const int counts[5]) {
@@ -198,20 +199,22 @@ bool readFinderTriples(const BinaryImage& image, const std::vector<FinderCentre>
             for (std::size_t k = j + 1; k < n; ++k) {
                 if (!budget.spend(2)) return false;
                 const double dij = distances[i * n + j], djk = distances[j * n + k], dik = distances[i * n + k];
-                const FinderCentre *a, *b, *c;
-                double ab, ac;
+                std::size_t a, b, c;
+                double ab, ac, bc;
                 if (djk >= dij && djk >= dik) {
-                    a = &list[i], b = &list[j], c = &list[k], ab = dij, ac = dik;
+                    a = i, b = j, c = k, ab = dij, ac = dik, bc = djk;
                 } else if (dik >= dij && dik >= djk) {
-                    a = &list[j], b = &list[i], c = &list[k], ab = dij, ac = djk;
+                    a = j, b = i, c = k, ab = dij, ac = djk, bc = dik;
                 } else {
-                    a = &list[k], b = &list[i], c = &list[j], ab = dik, ac = djk;
+                    a = k, b = i, c = j, ab = dik, ac = djk, bc = dij;
                 }
                 if (ab < 10 || ac < 10) continue;
                 if (std::abs(ab - ac) > 0.18 * (ab + ac)) continue;
-                const double cross = (b->x - a->x) * (c->y - a->y) - (c->x - a->x) * (b->y - a->y);
-                const bool bIsColumn = cross > 0;
-                if (sampleGrid(image, *a, bIsColumn ? *b : *c, bIsColumn ? *c : *b, result, budget)) return true;
+                // Legs at nearly a right angle (the cosine from the three sides): most triples of
+                // false finders among data modules have equal legs at some other angle.
+                if (std::abs(ab * ab + ac * ac - bc * bc) > 0.7 * ab * ac) continue;
+                const double cross = (list[b].x - list[a].x) * (list[c].y - list[a].y) - (list[c].x - list[a].x) * (list[b].y - list[a].y);
+                if (sampleGrid(image, list[a], list[cross > 0 ? b : c], list[cross > 0 ? c : b], result, budget)) return true;
             }
     return false;
 }

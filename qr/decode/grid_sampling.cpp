@@ -139,6 +139,29 @@ int formatAt(const BinaryImage& image, double ox, double oy, double ux, double u
     return decodeFormatInfo(word, maxErrors);
 }
 
+// Whether the two timing patterns (row and column 6 between the separators) alternate on at least
+// seven in ten modules, and on all but three of the first ten of each, next to the finders that
+// place the grid: a wrong side or a triple of false finders rarely does, and the first few
+// modules settle most of them for a few pixel reads where the first block's correction costs
+// hundreds.
+bool timingAlternates(const BinaryImage& image, double ox, double oy, double ux, double uy, double vx, double vy, int side) {
+    const int length = side - 16;
+    int wrong = 0;
+    for (int k = 0; k < length; ++k) {
+        const int i = 8 + k;
+        const unsigned expected = i % 2 == 0 ? 1u : 0u;
+        for (const auto& [r, c] : {std::pair<int, int>{6, i}, {i, 6}}) {
+            const double px = (c - 3) * ux + ox + (r - 3) * vx, py = (c - 3) * uy + oy + (r - 3) * vy;
+            if (!(px >= 0 && py >= 0 && px < image.width && py < image.height)) return false;
+            const std::size_t at = static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px);
+            wrong += (image.pixels[at] & 1u) != expected;
+        }
+        if (k < 10 && wrong > 3) return false;
+        if (10 * wrong > 6 * length) return false;  // beyond three in ten of both patterns
+    }
+    return true;
+}
+
 }  // namespace
 
 bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
@@ -155,6 +178,10 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
         const double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
         for (double shift : {0.0, -0.25, 0.25}) {
             const double ox = corner.x + shift, oy = corner.y + shift;
+            // The timing patterns first: a mirrored grid reads the very same pixels for them.
+            // Two reads a timing module, charged like sampled cells.
+            if (!budget.spend(8 * static_cast<std::int64_t>(side))) return false;
+            if (!timingAlternates(image, ox, oy, ux, uy, vx, vy, side)) continue;
             // A mirrored symbol lies with rows and columns swapped: its grid is sampled with the two
             // finders exchanged. Nearly half of all words lie within 3 bits of a format code, so that
             // second look takes a closer match.

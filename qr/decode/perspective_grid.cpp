@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "qr/decode/alignment_mesh.h"
+#include "qr/decode/finder_outline.h"
 #include "qr/decode/format_second_copy.h"
 
 namespace qr {
@@ -80,7 +82,8 @@ struct Grid {
 };
 
 // Averages five points near each module's centre; false when a centre lies off the image.
-bool sampleValues(const GreyView& view, const Homography& h, int side, double modulePixels, Grid& grid) {
+template <typename Mapping>
+bool sampleValues(const GreyView& view, const Mapping& h, int side, double modulePixels, Grid& grid) {
     grid.side = side;
     const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
     grid.values.resize(cells);
@@ -196,43 +199,45 @@ double otsu(const std::vector<double>& values) {
     return at;
 }
 
-// How far, in modules, the alignment pattern is looked for around its predicted place.
-double alignmentReach(int side) { return std::min(16.0, 2 + 0.2 * side); }
+// What findAlignment costs: points scored (every module, then two finer passes of 81), 25
+// bilinear samples each, about 5 units a sample.
+std::int64_t alignmentCost(double reach) {
+    const std::int64_t across = 2 * static_cast<std::int64_t>(reach) + 1;
+    return 125 * (across * across + 162);
+}
 
-// Finds the bottom-right alignment pattern near where the affine grid puts it.
-bool findAlignment(const GreyView& view, const Homography& h, int side, double contrast, Point& found) {
+// Finds the bottom-right alignment pattern within reach modules of where the mapping puts it:
+// every module first (its light ring, three modules wide, shows from any of them), then finer
+// around the best.
+bool findAlignment(const GreyView& view, const Homography& h, int side, double contrast, double reach, Point& found) {
     double px, py, ax, ay, bx, by;
     const double u = side - 6.5, v = side - 6.5;
     if (!h.map(u, v, px, py) || !h.map(u + 1, v, ax, ay) || !h.map(u, v + 1, bx, by)) return false;
     const double ux = ax - px, uy = ay - py, vx = bx - px, vy = by - py;
-    const auto score = [&](double cx, double cy) {
-        double darkSum = 0, lightSum = 0;
-        for (int j = -2; j <= 2; ++j)
-            for (int i = -2; i <= 2; ++i) {
-                const double g = view.sample(cx + i * ux + j * vx, cy + i * uy + j * vy);
-                if (std::max(std::abs(i), std::abs(j)) == 1) lightSum += g;
-                else darkSum += g;
-            }
-        return lightSum / 8 - darkSum / 17;
+    // Nearer the prediction wins ties: data modules can imitate the pattern far off.
+    const auto score = [&](double i, double j) {
+        return alignmentContrast(view, px + i * ux + j * vx, py + i * uy + j * vy, ux, uy, vx, vy) -
+               0.02 * contrast * std::hypot(i, j);
     };
-    const double reach = alignmentReach(side);
     double best = -1e9, bi = 0, bj = 0;
-    for (double j = -reach; j <= reach; j += 0.5)
-        for (double i = -reach; i <= reach; i += 0.5) {
-            // Nearer the prediction wins ties: data modules can imitate the pattern far off.
-            const double s = score(px + i * ux + j * vx, py + i * uy + j * vy) - 0.02 * contrast * std::hypot(i, j);
-            if (s > best) best = s, bi = i, bj = j;
-        }
-    double fi = bi, fj = bj;
-    for (double j = bj - 0.5; j <= bj + 0.5; j += 0.125)
-        for (double i = bi - 0.5; i <= bi + 0.5; i += 0.125) {
-            const double s = score(px + i * ux + j * vx, py + i * uy + j * vy) - 0.02 * contrast * std::hypot(i, j);
-            if (s > best) best = s, fi = i, fj = j;
-        }
+    const double steps[3][2] = {{reach, 1.0}, {1.0, 0.25}, {0.25, 0.0625}};
+    for (const auto& [span, step] : steps) {
+        const double ci = bi, cj = bj;
+        const int n = static_cast<int>(std::floor(span / step + 1e-9));
+        for (int y = -n; y <= n; ++y)
+            for (int x = -n; x <= n; ++x) {
+                const double i = ci + x * step, j = cj + y * step;
+                const double s = score(i, j);
+                if (s > best) best = s, bi = i, bj = j;
+            }
+    }
     if (best < 0.35 * contrast) return false;
-    found = {px + fi * ux + fj * vx, py + fi * uy + fj * vy};
+    found = {px + bi * ux + bj * vx, py + bi * uy + bj * vy};
     return true;
 }
+
+// How far, in modules, the alignment pattern is looked for around a guess of the affine grid.
+double alignmentReach(int side) { return std::min(16.0, 2 + 0.2 * side); }
 
 // Side lengths near the estimate, nearest first.
 std::vector<int> sideCandidates(double estimate) {
@@ -254,7 +259,59 @@ bool readGrid(const Grid& g, int version, int& budget, DecodeResult& result) {
     return false;
 }
 
+// Mappings read for one side: the best two by their timing patterns.
+constexpr std::size_t kMappingsPerSide = 2;
+
+double length(const PixelPoint& p, const PixelPoint& q) { return std::hypot(q.x - p.x, q.y - p.y); }
+
+// The side the outlined finders suggest: the distances between their centres in modules, each
+// leg measured with the module sizes of the two finders at its ends.
+double outlinedSide(const std::array<FinderOutline, 3>& o) {
+    const auto moduleU = [](const FinderOutline& f) {
+        return (length(f.corners[0], f.corners[1]) + length(f.corners[3], f.corners[2])) / 14;
+    };
+    const auto moduleV = [](const FinderOutline& f) {
+        return (length(f.corners[0], f.corners[3]) + length(f.corners[1], f.corners[2])) / 14;
+    };
+    const double legU = length(o[0].centre, o[1].centre) / ((moduleU(o[0]) + moduleU(o[1])) / 2);
+    const double legV = length(o[0].centre, o[2].centre) / ((moduleV(o[0]) + moduleV(o[2])) / 2);
+    return (legU + legV) / 2 + 7;
+}
+
+// The projective mapping that best fits the twelve outer corners of the three finders and,
+// when given, the centre of the bottom-right alignment pattern (which pins the far corner).
+bool fitOutlines(const std::array<FinderOutline, 3>& o, int side, const Point* alignment, Homography& out) {
+    const double s = side;
+    const double offsets[3][2] = {{0, 0}, {s - 7, 0}, {0, s - 7}};
+    const double square[4][2] = {{0, 0}, {7, 0}, {7, 7}, {0, 7}};
+    double from[26], to[26], weights[13];
+    int n = 0;
+    for (std::size_t f = 0; f < 3; ++f)
+        for (std::size_t i = 0; i < 4; ++i) {
+            from[2 * n] = offsets[f][0] + square[i][0], from[2 * n + 1] = offsets[f][1] + square[i][1];
+            to[2 * n] = o[f].corners[i].x, to[2 * n + 1] = o[f].corners[i].y;
+            weights[n++] = 1;
+        }
+    if (alignment) {
+        from[2 * n] = s - 6.5, from[2 * n + 1] = s - 6.5;
+        to[2 * n] = alignment->x, to[2 * n + 1] = alignment->y;
+        weights[n++] = 8;
+    }
+    return fitHomography(from, to, weights, n, out);
+}
+
 }  // namespace
+
+double alignmentContrast(const GreyView& view, double x, double y, double ux, double uy, double vx, double vy) {
+    double darkSum = 0, lightSum = 0;
+    for (int j = -2; j <= 2; ++j)
+        for (int i = -2; i <= 2; ++i) {
+            const double g = view.sample(x + i * ux + j * vx, y + i * uy + j * vy);
+            if (std::max(std::abs(i), std::abs(j)) == 1) lightSum += g;
+            else darkSum += g;
+        }
+    return lightSum / 8 - darkSum / 17;
+}
 
 bool Homography::map(double u, double v, double& x, double& y) const {
     const double w = h[6] * u + h[7] * v + h[8];
@@ -288,6 +345,64 @@ bool homographyFromPoints(const double from[8], const double to[8], Homography& 
     }
     for (int i = 0; i < 8; ++i) out.h[i] = m[i][8] / m[i][i];
     out.h[8] = 1;
+    return true;
+}
+
+bool fitHomography(const double* from, const double* to, const double* weights, int count, Homography& out) {
+    if (count < 4) return false;
+    // Both point sets moved to their centroid and scaled to a mean distance near one, so that the
+    // normal equations stay well conditioned for pixel and module coordinates alike.
+    const auto normalise = [&](const double* p, double& cx, double& cy, double& scale) {
+        cx = 0, cy = 0;
+        for (int i = 0; i < count; ++i) cx += p[2 * i], cy += p[2 * i + 1];
+        cx /= count, cy /= count;
+        double spread = 0;
+        for (int i = 0; i < count; ++i) spread += std::hypot(p[2 * i] - cx, p[2 * i + 1] - cy);
+        scale = spread > 0 ? count / spread : 0;
+        return scale > 0 && std::isfinite(scale);
+    };
+    double fu, fv, fs, tx, ty, ts;
+    if (!normalise(from, fu, fv, fs) || !normalise(to, tx, ty, ts)) return false;
+    double n[8][9] = {};
+    for (int i = 0; i < count; ++i) {
+        const double u = (from[2 * i] - fu) * fs, v = (from[2 * i + 1] - fv) * fs;
+        const double x = (to[2 * i] - tx) * ts, y = (to[2 * i + 1] - ty) * ts;
+        const double rows[2][9] = {{u, v, 1, 0, 0, 0, -u * x, -v * x, x}, {0, 0, 0, u, v, 1, -u * y, -v * y, y}};
+        for (const auto& r : rows)
+            for (int j = 0; j < 8; ++j)
+                for (int k = 0; k < 9; ++k) n[j][k] += weights[i] * r[j] * r[k];
+    }
+    for (int col = 0; col < 8; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 8; ++r)
+            if (std::abs(n[r][col]) > std::abs(n[pivot][col])) pivot = r;
+        if (std::abs(n[pivot][col]) < 1e-9) return false;
+        if (pivot != col)
+            for (int k = 0; k < 9; ++k) std::swap(n[col][k], n[pivot][k]);
+        for (int r = 0; r < 8; ++r) {
+            if (r == col) continue;
+            const double f = n[r][col] / n[col][col];
+            for (int k = col; k < 9; ++k) n[r][k] -= f * n[col][k];
+        }
+    }
+    double g[9];
+    for (int i = 0; i < 8; ++i) g[i] = n[i][8] / n[i][i];
+    g[8] = 1;
+    // Undo the normalisations: H = T_to^-1 G T_from.
+    const double from3[9] = {fs, 0, -fs * fu, 0, fs, -fs * fv, 0, 0, 1};
+    const double back[9] = {1 / ts, 0, tx, 0, 1 / ts, ty, 0, 0, 1};
+    double gf[9], h[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            gf[3 * r + c] = g[3 * r] * from3[c] + g[3 * r + 1] * from3[3 + c] + g[3 * r + 2] * from3[6 + c];
+        }
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) h[3 * r + c] = back[3 * r] * gf[c] + back[3 * r + 1] * gf[3 + c] + back[3 * r + 2] * gf[6 + c];
+    if (!(std::abs(h[8]) > 1e-12)) return false;
+    for (int i = 0; i < 9; ++i) {
+        out.h[i] = h[i] / h[8];
+        if (!std::isfinite(out.h[i])) return false;
+    }
     return true;
 }
 
@@ -344,83 +459,121 @@ int decodeVersionInfo(unsigned word) {
 
 bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCandidate& a,
                            const FinderCandidate& b, const FinderCandidate& c, int& budget, WorkBudget& work,
-                           DecodeResult& result) {
+                           DecodeResult& result, SearchNotes& notes) {
     const double ab = distance(a, b), ac = distance(a, c);
     if (ab < 14 || ac < 14) return false;
-    // Eight edge walks of up to 16 steps a module.
-    if (!work.spend(64 + static_cast<std::int64_t>(32 * (2 * a.moduleSize + b.moduleSize + c.moduleSize)))) return false;
+    // Twelve edge walks of up to 16 steps a module.
+    if (!work.spend(96 + static_cast<std::int64_t>(64 * (a.moduleSize + b.moduleSize + c.moduleSize)))) return false;
     const double abx = (b.x - a.x) / ab, aby = (b.y - a.y) / ab, acx = (c.x - a.x) / ac, acy = (c.y - a.y) / ac;
-    const double mAB = (moduleAlong(binary, a, abx, aby) + moduleAlong(binary, b, abx, aby)) / 2;
-    const double mAC = (moduleAlong(binary, a, acx, acy) + moduleAlong(binary, c, acx, acy)) / 2;
-    const double estimate = (ab / mAB + ac / mAC) / 2 + 7;
+    // Module sizes of each finder along both legs: the finders nearer the camera are larger.
+    const FinderCandidate* finders[3] = {&a, &b, &c};
+    double along[3][2];
+    for (int i = 0; i < 3; ++i) {
+        along[i][0] = moduleAlong(binary, *finders[i], abx, aby);
+        along[i][1] = moduleAlong(binary, *finders[i], acx, acy);
+    }
+    const double mAB = (along[0][0] + along[1][0]) / 2;
+    const double mAC = (along[0][1] + along[2][1]) / 2;
+    double estimate = (ab / mAB + ac / mAC) / 2 + 7;
     const double modulePixels = (mAB + mAC) / 2;
 
+    std::array<FinderOutline, 3> outlines;
+    bool outlined = true;
+    for (int i = 0; i < 3 && outlined; ++i)
+        outlined = work.spend(outlineCost(std::max(along[i][0], along[i][1]))) &&
+                   outlineFinder(view, finders[i]->x, finders[i]->y, abx * along[i][0], aby * along[i][0],
+                                 acx * along[i][1], acy * along[i][1], outlines[static_cast<std::size_t>(i)]);
+    if (outlined) estimate = outlinedSide(outlines);
+
     // Rank the nearby sides by their timing patterns; the version information overrides.
-    // Each side gets an affine grid and, where the alignment pattern is found, a projective one.
+    // Each side gets the mappings that its finders and alignment pattern allow, best first.
     struct Choice {
         int side;
         double score;
-        Homography first, second;
-        bool hasSecond;
+        double contrast;
+        std::vector<Homography> mappings;
     };
     std::vector<Choice> choices;
     std::vector<int> sides = sideCandidates(estimate);
     for (std::size_t k = 0; k < sides.size(); ++k) {
         const int side = sides[k];
         const Homography flat = affine(a, b, c, side);
-        if (!centresInside(view, flat, side)) continue;
-        // Probes of five bilinear samples: the finder, both timing patterns, the version fields.
-        if (!work.spend(25 * (4 * static_cast<std::int64_t>(side) + 100))) return false;
-        const Probe flatProbe{view, flat, side};
+        Homography fitted;
+        const bool hasFitted = outlined && fitOutlines(outlines, side, nullptr, fitted) && centresInside(view, fitted, side);
+        const bool flatInside = centresInside(view, flat, side);
+        if (!hasFitted && !flatInside) continue;
+        // Probes of five bilinear samples: the finder, both timing patterns (for up to four
+        // mappings), the version fields.
+        if (!work.spend(25 * (16 * static_cast<std::int64_t>(side) + 100))) return false;
+        const Homography& primary = hasFitted ? fitted : flat;
+        const Probe primaryProbe{view, primary, side};
         double dark, light;
-        finderLevels(flatProbe, dark, light);
+        finderLevels(primaryProbe, dark, light);
         if (light - dark < 8) continue;
         const double mid = (dark + light) / 2;
-        double score = timingScore(flatProbe, mid);
-        Homography best = flat, other = flat;
-        bool projective = false;
+        std::vector<std::pair<double, Homography>> mappings;
+        mappings.push_back({timingScore(primaryProbe, mid), primary});
+        // Without outlines, a side whose timing patterns do not show is not worth an alignment search.
+        const bool searchAlignment = side >= 25 && (hasFitted || mappings.front().first >= 0.55);
+        if (hasFitted && flatInside) mappings.push_back({timingScore(Probe{view, flat, side}, mid), flat});
         Point d;
-        // The alignment search scores points every half module, then every eighth, 25 samples each.
-        const std::int64_t across = static_cast<std::int64_t>(4 * alignmentReach(side)) + 1;
-        const std::int64_t alignmentPoints = across * across + 81;
-        if (side >= 25 && !work.spend(25 * 5 * alignmentPoints)) return false;
-        if (side >= 25 && findAlignment(view, flat, side, light - dark, d)) {
+        // A mapping fitted to the finders' outlines puts the pattern within a few modules.
+        const double reach = hasFitted ? std::min(alignmentReach(side), 4 + 0.05 * side) : alignmentReach(side);
+        if (searchAlignment && !work.spend(alignmentCost(reach))) return false;
+        if (searchAlignment && findAlignment(view, primary, side, light - dark, reach, d)) {
+            Homography h;
+            if (hasFitted && fitOutlines(outlines, side, &d, h) && centresInside(view, h, side))
+                mappings.push_back({timingScore(Probe{view, h, side}, mid), h});
             const double from[8] = {3.5, 3.5, side - 3.5, 3.5, 3.5, side - 3.5, side - 6.5, side - 6.5};
             const double to[8] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
-            Homography h;
-            if (homographyFromPoints(from, to, h) && centresInside(view, h, side)) {
-                projective = true;
-                const double projectiveScore = timingScore(Probe{view, h, side}, mid);
-                if (projectiveScore >= score) best = h, score = projectiveScore;
-                else other = h;
-            }
+            if (homographyFromPoints(from, to, h) && centresInside(view, h, side))
+                mappings.push_back({timingScore(Probe{view, h, side}, mid), h});
         }
+        std::stable_sort(mappings.begin(), mappings.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+        double score = mappings.front().first;
         if (side >= 45) {
-            const int version = versionFromGrid(Probe{view, best, side}, mid);
+            const int version = versionFromGrid(Probe{view, mappings.front().second, side}, mid);
             const int named = 17 + 4 * version;
             if (version && named == side) score += 1;
             if (version && named != side && std::find(sides.begin(), sides.end(), named) == sides.end())
                 sides.push_back(named);
         }
-        if (score >= 0.55) choices.push_back({side, score, best, other, projective});
+        if (score < 0.62) continue;
+        Choice choice{side, score, light - dark, {}};
+        for (std::size_t i = 0; i < mappings.size() && i < kMappingsPerSide; ++i) choice.mappings.push_back(mappings[i].second);
+        choices.push_back(std::move(choice));
     }
     std::stable_sort(choices.begin(), choices.end(), [](const Choice& x, const Choice& y) { return x.score > y.score; });
+    if (outlined && !choices.empty()) notes.symbolSeen = true;
+    // Once the version information has named a side, the others are not read.
+    if (!choices.empty() && choices.front().score >= 1)
+        choices.erase(std::remove_if(choices.begin(), choices.end(), [](const Choice& x) { return x.score < 1; }), choices.end());
 
+    const auto read = [&](const auto& mapping, int side) {
+        // Five samples and a window mean a module, then two thresholds and reads.
+        if (!work.spend(50 * static_cast<std::int64_t>(side) * side)) return false;
+        Grid g;
+        if (!sampleValues(view, mapping, side, modulePixels, g) || !readGrid(g, (side - 17) / 4, budget, result)) return false;
+        const double s = side;
+        const double corners[4][2] = {{0, 0}, {s, 0}, {s, s}, {0, s}};
+        for (int i = 0; i < 4; ++i) mapping.map(corners[i][0], corners[i][1], result.corners[static_cast<std::size_t>(i)].x, result.corners[static_cast<std::size_t>(i)].y);
+        if (result.mirrored) std::swap(result.corners[1], result.corners[3]);
+        return true;
+    };
+    // Large symbols whose version information read are remembered if they do not read now.
+    if (outlined && !choices.empty() && choices.front().score >= 1 && choices.front().side >= 45)
+        notes.unreadSymbols.push_back({a, b, c});
     for (const Choice& choice : choices) {
-        const int version = (choice.side - 17) / 4;
-        for (int pass = 0; pass < (choice.hasSecond ? 2 : 1); ++pass) {
-            Grid g;
-            if (budget <= 0) return false;
-            // Five samples and a window mean a module, then two thresholds and reads.
-            if (!work.spend(50 * static_cast<std::int64_t>(choice.side) * choice.side)) return false;
-            const Homography& mapping = pass ? choice.second : choice.first;
-            if (sampleValues(view, mapping, choice.side, modulePixels, g) && readGrid(g, version, budget, result)) {
-                const double s = choice.side;
-                const double corners[4][2] = {{0, 0}, {s, 0}, {s, s}, {0, s}};
-                for (int i = 0; i < 4; ++i) mapping.map(corners[i][0], corners[i][1], result.corners[static_cast<std::size_t>(i)].x, result.corners[static_cast<std::size_t>(i)].y);
-                if (result.mirrored) std::swap(result.corners[1], result.corners[3]);
+        for (std::size_t m = 0; m < choice.mappings.size(); ++m) {
+            if (budget <= 0 || work.spent()) return false;
+            if (read(choice.mappings[m], choice.side)) return true;
+            // Large symbols whose version information reads: next the mesh of their alignment
+            // patterns, where paper bends.
+            AlignmentMesh mesh;
+            if (m == 0 && choice.side >= 45 && choice.score >= 1 && budget > 0 &&
+                work.spend(meshCost((choice.side - 17) / 4)) && buildAlignmentMesh(view, choice.mappings.front(), (choice.side - 17) / 4, choice.contrast, mesh) &&
+                read(mesh, choice.side))
                 return true;
-            }
         }
     }
     return false;

@@ -2,6 +2,7 @@
 // Reads a symbol from the grey image with a projective module grid: the side chosen by the
 // timing patterns and the version information, the fourth point from the bottom-right
 // alignment pattern, every module averaged over its centre and compared with its surroundings.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ struct Homography {
 // The homography taking the four points from[i] (u, v pairs) to to[i] (x, y pairs).
 bool homographyFromPoints(const double from[8], const double to[8], Homography& out);
 
+// The homography that best takes count points from[i] (u, v pairs) to to[i] (x, y pairs) in
+// the least-squares sense, each point's equations weighted by weights[i]. False when the points
+// do not determine one (fewer than four, or too nearly on a line).
+bool fitHomography(const double* from, const double* to, const double* weights, int count, Homography& out);
+
 // (width + 1) x (height + 1) running sums of the grey values; entry (x, y) sums the pixels left
 // of x and above y. Sums wrap modulo 2^32, and window differences stay exact.
 struct GreySums {
@@ -39,14 +45,31 @@ struct GreyView {
     double meanAround(double x, double y, double radius) const;  // square window, cut at the border
 };
 
+// How much lighter the ring of an alignment pattern centred at (x, y) is than its core and outer
+// ring, with (ux, uy) and (vx, vy) one module along columns and rows.
+double alignmentContrast(const GreyView& view, double x, double y, double ux, double uy, double vx, double vy);
+
 // Decodes the version-information word, or returns 0 when it is not within 3 bits of a version 7..40.
 int decodeVersionInfo(unsigned word);
 
+// What the searches of a harder pass saw, for the passes after it.
+struct SearchNotes {
+    // Three finders whose outlines showed clearly and whose grid has timing patterns: a symbol
+    // is there in this polarity, whether or not it read.
+    bool symbolSeen = false;
+    // Three finder candidates whose rings showed along both diagonals too.
+    bool findersSeen = false;
+    // The finders (corner, column, row) of large symbols whose version information read but whose
+    // grids did not: those grids come from the outlines in the grey image, with a mesh, so another
+    // threshold of the same image would read them alike.
+    std::vector<std::array<FinderCandidate, 3>> unreadSymbols;
+};
+
 // Tries to read the symbol with these finders (corner, top-right, bottom-left). Every grid read
-// takes one of grids; the samples of side choices, alignment searches and grids are charged to
-// work. False when none reads or either runs out.
+// takes one of grids; the outlines, the samples of side choices, alignment searches, meshes and
+// grids are charged to work. False when none reads or either runs out.
 bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCandidate& corner,
                            const FinderCandidate& columnFinder, const FinderCandidate& rowFinder, int& grids,
-                           WorkBudget& work, DecodeResult& result);
+                           WorkBudget& work, DecodeResult& result, SearchNotes& notes);
 
 }  // namespace qr

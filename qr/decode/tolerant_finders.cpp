@@ -54,7 +54,7 @@ struct Candidates {
 
 // Merges a hit into the first candidate of similar size within twice the larger module on
 // both axes, or appends it. Returns the cells and candidates looked at.
-std::int64_t addCandidate(Candidates& candidates, double x, double y, double module) {
+std::int64_t addCandidate(Candidates& candidates, double x, double y, double module, bool crossed) {
     std::vector<FinderCandidate>& list = candidates.list;
     int first = -1;
     // A match has a module below 1.6 times this one, so it lies within 3.2 modules.
@@ -73,9 +73,10 @@ std::int64_t addCandidate(Candidates& candidates, double x, double y, double mod
         c.y = (c.y * n + y) / (n + 1);
         c.moduleSize = (c.moduleSize * n + module) / (n + 1);
         ++c.hits;
+        c.crossings += crossed;
         candidates.cells.move(first, fromX, fromY, c.x, c.y);
     } else if (list.size() < kCandidateLimit) {
-        list.push_back({x, y, module, 1});
+        list.push_back({x, y, module, 1, crossed ? 1 : 0});
         candidates.cells.insert(x, y);
     }
     return work + 1;
@@ -96,7 +97,16 @@ std::int64_t confirm(const BinaryImage& image, Candidates& list, int row, double
     if (!runsThrough(image, static_cast<int>(cx), static_cast<int>(cy), 1, 0, limit, horizontal, rx)) return 2 * walk;
     const int hTotal = sum(horizontal);
     if (!looseFinderRatios(horizontal) || 5 * hTotal < 3 * vTotal || 3 * hTotal > 5 * vTotal) return 2 * walk;
-    return 2 * walk + 2 * addCandidate(list, rx, cy, (hTotal + vTotal) / 14.0);
+    // Through the centre of a finder, at any angle and under any tilt, both diagonals cross the
+    // same rings.
+    bool crossed = true;
+    for (int dy : {1, -1}) {
+        int diagonal[5];
+        double along = 0;
+        crossed = crossed && runsThrough(image, static_cast<int>(rx), static_cast<int>(cy), 1, dy, limit, diagonal, along) &&
+                  looseFinderRatios(diagonal);
+    }
+    return 4 * walk + 2 * addCandidate(list, rx, cy, (hTotal + vTotal) / 14.0, crossed);
 }
 
 }  // namespace
@@ -147,6 +157,10 @@ std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int m
         }
     }
     std::vector<FinderCandidate>& list = candidates.list;
+    // Where at least three candidates showed their rings along both diagonals too, only those
+    // are kept: blobs of data modules that pass across and down rarely do.
+    if (std::count_if(list.begin(), list.end(), [](const FinderCandidate& f) { return f.crossings > 0; }) >= 3)
+        list.erase(std::remove_if(list.begin(), list.end(), [](const FinderCandidate& f) { return f.crossings == 0; }), list.end());
     std::stable_sort(list.begin(), list.end(),
                      [](const FinderCandidate& a, const FinderCandidate& b) { return a.hits > b.hits; });
     if (list.size() > static_cast<std::size_t>(maxCandidates)) list.resize(static_cast<std::size_t>(maxCandidates));

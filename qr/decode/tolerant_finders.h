@@ -13,6 +13,7 @@ struct FinderCandidate {
     double y = 0;
     double moduleSize = 0;
     int hits = 0;
+    int crossings = 0;  // hits that showed the rings along both diagonals too
 };
 
 // True when five runs are close to 1:1:3:1:1 within the loose tolerance of this search.

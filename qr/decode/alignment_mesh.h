@@ -1,0 +1,28 @@
+#pragma once
+// A piecewise module grid for large symbols on curved or bent paper: every alignment pattern
+// located, each searched where its located neighbours say it should be, and each cell between
+// four of them mapped by a projective mapping of its own. One mapping for the whole symbol
+// cannot follow such a surface once a symbol has more than a few dozen modules a side.
+#include <vector>
+
+#include "qr/decode/perspective_grid.h"
+#include <cstdint>
+
+namespace qr {
+
+struct AlignmentMesh {
+    std::vector<double> lines;       // module coordinates of the mesh lines: the alignment centres
+    std::vector<Homography> cells;   // (lines - 1)^2, row-major
+    // Module coordinates to pixels with the cell holding (u, v); beyond the outer lines, the outer cells.
+    bool map(double u, double v, double& x, double& y) const;
+};
+
+// What building the mesh of a version costs, in work units.
+std::int64_t meshCost(int version);
+
+// Builds the mesh of a version 7..40 symbol from a mapping good near its finders (global),
+// with contrast the grey difference of its light and dark modules. Patterns that do not show
+// take the place their neighbours predict; false when too few show to trust the mesh.
+bool buildAlignmentMesh(const GreyView& view, const Homography& global, int version, double contrast, AlignmentMesh& mesh);
+
+}  // namespace qr
