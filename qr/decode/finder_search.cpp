@@ -30,7 +30,6 @@ std::size_t tableLimit(const BinaryImage& image, const WorkBudget& budget) {
     return static_cast<std::size_t>(std::min(affordable, std::max(256.0, std::sqrt(pixels / 2))));
 }
 
-
 }  // namespace
 
 bool checkFinderRatios(const int counts[5]) {
