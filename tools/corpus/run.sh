@@ -4,7 +4,7 @@
 # BUILD_DIR (default build/corpus) is the build folder; the images go to $BUILD_DIR/corpus.
 # CORPUS_COUNT images per category (30), CORPUS_JOBS generator processes and BUILD_JOBS
 # compile jobs (both default to the number of cores).
-# TESMO_ZXING3_BUILD: a build folder of zxing-cpp 3.1.1 (/work/shared/peers/README.md); the
+# TESMO_ZXING3_BUILD: a build folder of zxing-cpp 3.1.1 (../shared/peers/README.md); the
 # zxing column then reads with it, as "zxing3", instead of Debian's zxing-cpp 1.4.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
