@@ -1,6 +1,6 @@
 # The zxing-cpp that the corpus runner and the decode benchmark compare with, as the target
 # tesmo_zxing: Debian's 1.4, or 3.1.1 when TESMO_ZXING3_BUILD names a build folder of it (built
-# as /work/shared/peers/README.md says; its source folder from TESMO_ZXING3_SOURCE, or else the
+# as ../shared/peers/README.md says; its source folder from TESMO_ZXING3_SOURCE, or else the
 # one that build was made from). Both define namespace ZXing, so a binary links only one; with
 # 3.1.1 the column is called zxing3 and TESMO_ZXING3 is defined.
 if(NOT TARGET tesmo_zxing)
