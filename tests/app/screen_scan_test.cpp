@@ -675,18 +675,8 @@ TEST_F(ScanTest, PaintShowsTheSelectionBrightInABlueFrameOverTheDarkenedScreen) 
     UpdateWindow(overlayWindow);
     pumpMessages(400);
 
-    // What the screen shows now.
     const int w = virtualScreen.width, h = virtualScreen.height;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP shot = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ previous = SelectObject(dc, shot);
-    BitBlt(dc, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    const auto pixels = apptest::bitmapPixels(shot, w, h);
-    DeleteObject(shot);
+    const auto pixels = screenPixels();
     const auto dimmed = apptest::bitmapPixels(captureDimmed, w, h);
     ASSERT_FALSE(pixels.empty());
     ASSERT_FALSE(dimmed.empty());
