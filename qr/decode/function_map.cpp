@@ -1,5 +1,7 @@
 #include "qr/decode/function_map.h"
 
+#include "qr/encode/symbol_constants.h"
+
 namespace qr {
 namespace {
 
@@ -10,16 +12,7 @@ void markRect(FunctionMap& map, int side, int row0, int row1, int column0, int c
 
 }  // namespace
 
-std::vector<int> alignmentCentres(int version) {
-    std::vector<int> list;
-    if (version < 2) return list;
-    const int side = 4 * version + 17;
-    const int count = version / 7 + 2;
-    const int step = version == 32 ? 26 : 2 * ((4 * version + 2 * (version / 7) + 5) / (2 * (version / 7) + 2));
-    list.push_back(6);
-    for (int i = count - 2; i >= 0; --i) list.push_back(side - 7 - i * step);
-    return list;
-}
+std::vector<int> alignmentCentres(int version) { return alignmentPositions(version); }
 
 void buildFunctionMap(FunctionMap& map, int side, int version) {
     markRect(map, side, 0, 8, 0, 8);

@@ -8,7 +8,7 @@ namespace qr {
 // side * side bytes, row-major, 1 for a function module.
 using FunctionMap = std::vector<std::uint8_t>;
 
-// Alignment-pattern centre coordinates of a version (empty for version 1).
+// Alignment-pattern centre coordinates of a version (empty for version 1), as the encoder places them.
 std::vector<int> alignmentCentres(int version);
 
 // Marks finders with separators and format cells, timing, alignment and version areas.

@@ -24,16 +24,6 @@ void setFunction(QrSymbol& s, int row, int column, bool dark) {
 
 }  // namespace
 
-std::vector<int> alignmentPositions(int version) {
-    if (version < 2) return {};
-    const int count = version / 7 + 2;
-    const int step = version == 32 ? 26 : 2 * ((4 * version + 2 * (version / 7) + 5) / (2 * (version / 7) + 2));
-    std::vector<int> positions{6};
-    for (int c = 4 * version + 17 - 7; static_cast<int>(positions.size()) < count; c -= step)
-        positions.insert(positions.begin() + 1, c);
-    return positions;
-}
-
 void QrSymbol::drawFinderPattern(int x, int y) {
     for (int dy = -1; dy <= 7; ++dy) {
         for (int dx = -1; dx <= 7; ++dx) {

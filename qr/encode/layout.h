@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "qr/encode/encode.h"
+#include "qr/encode/symbol_constants.h"
 
 namespace qr {
-
-// Row and column coordinates of the alignment-pattern centres; empty for version 1.
-std::vector<int> alignmentPositions(int version);
 
 // The 15 format bits (level, mask and their error correction, masked) as drawFormatBits lays them out.
 int formatInformation(int level, int mask);
