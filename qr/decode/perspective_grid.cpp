@@ -9,21 +9,10 @@
 #include "qr/decode/alignment_mesh.h"
 #include "qr/decode/finder_outline.h"
 #include "qr/decode/format_second_copy.h"
+#include "qr/encode/symbol_constants.h"
 
 namespace qr {
 namespace {
-
-constexpr std::array<unsigned, 41> makeVersionCodes() {
-    std::array<unsigned, 41> codes{};
-    for (unsigned v = 7; v <= 40; ++v) {
-        unsigned rem = v;
-        for (int i = 0; i < 12; ++i) rem = (rem << 1) ^ ((rem >> 11) * 0x1F25u);
-        codes[v] = (v << 12) | rem;
-    }
-    return codes;
-}
-
-constexpr std::array<unsigned, 41> kVersionCodes = makeVersionCodes();
 
 struct Point {
     double x = 0;

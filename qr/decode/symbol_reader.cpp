@@ -7,22 +7,10 @@
 #include "qr/decode/codeword_cells.h"
 #include "qr/decode/data_codewords.h"
 #include "qr/decode/function_map.h"
+#include "qr/encode/symbol_constants.h"
 
 namespace qr {
 namespace {
-
-constexpr std::array<unsigned, 32> makeFormatCodes() {
-    std::array<unsigned, 32> codes{};
-    for (unsigned data = 0; data < 32; ++data) {
-        unsigned remainder = data << 10;
-        for (int bit = 14; bit >= 10; --bit)
-            if (remainder & (1u << bit)) remainder ^= 0x537u << (bit - 10);
-        codes[data] = ((data << 10) | remainder) ^ 0x5412u;
-    }
-    return codes;
-}
-
-constexpr std::array<unsigned, 32> kFormatCodes = makeFormatCodes();
 
 // Every mask condition repeats every 12 rows and every 6 columns.
 struct MaskTable {

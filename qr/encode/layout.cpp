@@ -49,10 +49,7 @@ void QrSymbol::drawAlignmentPatterns(int version) {
 }
 
 int formatInformation(int level, int mask) {
-    const int data = level * 8 + mask;
-    int rem = data;
-    for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
-    return ((data << 10) | rem) ^ 0x5412;
+    return formatInfoBits(level * 8 + mask);
 }
 
 void QrSymbol::drawFormatBits(int level, int mask) {
@@ -71,9 +68,7 @@ void QrSymbol::drawFormatBits(int level, int mask) {
 }
 
 void QrSymbol::drawVersionInfo(int version) {
-    int rem = version;
-    for (int i = 0; i < 12; ++i) rem = (rem << 1) ^ ((rem >> 11) * 0x1F25);
-    const long bits = (static_cast<long>(version) << 12) | rem;
+    const int bits = versionInfoBits(version);
     for (int i = 0; i < 18; ++i) {
         const bool dark = ((bits >> i) & 1) != 0;
         setFunction(*this, i / 3, side - 11 + i % 3, dark);

@@ -2,11 +2,42 @@
 // The fixed parts of the symbol model: where the alignment patterns sit, the codes of the
 // format and version information, and the cells that carry them. The encoder draws symbols
 // with these and the decoder reads them with the very same ones.
+#include <array>
+#include <cstddef>
 #include <vector>
 
 namespace qr {
 
 // Row and column coordinates of the alignment-pattern centres; empty for version 1.
 std::vector<int> alignmentPositions(int version);
+
+// The 15 format bits of level * 8 + mask (0..31): ten BCH check bits below the data, then
+// masked so that no symbol carries an all-light format word.
+constexpr int formatInfoBits(int data) {
+    int rem = data;
+    for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
+    return ((data << 10) | rem) ^ 0x5412;
+}
+
+// Every format word, indexed by level * 8 + mask.
+constexpr std::array<unsigned, 32> kFormatCodes = [] {
+    std::array<unsigned, 32> codes{};
+    for (int data = 0; data < 32; ++data) codes[static_cast<std::size_t>(data)] = static_cast<unsigned>(formatInfoBits(data));
+    return codes;
+}();
+
+// The 18 version bits of versions 7..40: the version above twelve BCH check bits.
+constexpr int versionInfoBits(int version) {
+    int rem = version;
+    for (int i = 0; i < 12; ++i) rem = (rem << 1) ^ ((rem >> 11) * 0x1F25);
+    return (version << 12) | rem;
+}
+
+// Every version word, indexed by version; 0 below version 7, which carries none.
+constexpr std::array<unsigned, 41> kVersionCodes = [] {
+    std::array<unsigned, 41> codes{};
+    for (int v = 7; v <= 40; ++v) codes[static_cast<std::size_t>(v)] = static_cast<unsigned>(versionInfoBits(v));
+    return codes;
+}();
 
 }  // namespace qr
