@@ -1,5 +1,7 @@
 #include "qr/decode/format_second_copy.h"
 
+#include "qr/encode/symbol_constants.h"
+
 namespace qr {
 namespace {
 
@@ -8,19 +10,20 @@ std::size_t at(int side, int r, int c) { return static_cast<std::size_t>(r) * st
 // Puts a word into the first copy's cells, so that the reader takes it.
 void writeFirstFormatWord(ModuleGrid& grid, int side, unsigned word) {
     const auto bit = [&](int i) { return static_cast<std::uint8_t>((word >> i) & 1u); };
-    for (int i = 0; i <= 5; ++i) grid[at(side, i, 8)] = bit(i);
-    grid[at(side, 7, 8)] = bit(6);
-    grid[at(side, 8, 8)] = bit(7);
-    grid[at(side, 8, 7)] = bit(8);
-    for (int i = 9; i <= 14; ++i) grid[at(side, 8, 14 - i)] = bit(i);
+    for (int i = 0; i < 15; ++i) {
+        const ModuleCell cell = kFormatCells[static_cast<std::size_t>(i)];
+        grid[at(side, cell.row, cell.column)] = bit(i);
+    }
 }
 
 }  // namespace
 
 unsigned readSecondFormatWord(const ModuleGrid& grid, int side) {
     unsigned word = 0;
-    for (int i = 0; i <= 7; ++i) word |= static_cast<unsigned>(grid[at(side, 8, side - 1 - i)] & 1u) << i;
-    for (int i = 8; i <= 14; ++i) word |= static_cast<unsigned>(grid[at(side, side - 15 + i, 8)] & 1u) << i;
+    for (int i = 0; i < 15; ++i) {
+        const ModuleCell cell = secondFormatCell(i, side);
+        word |= static_cast<unsigned>(grid[at(side, cell.row, cell.column)] & 1u) << i;
+    }
     return word;
 }
 

@@ -8,6 +8,7 @@
 #include "qr/decode/rs_decoder.h"
 #include "qr/decode/symbol_reader.h"
 #include "qr/encode/capacity.h"
+#include "qr/encode/symbol_constants.h"
 
 namespace qr {
 
@@ -27,10 +28,6 @@ int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, c
 }
 
 namespace {
-
-// Format cells beside the top-left finder, as (row, column).
-constexpr int kFormatCells[15][2] = {{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {7, 8}, {8, 8},
-                                     {8, 7}, {8, 5}, {8, 4}, {8, 3}, {8, 2}, {8, 1}, {8, 0}};
 
 // Maps module centres to pixels. The column and row terms are computed once per attempt;
 // each sample adds them exactly as ((c - 3) u + O) + (r - 3) v.
@@ -130,8 +127,9 @@ int formatAt(const BinaryImage& image, double ox, double oy, double ux, double u
     }
     unsigned word = 0;
     for (int bit = 0; bit < 15; ++bit) {
-        const double px = columnX[kFormatCells[bit][1]] + rowX[kFormatCells[bit][0]];
-        const double py = columnY[kFormatCells[bit][1]] + rowY[kFormatCells[bit][0]];
+        const ModuleCell cell = kFormatCells[static_cast<std::size_t>(bit)];
+        const double px = columnX[cell.column] + rowX[cell.row];
+        const double py = columnY[cell.column] + rowY[cell.row];
         if (!(px >= 0 && py >= 0 && px < image.width && py < image.height)) return kOutside;
         const std::size_t at = static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px);
         word |= static_cast<unsigned>(image.pixels[at] & 1u) << bit;

@@ -60,11 +60,10 @@ int decodeFormatInfo(unsigned formatWord, int maxErrors) {
 unsigned readFormatWord(const ModuleGrid& grid, int side) {
     const auto cell = [&](int r, int c) { return static_cast<unsigned>(grid[static_cast<std::size_t>(r * side + c)]); };
     unsigned word = 0;
-    for (int i = 0; i <= 5; ++i) word |= cell(i, 8) << i;
-    word |= cell(7, 8) << 6;
-    word |= cell(8, 8) << 7;
-    word |= cell(8, 7) << 8;
-    for (int i = 9; i <= 14; ++i) word |= cell(8, 14 - i) << i;
+    for (int i = 0; i < 15; ++i) {
+        const ModuleCell at = kFormatCells[static_cast<std::size_t>(i)];
+        word |= cell(at.row, at.column) << i;
+    }
     return word;
 }
 

@@ -56,14 +56,14 @@ void QrSymbol::drawFormatBits(int level, int mask) {
     const int bits = formatInformation(level, mask);
     auto bit = [bits](int i) { return ((bits >> i) & 1) != 0; };
 
-    for (int i = 0; i <= 5; ++i) setFunction(*this, i, 8, bit(i));
-    setFunction(*this, 7, 8, bit(6));
-    setFunction(*this, 8, 8, bit(7));
-    setFunction(*this, 8, 7, bit(8));
-    for (int i = 9; i < 15; ++i) setFunction(*this, 8, 14 - i, bit(i));
-
-    for (int i = 0; i < 8; ++i) setFunction(*this, 8, side - 1 - i, bit(i));
-    for (int i = 8; i < 15; ++i) setFunction(*this, side - 15 + i, 8, bit(i));
+    for (int i = 0; i < 15; ++i) {
+        const ModuleCell cell = kFormatCells[static_cast<std::size_t>(i)];
+        setFunction(*this, cell.row, cell.column, bit(i));
+    }
+    for (int i = 0; i < 15; ++i) {
+        const ModuleCell cell = secondFormatCell(i, side);
+        setFunction(*this, cell.row, cell.column, bit(i));
+    }
     setFunction(*this, side - 8, 8, true);
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "qr/encode/layout.h"
+#include "qr/encode/symbol_constants.h"
 
 namespace qr {
 namespace {
@@ -210,15 +211,8 @@ struct FormatCells {
 };
 
 FormatCells formatCells(int i, int side) {
-    FormatCells f{};
-    if (i <= 5) f.row[0] = i, f.column[0] = 8;
-    else if (i == 6) f.row[0] = 7, f.column[0] = 8;
-    else if (i == 7) f.row[0] = 8, f.column[0] = 8;
-    else if (i == 8) f.row[0] = 8, f.column[0] = 7;
-    else f.row[0] = 8, f.column[0] = 14 - i;
-    if (i < 8) f.row[1] = 8, f.column[1] = side - 1 - i;
-    else f.row[1] = side - 15 + i, f.column[1] = 8;
-    return f;
+    const ModuleCell first = kFormatCells[static_cast<std::size_t>(i)], second = secondFormatCell(i, side);
+    return {{first.row, second.row}, {first.column, second.column}};
 }
 
 template <std::size_t W>

@@ -11,6 +11,19 @@ namespace qr {
 // Row and column coordinates of the alignment-pattern centres; empty for version 1.
 std::vector<int> alignmentPositions(int version);
 
+struct ModuleCell {
+    int row = 0, column = 0;
+};
+
+// The cell of format bit i (0 lowest) in the copy beside the top-left finder: up column 8,
+// then left along row 8, stepping over the timing patterns.
+constexpr std::array<ModuleCell, 15> kFormatCells = {{{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {7, 8}, {8, 8},
+                                                      {8, 7}, {8, 5}, {8, 4}, {8, 3}, {8, 2}, {8, 1}, {8, 0}}};
+
+// The cell of format bit i in the other copy: bits 0..7 in row 8 from the right edge inwards,
+// bits 8..14 in column 8 from row side - 7 down to the bottom row.
+constexpr ModuleCell secondFormatCell(int i, int side) { return i < 8 ? ModuleCell{8, side - 1 - i} : ModuleCell{side - 15 + i, 8}; }
+
 // The 15 format bits of level * 8 + mask (0..31): ten BCH check bits below the data, then
 // masked so that no symbol carries an all-light format word.
 constexpr int formatInfoBits(int data) {
