@@ -5,21 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace qr {
+#include "qr/encode/symbol_constants.h"
 
-// Whether data mask `mask` inverts the module in row i, column j.
-constexpr bool maskHolds(int mask, int i, int j) {
-    switch (mask) {
-        case 0: return (i + j) % 2 == 0;
-        case 1: return i % 2 == 0;
-        case 2: return j % 3 == 0;
-        case 3: return (i + j) % 3 == 0;
-        case 4: return (i / 2 + j / 3) % 2 == 0;
-        case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-        case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-        default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-    }
-}
+namespace qr {
 
 // Visits the cells that carry codeword bits, in reading order: column pairs from the right
 // (the timing column skipped), upwards and downwards in turn, right cell before left.

@@ -12,22 +12,6 @@
 namespace qr {
 namespace {
 
-// Every mask condition repeats every 12 rows and every 6 columns.
-struct MaskTable {
-    std::uint8_t cells[8][12][6] = {};
-    constexpr MaskTable() {
-        for (int mask = 0; mask < 8; ++mask)
-            for (int i = 0; i < 12; ++i)
-                for (int j = 0; j < 6; ++j) cells[mask][i][j] = maskHolds(mask, i, j) ? 1 : 0;
-    }
-};
-
-constexpr MaskTable kMasks;
-
-}  // namespace
-
-namespace {
-
 // For every 15-bit word, the code within 3 bits of it, or -1. Codes lie at least 7 bits apart,
 // so the spheres of radius 3 around them do not overlap and each word has at most one entry.
 std::array<std::int8_t, 1 << 15> makeFormatTable() {
@@ -98,7 +82,7 @@ namespace {
 
 void applyMask(ModuleGrid& grid, const FunctionMap& map, int side, int mask) {
     for (int r = 0; r < side; ++r) {
-        const std::uint8_t* pattern = kMasks.cells[mask][r % 12];
+        const std::uint8_t* pattern = kMaskPatterns[static_cast<std::size_t>(mask)][static_cast<std::size_t>(r % 12)].data();
         std::uint8_t* row = grid.data() + static_cast<std::size_t>(r * side);
         const std::uint8_t* functions = map.data() + static_cast<std::size_t>(r * side);
         for (int c = 0, j = 0; c < side; ++c, j = j == 5 ? 0 : j + 1) row[c] ^= static_cast<std::uint8_t>(pattern[j] & (functions[c] ^ 1));

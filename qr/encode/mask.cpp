@@ -12,33 +12,7 @@
 namespace qr {
 namespace {
 
-constexpr bool maskConditionImpl(int mask, int r, int c) {
-    switch (mask) {
-        case 0: return (r + c) % 2 == 0;
-        case 1: return r % 2 == 0;
-        case 2: return c % 3 == 0;
-        case 3: return (r + c) % 3 == 0;
-        case 4: return (r / 2 + c / 3) % 2 == 0;
-        case 5: return (r * c) % 2 + (r * c) % 3 == 0;
-        case 6: return ((r * c) % 2 + (r * c) % 3) % 2 == 0;
-        case 7: return ((r + c) % 2 + (r * c) % 3) % 2 == 0;
-        default: return false;
-    }
-}
-
-// Every mask repeats every 12 rows and every 6 columns, so one table
-// replaces the divisions of the per-module conditions.
-using MaskTable = std::array<std::array<std::array<std::uint8_t, 6>, 12>, 8>;
-
-constexpr MaskTable maskTable = [] {
-    MaskTable t{};
-    for (int m = 0; m < 8; ++m)
-        for (int r = 0; r < 12; ++r)
-            for (int c = 0; c < 6; ++c) t[m][r][c] = maskConditionImpl(m, r, c) ? 1 : 0;
-    return t;
-}();
-
-// The same patterns spelled out over a full row, so masking a row is one
+// The mask patterns spelled out over a full row, so masking a row is one
 // branch-free pass over three arrays.
 constexpr std::size_t kMaxSide = 177;
 using RowPatterns = std::array<std::array<std::array<std::uint8_t, kMaxSide>, 12>, 8>;
@@ -48,7 +22,7 @@ const RowPatterns& rowPatterns() {
         RowPatterns p{};
         for (std::size_t m = 0; m < 8; ++m)
             for (std::size_t r = 0; r < 12; ++r)
-                for (std::size_t c = 0; c < kMaxSide; ++c) p[m][r][c] = maskTable[m][r][c % 6];
+                for (std::size_t c = 0; c < kMaxSide; ++c) p[m][r][c] = kMaskPatterns[m][r][c % 6];
         return p;
     }();
     return patterns;
@@ -62,7 +36,7 @@ void checkShape(const QrSymbol& s) {
 
 }  // namespace
 
-bool maskCondition(int mask, int row, int column) { return maskConditionImpl(mask, row, column); }
+bool maskCondition(int mask, int row, int column) { return maskHolds(mask, row, column); }
 
 void QrSymbol::applyMask(int mask) {
     if (mask < 0 || mask > 7) return;
@@ -201,7 +175,7 @@ constexpr PackedPatterns packedPatterns = [] {
     for (std::size_t m = 0; m < 8; ++m)
         for (std::size_t r = 0; r < 12; ++r)
             for (std::size_t c = 0; c < kMaxSide; ++c)
-                if (maskTable[m][r][c % 6]) p[m][r][c >> 6] |= Word{1} << (c & 63);
+                if (kMaskPatterns[m][r][c % 6]) p[m][r][c >> 6] |= Word{1} << (c & 63);
     return p;
 }();
 
