@@ -117,29 +117,14 @@ void placeCodewords(QrSymbol& s, const std::vector<std::uint8_t>& codewords) {
         throw std::out_of_range("symbol arrays do not match its side");
     const std::size_t totalBits = 8 * codewords.size();
     std::size_t m = 0;
-    int y = s.side - 1;
-    int direction = -1;
-    for (int x = s.side - 1; x > 0; x -= 2) {
-        if (x == 6) x = 5;
-        for (;;) {
-            // y and x stay inside 0..side-1 by construction of the walk.
-            const std::size_t rowStart = static_cast<std::size_t>(y) * n;
-            for (int c = x; c >= x - 1; --c) {
-                const std::size_t at = rowStart + static_cast<std::size_t>(c);
-                if (s.isFunction[at]) continue;
-                std::uint8_t bit = 0;
-                if (m < totalBits) {
-                    bit = static_cast<std::uint8_t>((codewords[m / 8] >> (7 - m % 8)) & 1u);
-                    ++m;
-                }
-                s.modules[at] = bit;
-            }
-            const int next = y + direction;
-            if (next < 0 || next >= s.side) break;
-            y = next;
+    forEachDataCell(s.isFunction, s.side, [&](int row, int column) {
+        std::uint8_t bit = 0;
+        if (m < totalBits) {
+            bit = static_cast<std::uint8_t>((codewords[m / 8] >> (7 - m % 8)) & 1u);
+            ++m;
         }
-        direction = -direction;
-    }
+        s.modules[static_cast<std::size_t>(row) * n + static_cast<std::size_t>(column)] = bit;
+    });
 }
 
 }  // namespace qr

@@ -1,7 +1,8 @@
 #pragma once
 // The fixed parts of the symbol model: where the alignment patterns sit, the codes of the
-// format and version information, and the cells that carry them. The encoder draws symbols
-// with these and the decoder reads them with the very same ones.
+// format and version information and the cells of the format bits, the data masks and the walk
+// of the codeword bits. The encoder draws symbols with these and the decoder reads them with the
+// very same ones.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,5 +82,22 @@ constexpr MaskPatterns kMaskPatterns = [] {
                 t[static_cast<std::size_t>(m)][static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = maskHolds(m, i, j) ? 1 : 0;
     return t;
 }();
+
+// Visits the cells that carry codeword bits, in placement order: column pairs from the right
+// (the timing column skipped), upwards and downwards in turn, right cell before left.
+// `map` marks the function modules of a side x side symbol.
+template <class Map, class Visit>
+void forEachDataCell(const Map& map, int side, Visit visit) {
+    bool upward = true;
+    for (int x = side - 1; x > 0; x -= 2) {
+        if (x == 6) x = 5;
+        for (int step = 0; step < side; ++step) {
+            const int row = upward ? side - 1 - step : step;
+            for (int column = x; column >= x - 1; --column)
+                if (!map[static_cast<std::size_t>(row * side + column)]) visit(row, column);
+        }
+        upward = !upward;
+    }
+}
 
 }  // namespace qr
