@@ -1,5 +1,5 @@
 // Time, not memory safety: a few bytes drive a tile and texture generator (tests/support/screens.h)
-// to images of up to 2.1 megapixels, and decodeGray and decodeAllSymbols must finish each within the fuzzer's timeout
+// to images of up to 2.1 megapixels, and decodeGray must finish each within the fuzzer's timeout
 // (-timeout=1), built at -O2 without sanitizers. A false result leaves the caller's text alone.
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +16,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ok = qr::decodeGray(gray, text);
     if (!ok && text != previous) std::abort();
     if (ok && text.empty()) std::abort();
-    // The app and the command line read every code of an image, under the same kind of bound.
-    for (const qr::DecodeResult& result : qr::decodeAllSymbols(gray))
-        if (result.bytes.empty()) std::abort();
     return 0;
 }

@@ -40,7 +40,7 @@ run_targets() {
     [ -d "fuzz/corpus/$target" ] && seeds=("fuzz/corpus/$target")
     max_len=8192
     [ "$target" = fuzz_decode_gray ] && max_len=65536
-    [ "$target" = fuzz_decode_timing ] && max_len=64  # a few bytes describe a whole image
+    case "$target" in *_timing) max_len=64 ;; esac  # a few bytes describe a whole image
     echo "== $target for ${seconds}s"
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" "${seeds[@]}" \

@@ -73,6 +73,7 @@ TEST_P(FormerlySlowScreen, EndsWithoutAResultWithinTheBudget) {
     std::string text = "before";
     EXPECT_FALSE(qr::decodeGray(gray, text));
     EXPECT_EQ(text, "before");
+    EXPECT_TRUE(qr::decodeAllSymbols(gray).empty());
 
     // What the harder search charges stays within what it was given, give or take one row's work.
     const qr::WorkBudget full = qr::WorkBudget::forImage(gray.width, gray.height);
@@ -87,7 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SlowCase{"inverted_finder_grid_5249x400", [] { return qrtest::invertedFinderGrid(5249, 400); }},
                     SlowCase{"inverted_finder_grid_1448x1448", [] { return qrtest::invertedFinderGrid(1448, 1448); }},
                     SlowCase{"checkerboard_2px_7680x4320", [] { return qrtest::checkerboard(7680, 4320, 2); }},
-                    SlowCase{"checkerboard_2px_1920x1080", [] { return qrtest::checkerboard(1920, 1080, 2); }}),
+                    SlowCase{"checkerboard_2px_1920x1080", [] { return qrtest::checkerboard(1920, 1080, 2); }},
+                    // From the timing fuzz target: tiles of grey 0 and 1, three cells a row, sheared.
+                    SlowCase{"flat_tiles_1920x1080", [] {
+                        const std::uint8_t bytes[] = {0x6b, 0x07, 0x23, 0x04, 0x00, 0x01, 0x02, 0x00, 0x80, 0x00, 0x90};
+                        return qrtest::texture(bytes, sizeof bytes, 2'100'000);
+                    }}),
     [](const testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
 
 // The candidate bookkeeping grows with the hits, not with their square: the finder search on
