@@ -56,16 +56,7 @@ void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
 
 namespace {
 
-struct Rng {
-    std::uint32_t state;
-    std::uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
-};
+using Rng = qrtest::XorShift;
 
 using qrtest::blank;
 using qrtest::checkerboard;

@@ -116,18 +116,6 @@ qr::GrayImage checkerboard(int width, int height, int cell) {
     return g;
 }
 
-namespace {
-struct XorShift {
-    std::uint32_t state;
-    std::uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-};
-}  // namespace
-
 qr::GrayImage noise(int width, int height, int block, std::uint32_t seed) {
     qr::GrayImage g = blank(width, height);
     XorShift rng{seed ? seed : 1};

@@ -8,6 +8,18 @@
 
 namespace qrtest {
 
+// A small deterministic generator for drawn content; the state must not start at 0.
+struct XorShift {
+    std::uint32_t state;
+    std::uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+};
+
 qr::GrayImage blank(int width, int height, std::uint8_t value = 255);
 
 // A rectangle of one grey value, clipped to the image.
