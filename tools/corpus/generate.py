@@ -739,32 +739,28 @@ def charset_image(rng, symbol):
     return render(symbol, scale, 4), "%s v%d scale %d" % (symbol.source, (symbol.side - 17) // 4, scale)
 
 
-def cat_kanji(rng, index):
-    text = rng.choice(JAPANESE)
-    symbol = symbol_qrencode(text.encode("shift_jis"), rng.choice("LMQH"), kanji=True)
+def qrencode_charset(rng, texts, encoding, kanji=False):
+    """A qrencode symbol of a text in another character set than UTF-8, with no ECI."""
+    text = rng.choice(texts)
+    symbol = symbol_qrencode(text.encode(encoding), rng.choice("LMQH"), eight_bit=not kanji, kanji=kanji)
     image, note = charset_image(rng, symbol)
     return image, [text.encode("utf-8")], note
+
+
+def cat_kanji(rng, index):
+    return qrencode_charset(rng, JAPANESE, "shift_jis", kanji=True)
 
 
 def cat_sjis_bytes(rng, index):
-    text = rng.choice(JAPANESE)
-    symbol = symbol_qrencode(text.encode("shift_jis"), rng.choice("LMQH"), eight_bit=True)
-    image, note = charset_image(rng, symbol)
-    return image, [text.encode("utf-8")], note
+    return qrencode_charset(rng, JAPANESE, "shift_jis")
 
 
 def cat_gb2312_bytes(rng, index):
-    text = rng.choice(CHINESE)
-    symbol = symbol_qrencode(text.encode("gb2312"), rng.choice("LMQH"), eight_bit=True)
-    image, note = charset_image(rng, symbol)
-    return image, [text.encode("utf-8")], note
+    return qrencode_charset(rng, CHINESE, "gb2312")
 
 
 def cat_latin1_bytes(rng, index):
-    text = rng.choice(LATIN)
-    symbol = symbol_qrencode(text.encode("latin-1"), rng.choice("LMQH"), eight_bit=True)
-    image, note = charset_image(rng, symbol)
-    return image, [text.encode("utf-8")], note
+    return qrencode_charset(rng, LATIN, "latin-1")
 
 
 def cat_eci(rng, index):
