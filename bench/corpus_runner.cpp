@@ -39,7 +39,7 @@
 #endif
 #ifdef TESMO_HAVE_DECODER
 #include "qr/decode/binarize.h"
-#include "qr/decode/finder_search.h"
+#include "qr/decode/decode_plan.h"
 #endif
 
 namespace {
@@ -139,15 +139,11 @@ std::vector<Decoder> makeDecoders(zbar::zbar_image_scanner_t* scanner, zbar::zba
     // The standard search alone: the three thresholds and the finder triples, nothing after.
     if (before)
         decoders.push_back({"before", [](const Grey& image, bool, std::string& text) {
-                                if (image.width < 21 || image.height < 21) return false;
                                 qr::DecodeResult result;
                                 qr::WorkBudget budget = qr::WorkBudget::forImage(image.width, image.height);
-                                for (int percent : {88, 94, 80})
-                                    if (qr::locateSymbol(qr::binarize(image.tesmo, percent), result, budget)) {
-                                        text = result.bytes;
-                                        return true;
-                                    }
-                                return false;
+                                if (!qr::standardSearch(image.tesmo, result, budget)) return false;
+                                text = result.bytes;
+                                return true;
                             }, nullptr});
     decoders.push_back({"tesmo", [](const Grey& image, bool asText, std::string& text) {
                             if (!asText) return qr::decodeGray(image.tesmo, text);

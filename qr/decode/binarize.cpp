@@ -7,14 +7,16 @@ namespace qr {
 
 int windowRadius(int width, int height) { return std::max(15, std::min(width, height) / 8) / 2; }
 
-BinaryImage binarize(const GrayImage& gray, int percent) {
+BinaryImage binarize(const GrayImage& gray, int percent) { return binarize(gray, percent, windowRadius(gray.width, gray.height)); }
+
+BinaryImage binarize(const GrayImage& gray, int percent, int radius) {
     BinaryImage image;
     image.width = gray.width;
     image.height = gray.height;
     const int w = gray.width, h = gray.height;
     if (w <= 0 || h <= 0) return image;
     image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    const int r = windowRadius(w, h);
+    const int r = std::max(radius, 0);
     const std::uint64_t p = static_cast<std::uint64_t>(std::max(percent, 0));
     const auto rowOf = [&](int y) { return gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w); };
 
@@ -94,6 +96,35 @@ BinaryImage binarize(const GrayImage& gray, int percent) {
         }
         for (int x = interiorEnd; x < w; ++x) border(x);
     }
+    return image;
+}
+
+int otsuLevel(const std::array<double, 256>& histogram) {
+    double total = 0, sumAll = 0;
+    for (int i = 0; i < 256; ++i) {
+        total += histogram[static_cast<std::size_t>(i)];
+        sumAll += i * histogram[static_cast<std::size_t>(i)];
+    }
+    double weight = 0, sum = 0, best = -1;
+    int level = 127;
+    for (int t = 0; t < 255; ++t) {
+        weight += histogram[static_cast<std::size_t>(t)];
+        sum += t * histogram[static_cast<std::size_t>(t)];
+        if (weight == 0) continue;
+        if (weight == total) break;
+        const double m0 = sum / weight, m1 = (sumAll - sum) / (total - weight);
+        const double between = weight * (total - weight) * (m0 - m1) * (m0 - m1);
+        if (between > best) best = between, level = t;
+    }
+    return level;
+}
+
+BinaryImage binarizeGlobal(const GrayImage& gray) {
+    std::array<double, 256> histogram{};
+    for (std::uint8_t p : gray.pixels) histogram[p] += 1;
+    const int level = otsuLevel(histogram);
+    BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(gray.pixels.size(), 0)};
+    for (std::size_t i = 0; i < gray.pixels.size(); ++i) image.pixels[i] = gray.pixels[i] <= level ? 1 : 0;
     return image;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Local-mean thresholding of a grey image.
+// Thresholding of a grey image: against the mean of a window around each pixel, or against one
+// level for the whole image.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,5 +24,14 @@ int windowRadius(int width, int height);
 // Window sums come from running column sums, exact while a window's sum fits in 32 bits
 // (every window up to 4104 x 4104 pixels).
 BinaryImage binarize(const GrayImage& gray, int percent);
+// The same with a window of half-size radius (at least 0; windows up to 409 x 409 keep the fast path).
+BinaryImage binarize(const GrayImage& gray, int percent, int radius);
+
+// Otsu's level of a histogram of 256 bins: the highest bin of the dark class, the one that
+// separates the two classes best; 127 when there are not two classes.
+int otsuLevel(const std::array<double, 256>& histogram);
+
+// A pixel is dark when its grey value is at most the Otsu level of the whole image.
+BinaryImage binarizeGlobal(const GrayImage& gray);
 
 }  // namespace qr

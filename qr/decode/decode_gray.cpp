@@ -1,7 +1,5 @@
-#include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
-#include "qr/decode/fallback_search.h"
-#include "qr/decode/finder_search.h"
+#include "qr/decode/decode_plan.h"
 #include "qr/decode/multi_search.h"
 #include "qr/decode/work_budget.h"
 
@@ -25,25 +23,12 @@ GrayImage grayFromBgrx(const std::uint8_t* pixels, int width, int height) {
 
 namespace {
 
+// One budget for the whole call, sized by the image: content that would keep a search busy for
+// seconds (a page of unreadable codes, a grid of finder-like squares, a fine texture) ends it
+// with no result.
 bool findSymbol(const GrayImage& gray, DecodeResult& found) {
-    if (gray.width < 21 || gray.height < 21) return false;
-    if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return false;
-    // One budget for the whole call, sized by the image: content that would keep a search busy
-    // for seconds (a page of unreadable codes, a grid of finder-like squares, a fine texture)
-    // ends it with no result. The standard search may use half, so that the harder one still
-    // runs after it has met such content.
     WorkBudget budget = WorkBudget::forImage(gray.width, gray.height);
-    bool read = false;
-    {
-        const WorkBudget::Reserve harder(budget, budget.available() / 2);
-        for (int percent : {88, 94, 80}) {
-            if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
-            read = locateSymbol(binarize(gray, percent), found, budget);
-            if (read || budget.spent()) break;
-        }
-    }
-    // Only when the standard search found nothing: inverted, blurred, tiny, skewed symbols.
-    return read || searchHarder(gray, found, budget);
+    return searchPlan(gray, found, budget);
 }
 
 }  // namespace

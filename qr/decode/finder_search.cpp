@@ -20,16 +20,6 @@ void confirmHit(const BinaryImage& image, FinderCentres& candidates, const int c
     budget.spend(4 * candidates.add(cx, cy, total / 7.0));
 }
 
-double distance(const FinderCentre& a, const FinderCentre& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-// The most candidates the triple search takes: what the budget can afford a distance table for,
-// and a table of at most 4 bytes a pixel (noise gives a candidate every few pixels).
-std::size_t tableLimit(const BinaryImage& image, const WorkBudget& budget) {
-    const double pixels = static_cast<double>(image.width) * static_cast<double>(image.height);
-    const double affordable = std::sqrt(static_cast<double>(budget.available()) / 16);
-    return static_cast<std::size_t>(std::min(affordable, std::max(256.0, std::sqrt(pixels / 2))));
-}
-
 }  // namespace
 
 bool checkFinderRatios(const int counts[5]) {
@@ -94,7 +84,7 @@ std::int64_t FinderCentres::add(double x, double y, double moduleSize) {
     const double reach = 2.5 * moduleSize;
     int first = -1;
     const std::int64_t work = cells_.forEachNear(x, y, reach, [&](int i) {
-        const FinderCentre& f = list_[static_cast<std::size_t>(i)];
+        const FinderCandidate& f = list_[static_cast<std::size_t>(i)];
         if ((first < 0 || i < first) && std::abs(f.x - x) < reach && std::abs(f.y - y) < reach) first = i;
     });
     if (first < 0) {
@@ -102,7 +92,7 @@ std::int64_t FinderCentres::add(double x, double y, double moduleSize) {
         cells_.insert(x, y);
         return work + 1;
     }
-    FinderCentre& f = list_[static_cast<std::size_t>(first)];
+    FinderCandidate& f = list_[static_cast<std::size_t>(first)];
     const double fromX = f.x, fromY = f.y;
     f.x = (f.x + x) / 2;
     f.y = (f.y + y) / 2;
@@ -144,7 +134,7 @@ int runLength(const std::uint8_t* row, int x, int width) {
 
 }  // namespace
 
-std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget& budget, std::size_t stopAbove) {
+std::vector<FinderCandidate> findFinderCentres(const BinaryImage& image, WorkBudget& budget, std::size_t stopAbove) {
     const int w = image.width, h = image.height;
     FinderCentres candidates(w, h);
     const int step = h > 400 ? 2 : 1;
@@ -183,48 +173,6 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
         budget.spend(w / 8 + 6 * runs);
     }
     return candidates.take();
-}
-
-bool readFinderTriples(const BinaryImage& image, const std::vector<FinderCentre>& list, DecodeResult& result,
-                       WorkBudget& budget) {
-    const std::size_t n = list.size();
-    if (n < 3 || n > tableLimit(image, budget)) return false;
-    if (!budget.spend(16 * static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n))) return false;
-    std::vector<double> distances(n * n);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) distances[i * n + j] = distance(list[i], list[j]);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j)
-            for (std::size_t k = j + 1; k < n; ++k) {
-                if (!budget.spend(2)) return false;
-                const double dij = distances[i * n + j], djk = distances[j * n + k], dik = distances[i * n + k];
-                std::size_t a, b, c;
-                double ab, ac, bc;
-                if (djk >= dij && djk >= dik) {
-                    a = i, b = j, c = k, ab = dij, ac = dik, bc = djk;
-                } else if (dik >= dij && dik >= djk) {
-                    a = j, b = i, c = k, ab = dij, ac = djk, bc = dik;
-                } else {
-                    a = k, b = i, c = j, ab = dik, ac = djk, bc = dij;
-                }
-                if (ab < 10 || ac < 10) continue;
-                if (std::abs(ab - ac) > 0.18 * (ab + ac)) continue;
-                // Legs at nearly a right angle (the cosine from the three sides): most triples of
-                // false finders among data modules have equal legs at some other angle.
-                if (std::abs(ab * ab + ac * ac - bc * bc) > 0.7 * ab * ac) continue;
-                const double cross = (list[b].x - list[a].x) * (list[c].y - list[a].y) - (list[c].x - list[a].x) * (list[b].y - list[a].y);
-                if (sampleGrid(image, list[a], list[cross > 0 ? b : c], list[cross > 0 ? c : b], result, budget)) return true;
-            }
-    return false;
-}
-
-bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget) {
-    // More candidates than the triple search takes are never used, so the scan stops there and
-    // the search takes those first seen.
-    const std::size_t limit = tableLimit(image, budget);
-    std::vector<FinderCentre> list = findFinderCentres(image, budget, limit);
-    if (list.size() > limit) list.resize(limit);
-    return readFinderTriples(image, list, result, budget);
 }
 
 }  // namespace qr

@@ -1,5 +1,6 @@
 #pragma once
-// Finder-pattern search in a binary image and the choice of finder triples.
+// The standard finder scan of a binary image: exact 1:1:3:1:1 runs along rows, each confirmed
+// along its column.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -29,29 +30,18 @@ public:
     // appends it. Returns the work done: the cells and candidates looked at.
     std::int64_t add(double x, double y, double moduleSize);
 
-    const std::vector<FinderCentre>& list() const { return list_; }
-    std::vector<FinderCentre> take() { return std::move(list_); }
+    const std::vector<FinderCandidate>& list() const { return list_; }
+    std::vector<FinderCandidate> take() { return std::move(list_); }
 
 private:
-    std::vector<FinderCentre> list_;
+    std::vector<FinderCandidate> list_;
     CandidateCells cells_;
 };
 
 // Candidates in order of first sighting, from the row scan of one binary image. Every run, hit
 // and merge is charged; the scan stops once the budget is spent, or once it has found more than
 // stopAbove candidates.
-std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget& budget,
+std::vector<FinderCandidate> findFinderCentres(const BinaryImage& image, WorkBudget& budget,
                                             std::size_t stopAbove = std::numeric_limits<std::size_t>::max());
-
-// Reads the first triple of these candidates that decodes. The distance table, every triple and
-// every grid attempt are charged, and a spent budget ends the search with false. More candidates
-// than the budget can afford a distance table for, or than a table of 4 bytes a pixel holds,
-// give false at once.
-bool readFinderTriples(const BinaryImage& image, const std::vector<FinderCentre>& candidates, DecodeResult& result,
-                       WorkBudget& budget);
-
-// findFinderCentres, stopped at the candidates readFinderTriples takes, then readFinderTriples.
-// result is replaced only on success.
-bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget);
 
 }  // namespace qr

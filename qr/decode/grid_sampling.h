@@ -4,25 +4,19 @@
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
+#include "qr/decode/finder_candidate.h"
 #include "qr/decode/work_budget.h"
 
 namespace qr {
 
-// A located finder pattern: centre in continuous pixel coordinates and module width in pixels.
-struct FinderCentre {
-    double x = 0;
-    double y = 0;
-    double moduleSize = 0;
-};
-
 // The first side length tried for these finders: 17 + 4k, possibly outside 21..177.
-int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, const FinderCentre& rowFinder);
+int estimateSide(const FinderCandidate& corner, const FinderCandidate& columnFinder, const FinderCandidate& rowFinder);
 
 // Samples one pixel per module, at its centre. Tries sides K0, K0 - 4, K0 + 4 and shifts
 // 0, -0.25, +0.25 pixel; stops at the first grid
 // that reads. result is replaced only on success, corners included. Every attempt is charged, and a
 // spent budget ends the call with false.
-bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
-                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget& budget);
+bool sampleGrid(const BinaryImage& image, const FinderCandidate& corner, const FinderCandidate& columnFinder,
+                const FinderCandidate& rowFinder, DecodeResult& result, WorkBudget& budget);
 
 }  // namespace qr

@@ -6,8 +6,9 @@
 #include <utility>
 
 #include "qr/decode/binarize.h"
-#include "qr/decode/fallback_search.h"
+#include "qr/decode/decode_plan.h"
 #include "qr/decode/finder_search.h"
+#include "qr/decode/finder_triples.h"
 #include "qr/decode/grid_sampling.h"
 
 namespace qr {
@@ -17,82 +18,6 @@ namespace {
 // (a selection, a photo), a few times at most: on whole screens one pass costs too much.
 constexpr std::size_t kLargestHarderRounds = 1'100'000;
 constexpr int kHarderRounds = 8;
-
-struct Triple {
-    int corner, column, row;
-    double error;
-    double legs;  // in modules
-};
-
-double sizeRatio(double a, double b) { return a > b ? a / b : b / a; }
-
-// Triples that could be the finders of one symbol, the most square first: legs of nearly equal
-// length at nearly a right angle, finders of nearly one size. A corner's two mates are looked for
-// among its nearest candidates of about its size only, so a sheet of codes or a grid of
-// finder-like squares costs a few hundred pairs a candidate, not all of them.
-constexpr std::size_t kMates = 32;
-
-std::vector<Triple> plausibleTriples(const std::vector<FinderCentre>& list, WorkBudget& budget) {
-    std::vector<Triple> triples;
-    const std::size_t n = list.size();
-    // Mates lie at most 90 (A's + B's module size) away, and B's size is within 1.5 times A's: a
-    // window of the candidates sorted by x holds all of them. The window is scanned in a copy laid
-    // out in that order, since on noise it holds thousands.
-    std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) { return list[p].x < list[q].x; });
-    std::vector<FinderCentre> byX(n);
-    for (std::size_t i = 0; i < n; ++i) byX[i] = list[order[i]];
-    std::vector<std::pair<double, std::size_t>> near;  // squared distance, then distance
-    for (std::size_t a = 0; a < n; ++a) {
-        if (!budget.spend(static_cast<std::int64_t>(kMates * kMates))) break;
-        const FinderCentre& A = list[a];
-        const double reach = 90 * 2.5 * A.moduleSize;
-        near.clear();
-        std::size_t k = static_cast<std::size_t>(
-            std::lower_bound(byX.begin(), byX.end(), A.x - reach, [](const FinderCentre& f, double x) { return f.x < x; }) - byX.begin());
-        const std::size_t first = k;
-        for (; k < n && byX[k].x <= A.x + reach; ++k) {
-            const FinderCentre& B = byX[k];
-            if (std::abs(B.y - A.y) > reach || !(sizeRatio(A.moduleSize, B.moduleSize) < 1.5)) continue;
-            // Finder centres of one symbol lie 14 (version 1) to 170 (version 40) modules apart.
-            const double dx = B.x - A.x, dy = B.y - A.y, d2 = dx * dx + dy * dy;
-            const double unit = (A.moduleSize + B.moduleSize) / 2;
-            if (d2 >= 121 * unit * unit && d2 <= 32400 * unit * unit) near.emplace_back(d2, order[k]);
-        }
-        // Units a candidate passed over, as measured on noise (about 16 ns a visit), where the
-        // window holds thousands.
-        const bool spent = !budget.spend(16 * static_cast<std::int64_t>(k - first));
-        if (spent) break;
-        if (near.size() > kMates) {
-            std::nth_element(near.begin(), near.begin() + kMates, near.end());
-            near.resize(kMates);
-        }
-        for (auto& [d, index] : near) d = std::sqrt(d);
-        for (std::size_t i = 0; i < near.size(); ++i)
-            for (std::size_t j = i + 1; j < near.size(); ++j) {
-                const std::size_t b = near[i].second, c = near[j].second;
-                const FinderCentre& B = list[b];
-                const FinderCentre& C = list[c];
-                const double ab = near[i].first, ac = near[j].first;
-                const double unequal = std::abs(ab - ac) / (ab + ac);
-                if (unequal > 0.15 || !(sizeRatio(B.moduleSize, C.moduleSize) < 1.5)) continue;
-                const double cosine = ((B.x - A.x) * (C.x - A.x) + (B.y - A.y) * (C.y - A.y)) / (ab * ac);
-                if (std::abs(cosine) > 0.2) continue;
-                const double sizes = std::max({A.moduleSize, B.moduleSize, C.moduleSize}) /
-                                     std::min({A.moduleSize, B.moduleSize, C.moduleSize});
-                const double cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
-                const int bi = static_cast<int>(b), ci = static_cast<int>(c);
-                triples.push_back({static_cast<int>(a), cross > 0 ? bi : ci, cross > 0 ? ci : bi,
-                                   std::abs(cosine) + unequal + (sizes - 1) / 2, (ab + ac) / (A.moduleSize + B.moduleSize)});
-            }
-    }
-    // Among triples about as square, the shorter legs first: on a sheet of codes, three finders of
-    // neighbouring codes make as square a triple as one code's own, with longer legs.
-    const auto rank = [](const Triple& t) { return std::pair{std::floor(t.error / 0.05), t.legs}; };
-    std::sort(triples.begin(), triples.end(), [&](const Triple& x, const Triple& y) { return rank(x) < rank(y); });
-    return triples;
-}
 
 PixelPoint centreOf(const std::array<PixelPoint, 4>& quad) {
     return {(quad[0].x + quad[1].x + quad[2].x + quad[3].x) / 4, (quad[0].y + quad[1].y + quad[2].y + quad[3].y) / 4};
@@ -118,26 +43,27 @@ bool alreadyFound(const std::vector<DecodeResult>& found, const DecodeResult& re
 // Reads every symbol whose finders this binary image shows. True when a plausible triple failed
 // and none of its finders was taken by a symbol read: another threshold might read it.
 bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget) {
-    std::vector<FinderCentre> list = findFinderCentres(binary, budget);
-    std::erase_if(list, [&](const FinderCentre& f) { return insideAny(found, f.x, f.y); });
+    std::vector<FinderCandidate> list = findFinderCentres(binary, budget);
+    std::erase_if(list, [&](const FinderCandidate& f) { return insideAny(found, f.x, f.y); });
     if (list.size() < 3) return false;
     std::vector<char> taken(list.size(), 0);
-    std::vector<Triple> failed;
-    for (const Triple& t : plausibleTriples(list, budget)) {
+    std::vector<FinderTriple> failed;
+    forEachTriple(list, kManySymbolTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
         const auto c = static_cast<std::size_t>(t.corner), u = static_cast<std::size_t>(t.column), v = static_cast<std::size_t>(t.row);
-        if (taken[c] || taken[u] || taken[v]) continue;
-        if (!budget.spend(1)) break;
+        if (taken[c] || taken[u] || taken[v]) return false;
+        if (!budget.spend(1)) return true;
         DecodeResult result;
         if (!sampleGrid(binary, list[c], list[u], list[v], result, budget)) {
-            if (budget.spent()) break;
+            if (budget.spent()) return true;
             failed.push_back(t);
-            continue;
+            return false;
         }
         for (std::size_t i = 0; i < list.size(); ++i)
             if (!taken[i] && insideQuad(result.corners, list[i].x, list[i].y)) taken[i] = 1;
         if (!alreadyFound(found, result)) found.push_back(std::move(result));
-    }
-    return std::any_of(failed.begin(), failed.end(), [&](const Triple& t) {
+        return false;
+    });
+    return std::any_of(failed.begin(), failed.end(), [&](const FinderTriple& t) {
         return !taken[static_cast<std::size_t>(t.corner)] && !taken[static_cast<std::size_t>(t.column)] &&
                !taken[static_cast<std::size_t>(t.row)];
     });
@@ -221,9 +147,9 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
         // As for one symbol, the harder search keeps half of the budget.
         const WorkBudget::Reserve harder(budget, budget.available() / 2);
         // The next threshold only while nothing was read or some plausible triple is left unread.
-        for (int percent : {88, 94, 80}) {
+        for (const Pass& pass : standardPasses()) {
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
-            const bool leftover = searchThreshold(binarize(gray, percent), found, budget);
+            const bool leftover = searchThreshold(binarize(gray, pass.percent), found, budget);
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
     }

@@ -171,21 +171,9 @@ ModuleGrid threshold(const Grid& g, bool useLocal, double global) {
 
 // Otsu's threshold of the module values.
 double otsu(const std::vector<double>& values) {
-    std::array<double, 256> hist{};
-    for (double v : values) hist[static_cast<std::size_t>(std::clamp(v, 0.0, 255.0))] += 1;
-    double total = static_cast<double>(values.size()), sumAll = 0;
-    for (int i = 0; i < 256; ++i) sumAll += i * hist[static_cast<std::size_t>(i)];
-    double weight = 0, sum = 0, best = -1, at = 128;
-    for (int t = 0; t < 256; ++t) {
-        weight += hist[static_cast<std::size_t>(t)];
-        if (weight == 0) continue;
-        if (weight == total) break;
-        sum += t * hist[static_cast<std::size_t>(t)];
-        const double m0 = sum / weight, m1 = (sumAll - sum) / (total - weight);
-        const double between = weight * (total - weight) * (m0 - m1) * (m0 - m1);
-        if (between > best) best = between, at = t + 1;
-    }
-    return at;
+    std::array<double, 256> histogram{};
+    for (double v : values) histogram[static_cast<std::size_t>(std::clamp(v, 0.0, 255.0))] += 1;
+    return otsuLevel(histogram) + 1;
 }
 
 // What findAlignment costs: points scored (every module, then two finer passes of 81), 25

@@ -4,17 +4,10 @@
 #include <vector>
 
 #include "qr/decode/binarize.h"
+#include "qr/decode/finder_candidate.h"
 #include "qr/decode/work_budget.h"
 
 namespace qr {
-
-struct FinderCandidate {
-    double x = 0;
-    double y = 0;
-    double moduleSize = 0;
-    int hits = 0;
-    int crossings = 0;  // hits that showed the rings along both diagonals too
-};
 
 // True when five runs are close to 1:1:3:1:1 within the loose tolerance of this search.
 bool looseFinderRatios(const int counts[5]);

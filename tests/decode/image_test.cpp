@@ -8,6 +8,7 @@
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
+#include "qr/decode/decode_plan.h"
 #include "qr/decode/finder_search.h"
 #include "qr/decode/grid_sampling.h"
 #include "tests/decode/symbols.h"
@@ -193,7 +194,7 @@ TEST(FinderSearch, RatiosAndMerging) {
     centres.add(12, 50, 2);
     centres.add(14, 50, 2);
     centres.add(30, 50, 2);
-    const std::vector<qr::FinderCentre>& list = centres.list();
+    const std::vector<qr::FinderCandidate>& list = centres.list();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_DOUBLE_EQ(list[0].x, 12.5);
     EXPECT_DOUBLE_EQ(list[1].x, 30);
@@ -206,7 +207,7 @@ TEST(FinderSearch, CellsMergeAsAWalkOverAllCandidates) {
     for (int round = 0; round < 20; ++round) {
         const int width = 40 + static_cast<int>(random() % 300), height = 40 + static_cast<int>(random() % 300);
         qr::FinderCentres centres(width, height);
-        std::vector<qr::FinderCentre> walked;
+        std::vector<qr::FinderCandidate> walked;
         for (int hit = 0; hit < 400; ++hit) {
             const double x = static_cast<double>(random() % static_cast<unsigned>(width * 4)) / 4;
             const double y = static_cast<double>(random() % static_cast<unsigned>(height * 4)) / 4;
@@ -215,7 +216,7 @@ TEST(FinderSearch, CellsMergeAsAWalkOverAllCandidates) {
             centres.add(x, y, module);
             const double reach = 2.5 * module;
             bool merged = false;
-            for (qr::FinderCentre& f : walked)
+            for (qr::FinderCandidate& f : walked)
                 if (std::abs(f.x - x) < reach && std::abs(f.y - y) < reach) {
                     f = {(f.x + x) / 2, (f.y + y) / 2, (f.moduleSize + module) / 2};
                     merged = true;
@@ -223,7 +224,7 @@ TEST(FinderSearch, CellsMergeAsAWalkOverAllCandidates) {
                 }
             if (!merged) walked.push_back({x, y, module});
         }
-        const std::vector<qr::FinderCentre>& list = centres.list();
+        const std::vector<qr::FinderCandidate>& list = centres.list();
         ASSERT_EQ(list.size(), walked.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(list[i].x, walked[i].x);
@@ -277,10 +278,10 @@ TEST(FinderSearch, FindsPatternsAtTheImageEdges) {
 TEST(GridSampling, SideEstimates) {
     const std::pair<int, int> cases[] = {{10, 17}, {14, 21}, {15, 21}, {16, 25}, {17, 25}, {170, 177}};
     for (auto [modules, side] : cases) {
-        const qr::FinderCentre a{0, 0, 1}, b{static_cast<double>(modules), 0, 1}, c{0, static_cast<double>(modules), 1};
+        const qr::FinderCandidate a{0, 0, 1}, b{static_cast<double>(modules), 0, 1}, c{0, static_cast<double>(modules), 1};
         EXPECT_EQ(qr::estimateSide(a, b, c), side) << modules;
     }
-    const qr::FinderCentre degenerate{0, 0, 0};
+    const qr::FinderCandidate degenerate{0, 0, 0};
     EXPECT_EQ(qr::estimateSide(degenerate, degenerate, degenerate), 0);
 }
 

@@ -13,7 +13,7 @@
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
-#include "qr/decode/fallback_search.h"
+#include "qr/decode/decode_plan.h"
 #include "qr/decode/finder_outline.h"
 #include "qr/decode/finder_search.h"
 #include "qr/decode/format_second_copy.h"
@@ -59,12 +59,9 @@ bool loadPgm(const std::string& path, qr::GrayImage& image) {
 bool standardSearchOnly(const qr::GrayImage& gray, std::string& text) {
     qr::DecodeResult result;
     qr::WorkBudget budget = qr::WorkBudget::forImage(gray.width, gray.height);
-    for (int percent : {88, 94, 80})
-        if (qr::locateSymbol(qr::binarize(gray, percent), result, budget)) {
-            text = result.bytes;
-            return true;
-        }
-    return false;
+    if (!qr::standardSearch(gray, result, budget)) return false;
+    text = result.bytes;
+    return true;
 }
 
 // "category:index" items of the generator's --select list, as the build generated them.

@@ -10,7 +10,7 @@
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
-#include "qr/decode/fallback_search.h"
+#include "qr/decode/decode_plan.h"
 #include "qr/decode/finder_search.h"
 #include "qr/decode/tolerant_finders.h"
 #include "qr/decode/work_budget.h"

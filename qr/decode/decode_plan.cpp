@@ -1,0 +1,304 @@
+#include "qr/decode/decode_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "qr/decode/finder_search.h"
+#include "qr/decode/finder_triples.h"
+#include "qr/decode/grid_sampling.h"
+#include "qr/decode/image_variants.h"
+#include "qr/decode/perspective_grid.h"
+#include "qr/decode/tolerant_finders.h"
+
+namespace qr {
+namespace {
+
+using enum Scale;
+using enum Polarity;
+using enum Threshold;
+using enum FinderScan;
+using enum Sampler;
+
+constexpr std::size_t kAny = 0;
+constexpr std::size_t kFullHd = 2'100'000;   // a full-HD screen
+constexpr std::size_t kPhoto = 1'100'000;    // a selection around a code, a photo
+constexpr std::size_t kTiny = 160'000;       // below 400 x 400, enlarged before a last search
+
+// The plan, in order. A search ends at the first grid that reads; a pass whose image is larger
+// than its limit is skipped, as are the passes of one polarity once the other has shown a
+// symbol (three outlined finders with timing patterns) that did not read: its finders would be
+// that symbol's light modules. The doubled image is searched only when nothing at its own size
+// looked like finders.
+constexpr Pass kPlan[] = {
+    // scale   polarity  threshold      %    finders   sampler     largest  share
+    {Original, AsIs,     LocalMean,     88,  Standard, Affine,     kAny,    0.5},
+    {Original, AsIs,     LocalMean,     94,  Standard, Affine,     kAny,    0.5},
+    {Original, AsIs,     LocalMean,     80,  Standard, Affine,     kAny,    0.5},
+    // The harder passes: blurred, tilted, curved, noisy, unevenly lit symbols.
+    {Original, AsIs,     WideLocalMean, 100, Tolerant, Projective, kAny,    0},
+    {Original, Negative, LocalMean,     88,  Standard, Affine,     kFullHd, 0.25},
+    {Original, Negative, LocalMean,     94,  Standard, Affine,     kFullHd, 0.25},
+    {Original, Negative, LocalMean,     80,  Standard, Affine,     kFullHd, 0.25},
+    {Original, Negative, WideLocalMean, 100, Tolerant, Projective, kFullHd, 0},
+    {Original, AsIs,     Global,        100, Tolerant, Projective, kFullHd, 0},
+    {Original, Negative, Global,        100, Tolerant, Projective, kFullHd, 0},
+    {Original, AsIs,     Smoothed,      100, Tolerant, Projective, kPhoto,  0},
+    {Original, Negative, Smoothed,      100, Tolerant, Projective, kPhoto,  0},
+    {Doubled,  AsIs,     WideLocalMean, 100, Tolerant, Projective, kTiny,   0},
+    {Doubled,  Negative, WideLocalMean, 100, Tolerant, Projective, kTiny,   0},
+    {Doubled,  AsIs,     Global,        100, Tolerant, Projective, kTiny,   0},
+    {Doubled,  Negative, Global,        100, Tolerant, Projective, kTiny,   0},
+};
+constexpr std::size_t kStandardPassCount = 3;
+
+constexpr int kGridBudget = 120;      // grid reads of all Tolerant passes of one search
+constexpr int kGridsPerPass = 24;     // of which one pass may use
+constexpr int kDoubledGrids = 40;     // the doubled image gets at least these
+constexpr int kTolerantCandidates = 10;
+constexpr std::size_t kNegativeCandidates = 16;  // Standard scans of the negative stop above these
+
+// What the passes over every pixel cost, in work units a pixel (as measured at -O2).
+constexpr std::int64_t kLocalMeanCost = 1;
+constexpr std::int64_t kSumsCost = 2;
+constexpr std::int64_t kGlobalCost = 2;
+constexpr std::int64_t kSmoothCost = 4;
+constexpr std::int64_t kInvertCost = 1;
+constexpr std::int64_t kDoubleCost = 6;
+
+std::int64_t pixelsOf(const GrayImage& gray) { return static_cast<std::int64_t>(gray.width) * gray.height; }
+
+// Charges a whole pass before it runs; one that the budget cannot afford is neither run nor
+// charged, so that no pass overshoots the budget by its own size.
+bool afford(WorkBudget& budget, std::int64_t units) { return units <= budget.available() && budget.spend(units); }
+
+// A version of the image, made and summed when a pass first needs it.
+struct Version {
+    std::optional<GrayImage> own;  // empty for the image as given
+    const GrayImage* gray = nullptr;
+    std::unique_ptr<GreySums> sums;
+};
+
+struct Search {
+    WorkBudget& budget;
+    DecodeResult& result;
+    const GrayImage& input;
+    std::array<Version, 4> versions;  // scale * 2 + polarity
+    int grids = kGridBudget;
+    SearchNotes notes;
+    std::array<bool, 2> symbolSeen{};  // by polarity
+    bool doubledGridsGiven = false;
+};
+
+const GrayImage* imageFor(Search& s, Scale scale, Polarity polarity) {
+    Version& v = s.versions[static_cast<std::size_t>(scale) * 2 + static_cast<std::size_t>(polarity)];
+    if (v.gray) return v.gray;
+    if (scale == Original && polarity == AsIs) {
+        v.gray = &s.input;
+    } else if (polarity == Negative) {
+        const GrayImage* base = imageFor(s, scale, AsIs);
+        if (!base || !afford(s.budget, kInvertCost * pixelsOf(*base))) return nullptr;
+        v.own = negativeOf(*base);
+        v.gray = &*v.own;
+    } else {
+        // Four output pixels a pixel, each a bilinear sample.
+        if (!afford(s.budget, 4 * kDoubleCost * pixelsOf(s.input))) return nullptr;
+        v.own = enlarged(s.input);
+        v.gray = &*v.own;
+    }
+    return v.gray;
+}
+
+const GreySums* sumsFor(Search& s, Scale scale, Polarity polarity) {
+    Version& v = s.versions[static_cast<std::size_t>(scale) * 2 + static_cast<std::size_t>(polarity)];
+    if (!v.sums) {
+        if (!v.gray || !afford(s.budget, kSumsCost * pixelsOf(*v.gray))) return nullptr;
+        v.sums = std::make_unique<GreySums>(buildGreySums(*v.gray));
+    }
+    return v.sums.get();
+}
+
+int wideRadius(const GrayImage& gray) { return std::clamp(std::min(gray.width, gray.height) / 6, 8, 200); }
+
+std::optional<BinaryImage> thresholdFor(Search& s, const Pass& pass, const GrayImage& gray) {
+    const std::int64_t pixels = pixelsOf(gray);
+    switch (pass.threshold) {
+        case LocalMean:
+            if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
+            return binarize(gray, pass.percent);
+        case WideLocalMean:
+            if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
+            return binarize(gray, 100, wideRadius(gray));
+        case Global:
+            if (!afford(s.budget, kGlobalCost * pixels)) return std::nullopt;
+            return binarizeGlobal(gray);
+        case Smoothed: {
+            const GreySums* sums = sumsFor(s, pass.scale, pass.polarity);
+            if (!sums || !afford(s.budget, (kSmoothCost + kLocalMeanCost) * pixels)) return std::nullopt;
+            return binarize(smoothed(gray, *sums), 100, std::max(4, wideRadius(gray) / 2));
+        }
+    }
+    return std::nullopt;
+}
+
+// Finder candidates of a Standard scan, the first seen up to limit; none when more than a
+// fixed limit showed.
+std::vector<FinderCandidate> standardCandidates(const BinaryImage& binary, WorkBudget& budget, std::size_t limit, bool fixed) {
+    std::vector<FinderCandidate> list = findFinderCentres(binary, budget, limit);
+    if (list.size() > limit) {
+        if (fixed) return {};
+        list.resize(limit);
+    }
+    return list;
+}
+
+bool readAffine(const BinaryImage& binary, const std::vector<FinderCandidate>& list, DecodeResult& result, WorkBudget& budget) {
+    return forEachTriple(list, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
+        return sampleGrid(binary, list[static_cast<std::size_t>(t.corner)], list[static_cast<std::size_t>(t.column)],
+                          list[static_cast<std::size_t>(t.row)], result, budget);
+    });
+}
+
+// A Tolerant pass: its share of the grids, so that false finders in one image (text in the
+// negative of a page) cannot starve the others.
+bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, const GrayImage& gray) {
+    const std::vector<FinderCandidate> candidates = findTolerantFinders(binary, kTolerantCandidates, s.budget);
+    if (candidates.size() < 3 || s.budget.spent()) return false;
+    if (std::count_if(candidates.begin(), candidates.end(), [](const FinderCandidate& f) { return f.crossings > 0; }) >= 3)
+        s.notes.findersSeen = true;
+    const GreySums* sums = sumsFor(s, pass.scale, pass.polarity);
+    if (!sums) return false;
+    const GreyView view{gray, *sums};
+    int share = std::min(s.grids, kGridsPerPass);
+    s.grids -= share;
+    const auto near = [](const FinderCandidate& p, const FinderCandidate& q) {
+        return std::hypot(p.x - q.x, p.y - q.y) <= std::max(p.moduleSize, q.moduleSize);
+    };
+    bool read = false;
+    forEachTriple(candidates, kTolerantTriples, binary.width, binary.height, s.budget, [&](const FinderTriple& t) {
+        if (share <= 0) return true;
+        const FinderCandidate& corner = candidates[static_cast<std::size_t>(t.corner)];
+        const FinderCandidate& column = candidates[static_cast<std::size_t>(t.column)];
+        const FinderCandidate& row = candidates[static_cast<std::size_t>(t.row)];
+        if (std::any_of(s.notes.unreadSymbols.begin(), s.notes.unreadSymbols.end(), [&](const auto& seen) {
+                return near(corner, seen[0]) && near(column, seen[1]) && near(row, seen[2]);
+            }))
+            return false;
+        --share;  // the side search samples modules too
+        read = readPerspectiveSymbol(view, binary, corner, column, row, share, s.budget, s.result, s.notes);
+        return read;
+    });
+    s.grids += share;
+    return read;
+}
+
+bool runPass(Search& s, const Pass& pass) {
+    const GrayImage* gray = imageFor(s, pass.scale, pass.polarity);
+    if (!gray) return false;
+    const std::optional<BinaryImage> binary = thresholdFor(s, pass, *gray);
+    if (!binary) return false;
+    if (pass.finders == Standard) {
+        const bool fixed = pass.polarity == Negative;
+        const std::size_t limit = fixed ? kNegativeCandidates : asFoundLimit(binary->width, binary->height, s.budget);
+        return readAffine(*binary, standardCandidates(*binary, s.budget, limit, fixed), s.result, s.budget);
+    }
+    const bool seen = s.notes.symbolSeen;
+    const bool read = readProjective(s, pass, *binary, *gray);
+    if (s.notes.symbolSeen && !seen) s.symbolSeen[static_cast<std::size_t>(pass.polarity)] = true;
+    return read;
+}
+
+bool skipped(const Search& s, const Pass& pass) {
+    const std::size_t pixels = s.input.pixels.size();
+    if (pass.largestImage != kAny && pixels > pass.largestImage) return true;
+    if (s.symbolSeen[pass.polarity == AsIs ? 1 : 0]) return true;
+    return pass.scale == Doubled && (s.notes.symbolSeen || s.notes.findersSeen);
+}
+
+// Runs passes [first, last) of the plan; consecutive Standard passes share their part of the budget.
+bool runPasses(Search& s, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last;) {
+        const Pass& pass = kPlan[i];
+        if (pass.finders == Standard && pass.budgetShare > 0) {
+            std::size_t end = i;
+            while (end < last && kPlan[end].finders == Standard && kPlan[end].polarity == pass.polarity &&
+                   kPlan[end].scale == pass.scale)
+                ++end;
+            const std::int64_t available = s.budget.available();
+            const WorkBudget::Reserve rest(s.budget, available - static_cast<std::int64_t>(available * pass.budgetShare));
+            for (; i < end; ++i) {
+                if (skipped(s, kPlan[i])) continue;
+                if (runPass(s, kPlan[i])) return true;
+                if (s.budget.spent()) break;
+            }
+            i = end;
+            continue;
+        }
+        if (!skipped(s, pass)) {
+            if (pass.scale == Doubled && !s.doubledGridsGiven) {
+                s.grids = std::max(s.grids, kDoubledGrids);
+                s.doubledGridsGiven = true;
+            }
+            if (runPass(s, pass)) {
+                // Corners were found in the doubled image.
+                if (pass.scale == Doubled)
+                    for (PixelPoint& corner : s.result.corners) corner = {corner.x / 2, corner.y / 2};
+                return true;
+            }
+        }
+        if (s.budget.spent()) return false;
+        ++i;
+    }
+    return false;
+}
+
+bool usable(const GrayImage& gray) {
+    if (gray.width < 21 || gray.height < 21) return false;
+    return gray.pixels.size() / static_cast<std::size_t>(gray.width) >= static_cast<std::size_t>(gray.height);
+}
+
+bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last) {
+    if (!usable(gray) || budget.spent()) return false;
+    DecodeResult found;
+    Search s{budget, found, gray, {}, kGridBudget, {}, {}, false};
+    if (!runPasses(s, first, last)) return false;
+    result = std::move(found);
+    return true;
+}
+
+}  // namespace
+
+std::span<const Pass> standardPasses() { return {kPlan, kStandardPassCount}; }
+
+bool standardSearch(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {
+    if (!usable(gray)) return false;
+    DecodeResult found;
+    Search s{budget, found, gray, {}, kGridBudget, {}, {}, false};
+    for (std::size_t i = 0; i < kStandardPassCount; ++i) {
+        if (runPass(s, kPlan[i])) {
+            result = std::move(found);
+            return true;
+        }
+        if (budget.spent()) break;
+    }
+    return false;
+}
+
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {
+    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan));
+}
+
+bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {
+    return runPlan(gray, result, budget, 0, std::size(kPlan));
+}
+
+bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget) {
+    // More candidates than the triple search takes are never used, so the scan stops there and
+    // the search takes those first seen.
+    const std::size_t limit = asFoundLimit(image.width, image.height, budget);
+    return readAffine(image, standardCandidates(image, budget, limit, false), result, budget);
+}
+
+}  // namespace qr

@@ -1,0 +1,67 @@
+#pragma once
+// The decoder's plan: the passes a search for one symbol makes over an image, in order. Each pass
+// thresholds a version of the image, scans it for finder patterns, weighs triples of them and
+// samples a module grid for each triple until one reads.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "qr/decode/binarize.h"
+#include "qr/decode/decode.h"
+#include "qr/decode/finder_candidate.h"
+#include "qr/decode/work_budget.h"
+
+namespace qr {
+
+enum class Scale { Original, Doubled };
+enum class Polarity { AsIs, Negative };
+
+enum class Threshold {
+    LocalMean,      // below percent of the mean of binarize's window
+    WideLocalMean,  // below the mean of a window a third of the image's shorter side wide
+    Smoothed,       // the wide local mean, half as wide, of the image smoothed 3 x 3
+    Global,         // at most the Otsu level of the whole image
+};
+
+enum class FinderScan {
+    Standard,  // exact 1:1:3:1:1 runs in rows, checked in columns; triples as found
+    Tolerant,  // loose runs, checked in both directions; triples ranked
+};
+
+enum class Sampler {
+    Affine,      // one pixel a module of the binary image, from the three finder centres
+    Projective,  // the grey image through a mapping fitted to the finders' outlines
+};
+
+struct Pass {
+    Scale scale;
+    Polarity polarity;
+    Threshold threshold;
+    int percent;  // LocalMean only
+    FinderScan finders;
+    Sampler sampler;
+    std::size_t largestImage;  // in pixels; larger images skip the pass
+    // Of the budget left when a group of consecutive Standard passes begins, the part the group
+    // may spend; Tolerant passes are held to a number of grids instead.
+    double budgetShare;
+};
+
+// The passes of the standard search: the symbol as a screen shows it, thresholded three ways.
+std::span<const Pass> standardPasses();
+
+// The standard search of a grey image: result is replaced only on success (its text not
+// converted). Every pass is charged, and a spent budget ends the search with false.
+bool standardSearch(const GrayImage& gray, DecodeResult& result, WorkBudget& budget);
+
+// The passes after the standard search, for images in which it found nothing: the negative,
+// other thresholds, tolerant finders, projective grids, enlarged tiny symbols. The same contract.
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget);
+
+// The whole plan: the standard search within half of the budget, then the harder passes.
+bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget);
+
+// One Standard pass over a binary image: finder candidates up to what the triple search can take
+// (the first seen), their triples as found, an affine grid for each.
+bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget);
+
+}  // namespace qr

@@ -1,0 +1,221 @@
+#include "qr/decode/finder_triples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace qr {
+
+// The standard search: legs within 18 % of each other at 90 +- 20 degrees. Most triples of false
+// finders among data modules have equal legs at some other angle.
+const TriplePolicy kStandardTriples{TripleSource::AsFound, {0.18, false, 0.35, 0, 10, 0, 0}, {0, false, 0}, 0};
+
+// The tolerant scan: finder sizes within 2, legs within 1.5 times each other in modules, the
+// angle within 90 +- 20 degrees; strongly tilted symbols within 3, 2.5 and 37 degrees after them.
+const TriplePolicy kTolerantTriples{TripleSource::Ranked,
+                                    {0.2, true, 0.35, 2, 0, 10, 0},
+                                    {3.0 / 7, true, 0.8, 3, 0, 10, 0},
+                                    30};
+
+// Many symbols: finders of one symbol have nearly one size and lie 14 (version 1) to 170
+// (version 40) modules apart; the shape is held tighter, since neighbouring symbols' finders
+// make triples too.
+const TriplePolicy kManySymbolTriples{TripleSource::NearestMates, {0.15, false, 0.2, 1.5, 0, 11, 180}, {0, false, 0}, 0};
+
+namespace {
+
+// Mates looked at per corner by the NearestMates source: a sheet of codes or a grid of
+// finder-like squares then costs a few hundred pairs a candidate, not all of them.
+constexpr std::size_t kMates = 32;
+
+double distance(const FinderCandidate& a, const FinderCandidate& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+double sizeRatio(double a, double b) { return a > b ? a / b : b / a; }
+
+// The shape of the triple with corner A and mates B and C, the legs ab and ac given in pixels.
+struct Shape {
+    double unequalPixels, unequalModules, cosine, sizeRatio, smallest, legB, legC, legBModules, legCModules;
+};
+
+Shape measure(const FinderCandidate& A, const FinderCandidate& B, const FinderCandidate& C, double ab, double ac) {
+    Shape s{};
+    s.legB = ab;
+    s.legC = ac;
+    s.legBModules = 2 * ab / (A.moduleSize + B.moduleSize);
+    s.legCModules = 2 * ac / (A.moduleSize + C.moduleSize);
+    s.unequalPixels = std::abs(ab - ac) / (ab + ac);
+    s.unequalModules = std::abs(s.legBModules - s.legCModules) / (s.legBModules + s.legCModules);
+    s.cosine = std::abs(((B.x - A.x) * (C.x - A.x) + (B.y - A.y) * (C.y - A.y)) / (ab * ac));
+    const double small = std::min({A.moduleSize, B.moduleSize, C.moduleSize});
+    const double large = std::max({A.moduleSize, B.moduleSize, C.moduleSize});
+    s.sizeRatio = large / small;
+    s.smallest = small;
+    return s;
+}
+
+// Written so that NaN (degenerate candidates) never passes.
+bool within(const Shape& s, const TripleLimits& limits) {
+    const double shortest = std::min(s.legB, s.legC);
+    if (!(shortest >= limits.minLegPixels) || !(shortest >= limits.minLegModules * s.smallest)) return false;
+    if (limits.maxLegModules > 0 && !(std::max(s.legBModules, s.legCModules) <= limits.maxLegModules)) return false;
+    if (!((limits.legsInModules ? s.unequalModules : s.unequalPixels) <= limits.maxUnequal)) return false;
+    if (limits.maxSizeRatio > 0 && !(s.sizeRatio <= limits.maxSizeRatio)) return false;
+    return s.cosine <= limits.maxCosine;
+}
+
+// Oriented so that the column finder lies clockwise of the row finder in image coordinates.
+FinderTriple orient(const std::vector<FinderCandidate>& c, int a, int b, int e) {
+    const FinderCandidate &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
+    const double cross = (B.x - A.x) * (E.y - A.y) - (E.x - A.x) * (B.y - A.y);
+    return cross > 0 ? FinderTriple{a, b, e} : FinderTriple{a, e, b};
+}
+
+bool visitAsFound(const std::vector<FinderCandidate>& list, const TriplePolicy& policy, int width, int height,
+                  WorkBudget& budget, const std::function<bool(const FinderTriple&)>& visit) {
+    const std::size_t n = list.size();
+    if (n < 3 || n > asFoundLimit(width, height, budget)) return false;
+    if (!budget.spend(16 * static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n))) return false;
+    std::vector<double> distances(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) distances[i * n + j] = distance(list[i], list[j]);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            for (std::size_t k = j + 1; k < n; ++k) {
+                if (!budget.spend(2)) return false;
+                const double dij = distances[i * n + j], djk = distances[j * n + k], dik = distances[i * n + k];
+                std::size_t a, b, c;
+                double ab, ac;
+                if (djk >= dij && djk >= dik) {
+                    a = i, b = j, c = k, ab = dij, ac = dik;
+                } else if (dik >= dij && dik >= djk) {
+                    a = j, b = i, c = k, ab = dij, ac = djk;
+                } else {
+                    a = k, b = i, c = j, ab = dik, ac = djk;
+                }
+                if (!within(measure(list[a], list[b], list[c], ab, ac), policy.tight)) continue;
+                if (visit(orient(list, static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)))) return true;
+            }
+    return false;
+}
+
+struct Ranked {
+    FinderTriple triple;
+    double key, second;  // smaller first
+};
+
+// Appends the triple with corner a when its shape is within the tight or the loose limits.
+void weighRanked(const std::vector<FinderCandidate>& c, const TriplePolicy& policy, int a, int b, int e, double penalty,
+                 std::vector<Ranked>& out) {
+    const FinderCandidate &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
+    const Shape s = measure(A, B, E, distance(A, B), distance(A, E));
+    const bool tight = within(s, policy.tight);
+    if (!tight && !(policy.loose.maxCosine > 0 && within(s, policy.loose))) return;
+    // Finders seen often, square shape; a corner chosen by pixels alone and a loose shape count against.
+    const double score = std::log(1.0 + A.hits + B.hits + E.hits) - 4 * s.cosine - 2 * s.unequalModules - penalty -
+                         (tight ? 0 : 1);
+    out.push_back({orient(c, a, b, e), -score, 0});
+}
+
+std::vector<Ranked> rankAll(const std::vector<FinderCandidate>& c, const TriplePolicy& policy, WorkBudget& budget) {
+    std::vector<Ranked> out;
+    const int n = static_cast<int>(c.size());
+    // Each triple weighed with both corners.
+    if (!budget.spend(200 * static_cast<std::int64_t>(n) * n * n)) return out;
+    const auto at = [&](int i) -> const FinderCandidate& { return c[static_cast<std::size_t>(i)]; };
+    const auto d = [&](int p, int q) { return distance(at(p), at(q)); };
+    const auto modules = [&](int p, int q) { return 2 * d(p, q) / (at(p).moduleSize + at(q).moduleSize); };
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k) {
+                const double mij = modules(i, j), mjk = modules(j, k), mik = modules(i, k);
+                const double pij = d(i, j), pjk = d(j, k), pik = d(i, k);
+                const int byModules = mjk >= mij && mjk >= mik ? i : mik >= mij && mik >= mjk ? j : k;
+                const int byPixels = pjk >= pij && pjk >= pik ? i : pik >= pij && pik >= pjk ? j : k;
+                for (int corner : {byModules, byPixels}) {
+                    weighRanked(c, policy, corner, corner == i ? j : i, corner == k ? j : k, corner == byModules ? 0.0 : 0.5, out);
+                    if (byPixels == byModules) break;
+                }
+            }
+    return out;
+}
+
+std::vector<Ranked> rankNearestMates(const std::vector<FinderCandidate>& list, const TriplePolicy& policy, WorkBudget& budget) {
+    std::vector<Ranked> out;
+    const TripleLimits& limits = policy.tight;
+    const std::size_t n = list.size();
+    // Mates lie at most maxLegModules (A's + B's module size) / 2 away, and B's size is within
+    // maxSizeRatio of A's, so a window of the candidates sorted by x holds them all. The window is
+    // scanned in a copy laid out in that order, since on noise it holds thousands.
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) { return list[p].x < list[q].x; });
+    std::vector<FinderCandidate> byX(n);
+    for (std::size_t i = 0; i < n; ++i) byX[i] = list[order[i]];
+    const double reachFactor = limits.maxLegModules * (1 + limits.maxSizeRatio) / 2;
+    std::vector<std::pair<double, std::size_t>> near;  // squared distance, then distance
+    for (std::size_t a = 0; a < n; ++a) {
+        if (!budget.spend(static_cast<std::int64_t>(kMates * kMates))) break;
+        const FinderCandidate& A = list[a];
+        const double reach = reachFactor * A.moduleSize;
+        near.clear();
+        std::size_t k = static_cast<std::size_t>(
+            std::lower_bound(byX.begin(), byX.end(), A.x - reach, [](const FinderCandidate& f, double x) { return f.x < x; }) -
+            byX.begin());
+        const std::size_t first = k;
+        for (; k < n && byX[k].x <= A.x + reach; ++k) {
+            const FinderCandidate& B = byX[k];
+            if (std::abs(B.y - A.y) > reach || !(sizeRatio(A.moduleSize, B.moduleSize) < limits.maxSizeRatio)) continue;
+            const double dx = B.x - A.x, dy = B.y - A.y, d2 = dx * dx + dy * dy;
+            const double unit = (A.moduleSize + B.moduleSize) / 2;
+            const double least = limits.minLegModules * unit, most = limits.maxLegModules * unit;
+            if (d2 >= least * least && d2 <= most * most) near.emplace_back(d2, order[k]);
+        }
+        // Units a candidate passed over, as measured on noise (about 16 ns a visit).
+        if (!budget.spend(16 * static_cast<std::int64_t>(k - first))) break;
+        if (near.size() > kMates) {
+            std::nth_element(near.begin(), near.begin() + kMates, near.end());
+            near.resize(kMates);
+        }
+        for (auto& [d, index] : near) d = std::sqrt(d);
+        for (std::size_t i = 0; i < near.size(); ++i)
+            for (std::size_t j = i + 1; j < near.size(); ++j) {
+                const std::size_t b = near[i].second, c = near[j].second;
+                const Shape s = measure(A, list[b], list[c], near[i].first, near[j].first);
+                if (!within(s, limits)) continue;
+                // Among triples about as square, the shorter legs first: on a sheet of codes, three
+                // finders of neighbouring codes make as square a triple as one code's own, with
+                // longer legs.
+                const double error = s.cosine + s.unequalPixels + (s.sizeRatio - 1) / 2;
+                out.push_back({orient(list, static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)), std::floor(error / 0.05),
+                               (s.legB + s.legC) / (A.moduleSize + list[b].moduleSize)});
+            }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::size_t asFoundLimit(int width, int height, const WorkBudget& budget) {
+    // Noise gives a candidate every few pixels: the table stays within 4 bytes a pixel.
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    const double affordable = std::sqrt(static_cast<double>(budget.available()) / 16);
+    return static_cast<std::size_t>(std::min(affordable, std::max(256.0, std::sqrt(pixels / 2))));
+}
+
+bool forEachTriple(const std::vector<FinderCandidate>& candidates, const TriplePolicy& policy, int width, int height,
+                   WorkBudget& budget, const std::function<bool(const FinderTriple&)>& visit) {
+    if (policy.source == TripleSource::AsFound) return visitAsFound(candidates, policy, width, height, budget, visit);
+    if (candidates.size() < 3) return false;
+    std::vector<Ranked> ranked =
+        policy.source == TripleSource::Ranked ? rankAll(candidates, policy, budget) : rankNearestMates(candidates, policy, budget);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& x, const Ranked& y) {
+        return x.key < y.key || (x.key == y.key && x.second < y.second);
+    });
+    if (policy.maxTriples > 0 && ranked.size() > policy.maxTriples) ranked.resize(policy.maxTriples);
+    for (const Ranked& r : ranked)
+        if (visit(r.triple)) return true;
+    return false;
+}
+
+}  // namespace qr

@@ -1,0 +1,21 @@
+#pragma once
+// The other images the harder search looks at: the negative (light modules on a dark ground),
+// a smoothed copy (noise), and one enlarged twice (modules of one or two pixels).
+#include "qr/decode/decode.h"
+#include "qr/decode/perspective_grid.h"
+
+namespace qr {
+
+GrayImage negativeOf(const GrayImage& gray);
+
+// 3 x 3 box filter; table holds the running sums of gray.
+GrayImage smoothed(const GrayImage& gray, const GreySums& table);
+
+// Twice the size, bilinear, so that modules of one or two pixels show clean runs.
+GrayImage enlarged(const GrayImage& gray);
+
+// Whether a frame of a fiftieth of the image is darker than the whole: a hint of light modules
+// on a dark ground.
+bool darkFrame(const GrayImage& gray);
+
+}  // namespace qr
