@@ -33,29 +33,28 @@ constexpr std::size_t kTiny = 160'000;       // below 400 x 400, enlarged before
 // that symbol's light modules. The doubled image is searched only when nothing at its own size
 // looked like finders.
 constexpr Pass kPlan[] = {
-    // scale   polarity  threshold      %    finders   sampler     largest  share
-    {Original, AsIs,     LocalMean,     88,  Standard, Affine,     kAny,    0.5},
-    {Original, AsIs,     LocalMean,     94,  Standard, Affine,     kAny,    0.5},
-    {Original, AsIs,     LocalMean,     80,  Standard, Affine,     kAny,    0.5},
-    // The harder passes: blurred, tilted, curved, noisy, unevenly lit symbols.
-    {Original, AsIs,     WideLocalMean, 100, Tolerant, Projective, kAny,    0},
-    {Original, Negative, LocalMean,     88,  Standard, Affine,     kFullHd, 0.25},
-    {Original, Negative, LocalMean,     94,  Standard, Affine,     kFullHd, 0.25},
-    {Original, Negative, LocalMean,     80,  Standard, Affine,     kFullHd, 0.25},
-    {Original, Negative, WideLocalMean, 100, Tolerant, Projective, kFullHd, 0},
-    {Original, AsIs,     Global,        100, Tolerant, Projective, kFullHd, 0},
-    {Original, Negative, Global,        100, Tolerant, Projective, kFullHd, 0},
-    {Original, AsIs,     Smoothed,      100, Tolerant, Projective, kPhoto,  0},
-    {Original, Negative, Smoothed,      100, Tolerant, Projective, kPhoto,  0},
-    {Doubled,  AsIs,     WideLocalMean, 100, Tolerant, Projective, kTiny,   0},
-    {Doubled,  Negative, WideLocalMean, 100, Tolerant, Projective, kTiny,   0},
-    {Doubled,  AsIs,     Global,        100, Tolerant, Projective, kTiny,   0},
-    {Doubled,  Negative, Global,        100, Tolerant, Projective, kTiny,   0},
+    //scale     polarity   threshold       %     finders    sampler      largest   share  grids
+    {Original,  AsIs,      LocalMean,      88,   Standard,  Affine,      kAny,     0.5,   0},
+    {Original,  AsIs,      LocalMean,      94,   Standard,  Affine,      kAny,     0.5,   0},
+    {Original,  AsIs,      LocalMean,      80,   Standard,  Affine,      kAny,     0.5,   0},
+    // The harder passes: blurred, tilted, curved, noisy, unevenly lit, light-on-dark symbols.
+    {Original,  AsIs,      WideLocalMean,  100,  Tolerant,  Projective,  kAny,     0,     24},
+    {Original,  Negative,  LocalMean,      88,   Standard,  Affine,      kFullHd,  0.25,  0},
+    {Original,  Negative,  LocalMean,      94,   Standard,  Affine,      kFullHd,  0.25,  0},
+    {Original,  Negative,  LocalMean,      80,   Standard,  Affine,      kFullHd,  0.25,  0},
+    {Original,  Negative,  WideLocalMean,  100,  Tolerant,  Projective,  kFullHd,  0,     24},
+    {Original,  AsIs,      Global,         100,  Tolerant,  Projective,  kFullHd,  0,     24},
+    {Original,  Negative,  Global,         100,  Tolerant,  Projective,  kFullHd,  0,     24},
+    {Original,  AsIs,      Smoothed,       100,  Tolerant,  Projective,  kPhoto,   0,     24},
+    {Original,  Negative,  Smoothed,       100,  Tolerant,  Projective,  kPhoto,   0,     24},
+    {Doubled,   AsIs,      WideLocalMean,  100,  Tolerant,  Projective,  kTiny,    0,     24},
+    {Doubled,   Negative,  WideLocalMean,  100,  Tolerant,  Projective,  kTiny,    0,     24},
+    {Doubled,   AsIs,      Global,         100,  Tolerant,  Projective,  kTiny,    0,     24},
+    {Doubled,   Negative,  Global,         100,  Tolerant,  Projective,  kTiny,    0,     24},
 };
 constexpr std::size_t kStandardPassCount = 3;
 
 constexpr int kGridBudget = 120;      // grid reads of all Tolerant passes of one search
-constexpr int kGridsPerPass = 24;     // of which one pass may use
 constexpr int kDoubledGrids = 40;     // the doubled image gets at least these
 constexpr int kTolerantCandidates = 10;
 constexpr std::size_t kNegativeCandidates = 16;  // Standard scans of the negative stop above these
@@ -171,7 +170,7 @@ bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, cons
     const GreySums* sums = sumsFor(s, pass.scale, pass.polarity);
     if (!sums) return false;
     const GreyView view{gray, *sums};
-    int share = std::min(s.grids, kGridsPerPass);
+    int share = std::min(s.grids, pass.grids);
     s.grids -= share;
     const auto near = [](const FinderCandidate& p, const FinderCandidate& q) {
         return std::hypot(p.x - q.x, p.y - q.y) <= std::max(p.moduleSize, q.moduleSize);

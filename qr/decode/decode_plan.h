@@ -42,8 +42,10 @@ struct Pass {
     Sampler sampler;
     std::size_t largestImage;  // in pixels; larger images skip the pass
     // Of the budget left when a group of consecutive Standard passes begins, the part the group
-    // may spend; Tolerant passes are held to a number of grids instead.
+    // may spend.
     double budgetShare;
+    // Tolerant passes: the most grids the pass may read, of those left to the search.
+    int grids;
 };
 
 // The passes of the standard search: the symbol as a screen shows it, thresholded three ways.
