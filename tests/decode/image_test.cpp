@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -119,8 +120,7 @@ TEST(GrayFromBgrx, WeightsChannels) {
 }
 
 // Window sums taken pixel by pixel, straight from the definition.
-qr::BinaryImage referenceBinarize(const qr::GrayImage& g, int percent) {
-    const int r = qr::windowRadius(g.width, g.height);
+qr::BinaryImage referenceBinarize(const qr::GrayImage& g, int percent, int r) {
     qr::BinaryImage b{g.width, g.height, std::vector<std::uint8_t>(g.pixels.size())};
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
@@ -145,11 +145,28 @@ TEST(Binarize, MatchesTheLocalMeanDefinition) {
                 const int base = ((x / 5 + y / 7) % 3 == 0) ? 40 : 200;
                 g.pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(base + static_cast<int>((seed >> 16) % 50));
             }
-        for (int percent : {88, 94, 80}) {
-            SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << percent);
-            EXPECT_EQ(qr::binarize(g, percent).pixels, referenceBinarize(g, percent).pixels);
+        for (const qr::Pass& pass : qr::standardPasses()) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << pass.percent);
+            EXPECT_EQ(qr::binarize(g, pass.percent).pixels, referenceBinarize(g, pass.percent, qr::windowRadius(w, h)).pixels);
+        }
+        // The harder search's windows: the plain mean, from a single pixel to wider than the image.
+        for (int radius : {0, 1, 8, 23, 200}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " with radius " << radius);
+            EXPECT_EQ(qr::binarize(g, 100, radius).pixels, referenceBinarize(g, 100, radius).pixels);
         }
     }
+}
+
+// Otsu's level lies between two greys, so each is on its own side; one grey alone is no split.
+TEST(Binarize, GlobalLevelSeparatesTwoGreys) {
+    qr::GrayImage g{40, 30, std::vector<std::uint8_t>(1200, 200)};
+    for (std::size_t i = 0; i < 400; ++i) g.pixels[i] = 40;
+    const qr::BinaryImage b = qr::binarizeGlobal(g);
+    for (std::size_t i = 0; i < g.pixels.size(); ++i) ASSERT_EQ(b.pixels[i], i < 400 ? 1 : 0) << i;
+    std::array<double, 256> single{};
+    single[90] = 1000;
+    EXPECT_EQ(qr::otsuLevel(single), 127);
+    EXPECT_EQ(qr::otsuLevel({}), 127);
 }
 
 TEST(Binarize, WindowRadiusAndUniformAreas) {
