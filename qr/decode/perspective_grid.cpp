@@ -273,6 +273,8 @@ bool readGrid(const Grid& g, int version, int& budget, DecodeResult& result) {
     }
     if (budget <= 0) return false;
     --budget;
+    // Strength one undoes a blur of about half a module, which puts half of each module's sample
+    // in its neighbours; heavier blur hides the finders before it.
     const std::vector<double> sharp = sharpened(g, 1.0);
     return readSymbolEitherFormat(below(sharp, otsu(sharp)), g.side, version, result);
 }
@@ -568,8 +570,8 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
         choices.erase(std::remove_if(choices.begin(), choices.end(), [](const Choice& x) { return x.score < 1; }), choices.end());
 
     const auto read = [&](const auto& mapping, int side) {
-        // Five samples and a window mean a module, then two thresholds and reads.
-        if (!work.spend(50 * static_cast<std::int64_t>(side) * side)) return false;
+        // Five samples and a window mean a module, then three thresholds and reads.
+        if (!work.spend(55 * static_cast<std::int64_t>(side) * side)) return false;
         Grid g;
         if (!sampleValues(view, mapping, side, modulePixels, g) || !readGrid(g, (side - 17) / 4, budget, result)) return false;
         const double s = side;
