@@ -226,14 +226,45 @@ std::vector<int> sideCandidates(double estimate) {
     return sides;
 }
 
-// Both thresholds and both format copies on one sampled grid.
+// Blur spreads each module over its neighbours: a lone dark module among light ones samples
+// lighter than the middle grey, and no threshold of the values separates such modules. Taking
+// away part of the neighbours' mean undoes most of that spread.
+std::vector<double> sharpened(const Grid& g, double strength) {
+    const int n = g.side;
+    std::vector<double> out(g.values.size());
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(n) + static_cast<std::size_t>(c);
+            double sum = 0;
+            int count = 0;
+            if (r > 0) sum += g.values[i - static_cast<std::size_t>(n)], ++count;
+            if (r + 1 < n) sum += g.values[i + static_cast<std::size_t>(n)], ++count;
+            if (c > 0) sum += g.values[i - 1], ++count;
+            if (c + 1 < n) sum += g.values[i + 1], ++count;
+            out[i] = g.values[i] + strength * (g.values[i] - sum / count);
+        }
+    return out;
+}
+
+ModuleGrid below(const std::vector<double>& values, double level) {
+    ModuleGrid bits(values.size());
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = values[i] < level ? 1 : 0;
+    return bits;
+}
+
+// Both thresholds and both format copies on one sampled grid, then the sharpened values.
 bool readGrid(const Grid& g, int version, int& budget, DecodeResult& result) {
     for (bool local : {true, false}) {
         if (budget <= 0) return false;
         --budget;
         if (readSymbolEitherFormat(threshold(g, local, local ? 0 : otsu(g.values)), g.side, version, result)) return true;
     }
-    return false;
+    if (budget <= 0) return false;
+    --budget;
+    // Strength one undoes a blur of about half a module, which puts half of each module's sample
+    // in its neighbours; heavier blur hides the finders before it.
+    const std::vector<double> sharp = sharpened(g, 1.0);
+    return readSymbolEitherFormat(below(sharp, otsu(sharp)), g.side, version, result);
 }
 
 // Mappings read for one side: the best two by their timing patterns.
@@ -527,8 +558,8 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
         choices.erase(std::remove_if(choices.begin(), choices.end(), [](const Choice& x) { return x.score < 1; }), choices.end());
 
     const auto read = [&](const auto& mapping, int side) {
-        // Five samples and a window mean a module, then two thresholds and reads.
-        if (!work.spend(50 * static_cast<std::int64_t>(side) * side)) return false;
+        // Five samples and a window mean a module, then three thresholds and reads.
+        if (!work.spend(55 * static_cast<std::int64_t>(side) * side)) return false;
         Grid g;
         if (!sampleValues(view, mapping, side, modulePixels, g) || !readGrid(g, (side - 17) / 4, budget, result)) return false;
         const double s = side;

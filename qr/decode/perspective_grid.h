@@ -1,7 +1,8 @@
 #pragma once
 // Reads a symbol from the grey image with a projective module grid: the side chosen by the
 // timing patterns and the version information, the fourth point from the bottom-right
-// alignment pattern, every module averaged over its centre and compared with its surroundings.
+// alignment pattern, every module averaged over its centre and compared with its surroundings,
+// then, for blurred symbols, with its neighbours' share taken away.
 #include <array>
 #include <cstdint>
 #include <string>
