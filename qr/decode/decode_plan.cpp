@@ -16,7 +16,7 @@
 namespace qr {
 namespace {
 
-using enum Scale;
+using enum Source;
 using enum Polarity;
 using enum Threshold;
 using enum FinderScan;
@@ -30,27 +30,29 @@ constexpr std::size_t kTiny = 160'000;       // below 400 x 400, enlarged before
 // The plan, in order. A search ends at the first grid that reads; a pass whose image is larger
 // than its limit is skipped, as are the passes of one polarity once the other has shown a
 // symbol (three outlined finders with timing patterns) that did not read: its finders would be
-// that symbol's light modules. The doubled image is searched only when nothing at its own size
-// looked like finders.
+// that symbol's light modules. The sharpened image is searched only when no symbol showed, the
+// doubled one only when nothing at its own size looked like finders.
 constexpr Pass kPlan[] = {
-    //scale     polarity   threshold       %     finders    sampler      largest   share  grids
-    {Original,  AsIs,      LocalMean,      88,   Standard,  Affine,      kAny,     0.5,   0},
-    {Original,  AsIs,      LocalMean,      94,   Standard,  Affine,      kAny,     0.5,   0},
-    {Original,  AsIs,      LocalMean,      80,   Standard,  Affine,      kAny,     0.5,   0},
+    // image    polarity  threshold      %    finders   sampler     largest  share grids
+    {Given,     AsIs,     LocalMean,     88,  Standard, Affine,     kAny,    0.5,  0},
+    {Given,     AsIs,     LocalMean,     94,  Standard, Affine,     kAny,    0.5,  0},
+    {Given,     AsIs,     LocalMean,     80,  Standard, Affine,     kAny,    0.5,  0},
     // The harder passes: blurred, tilted, curved, noisy, unevenly lit, light-on-dark symbols.
-    {Original,  AsIs,      WideLocalMean,  100,  Tolerant,  Projective,  kAny,     0,     24},
-    {Original,  Negative,  LocalMean,      88,   Standard,  Affine,      kFullHd,  0.25,  0},
-    {Original,  Negative,  LocalMean,      94,   Standard,  Affine,      kFullHd,  0.25,  0},
-    {Original,  Negative,  LocalMean,      80,   Standard,  Affine,      kFullHd,  0.25,  0},
-    {Original,  Negative,  WideLocalMean,  100,  Tolerant,  Projective,  kFullHd,  0,     24},
-    {Original,  AsIs,      Global,         100,  Tolerant,  Projective,  kFullHd,  0,     24},
-    {Original,  Negative,  Global,         100,  Tolerant,  Projective,  kFullHd,  0,     24},
-    {Original,  AsIs,      Smoothed,       100,  Tolerant,  Projective,  kPhoto,   0,     24},
-    {Original,  Negative,  Smoothed,       100,  Tolerant,  Projective,  kPhoto,   0,     24},
-    {Doubled,   AsIs,      WideLocalMean,  100,  Tolerant,  Projective,  kTiny,    0,     24},
-    {Doubled,   Negative,  WideLocalMean,  100,  Tolerant,  Projective,  kTiny,    0,     24},
-    {Doubled,   AsIs,      Global,         100,  Tolerant,  Projective,  kTiny,    0,     24},
-    {Doubled,   Negative,  Global,         100,  Tolerant,  Projective,  kTiny,    0,     24},
+    {Given,     AsIs,     WideLocalMean, 100, Tolerant, Projective, kAny,    0,    24},
+    {Given,     Negative, LocalMean,     88,  Standard, Affine,     kFullHd, 0.25, 0},
+    {Given,     Negative, LocalMean,     94,  Standard, Affine,     kFullHd, 0.25, 0},
+    {Given,     Negative, LocalMean,     80,  Standard, Affine,     kFullHd, 0.25, 0},
+    {Sharpened, AsIs,     WideLocalMean, 100, Tolerant, Projective, kPhoto,  0,    24},
+    {Sharpened, AsIs,     Global,        100, Tolerant, Projective, kPhoto,  0,    24},
+    {Given,     Negative, WideLocalMean, 100, Tolerant, Projective, kFullHd, 0,    24},
+    {Given,     AsIs,     Global,        100, Tolerant, Projective, kFullHd, 0,    24},
+    {Given,     Negative, Global,        100, Tolerant, Projective, kFullHd, 0,    24},
+    {Given,     AsIs,     Smoothed,      100, Tolerant, Projective, kPhoto,  0,    24},
+    {Given,     Negative, Smoothed,      100, Tolerant, Projective, kPhoto,  0,    24},
+    {Doubled,   AsIs,     WideLocalMean, 100, Tolerant, Projective, kTiny,   0,    24},
+    {Doubled,   Negative, WideLocalMean, 100, Tolerant, Projective, kTiny,   0,    24},
+    {Doubled,   AsIs,     Global,        100, Tolerant, Projective, kTiny,   0,    24},
+    {Doubled,   Negative, Global,        100, Tolerant, Projective, kTiny,   0,    24},
 };
 constexpr std::size_t kStandardPassCount = 3;
 
@@ -66,6 +68,7 @@ constexpr std::int64_t kGlobalCost = 2;
 constexpr std::int64_t kSmoothCost = 4;
 constexpr std::int64_t kInvertCost = 1;
 constexpr std::int64_t kDoubleCost = 6;
+constexpr std::int64_t kSharpenCost = 4;
 
 std::int64_t pixelsOf(const GrayImage& gray) { return static_cast<std::int64_t>(gray.width) * gray.height; }
 
@@ -84,22 +87,30 @@ struct Search {
     WorkBudget& budget;
     DecodeResult& result;
     const GrayImage& input;
-    std::array<Version, 4> versions;  // scale * 2 + polarity
+    std::array<Version, 6> versions;  // source * 2 + polarity
     int grids = kGridBudget;
     SearchNotes notes;
     std::array<bool, 2> symbolSeen{};  // by polarity
     bool doubledGridsGiven = false;
 };
 
-const GrayImage* imageFor(Search& s, Scale scale, Polarity polarity) {
-    Version& v = s.versions[static_cast<std::size_t>(scale) * 2 + static_cast<std::size_t>(polarity)];
+const GreySums* sumsFor(Search& s, Source image, Polarity polarity);
+
+const GrayImage* imageFor(Search& s, Source image, Polarity polarity) {
+    Version& v = s.versions[static_cast<std::size_t>(image) * 2 + static_cast<std::size_t>(polarity)];
     if (v.gray) return v.gray;
-    if (scale == Original && polarity == AsIs) {
+    if (image == Given && polarity == AsIs) {
         v.gray = &s.input;
     } else if (polarity == Negative) {
-        const GrayImage* base = imageFor(s, scale, AsIs);
+        const GrayImage* base = imageFor(s, image, AsIs);
         if (!base || !afford(s.budget, kInvertCost * pixelsOf(*base))) return nullptr;
         v.own = negativeOf(*base);
+        v.gray = &*v.own;
+    } else if (image == Sharpened) {
+        const GrayImage* given = imageFor(s, Given, AsIs);
+        const GreySums* sums = sumsFor(s, Given, AsIs);
+        if (!given || !sums || !afford(s.budget, kSharpenCost * pixelsOf(*given))) return nullptr;
+        v.own = sharpened(*given, *sums);
         v.gray = &*v.own;
     } else {
         // Four output pixels a pixel, each a bilinear sample.
@@ -110,8 +121,8 @@ const GrayImage* imageFor(Search& s, Scale scale, Polarity polarity) {
     return v.gray;
 }
 
-const GreySums* sumsFor(Search& s, Scale scale, Polarity polarity) {
-    Version& v = s.versions[static_cast<std::size_t>(scale) * 2 + static_cast<std::size_t>(polarity)];
+const GreySums* sumsFor(Search& s, Source image, Polarity polarity) {
+    Version& v = s.versions[static_cast<std::size_t>(image) * 2 + static_cast<std::size_t>(polarity)];
     if (!v.sums) {
         if (!v.gray || !afford(s.budget, kSumsCost * pixelsOf(*v.gray))) return nullptr;
         v.sums = std::make_unique<GreySums>(buildGreySums(*v.gray));
@@ -134,7 +145,7 @@ std::optional<BinaryImage> thresholdFor(Search& s, const Pass& pass, const GrayI
             if (!afford(s.budget, kGlobalCost * pixels)) return std::nullopt;
             return binarizeGlobal(gray);
         case Smoothed: {
-            const GreySums* sums = sumsFor(s, pass.scale, pass.polarity);
+            const GreySums* sums = sumsFor(s, pass.image, pass.polarity);
             if (!sums || !afford(s.budget, (kSmoothCost + kLocalMeanCost) * pixels)) return std::nullopt;
             return binarize(smoothed(gray, *sums), 100, std::max(4, wideRadius(gray) / 2));
         }
@@ -167,7 +178,7 @@ bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, cons
     if (candidates.size() < 3 || s.budget.spent()) return false;
     if (std::count_if(candidates.begin(), candidates.end(), [](const FinderCandidate& f) { return f.crossings > 0; }) >= 3)
         s.notes.findersSeen = true;
-    const GreySums* sums = sumsFor(s, pass.scale, pass.polarity);
+    const GreySums* sums = sumsFor(s, pass.image, pass.polarity);
     if (!sums) return false;
     const GreyView view{gray, *sums};
     int share = std::min(s.grids, pass.grids);
@@ -194,7 +205,7 @@ bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, cons
 }
 
 bool runPass(Search& s, const Pass& pass) {
-    const GrayImage* gray = imageFor(s, pass.scale, pass.polarity);
+    const GrayImage* gray = imageFor(s, pass.image, pass.polarity);
     if (!gray) return false;
     const std::optional<BinaryImage> binary = thresholdFor(s, pass, *gray);
     if (!binary) return false;
@@ -213,7 +224,11 @@ bool skipped(const Search& s, const Pass& pass) {
     const std::size_t pixels = s.input.pixels.size();
     if (pass.largestImage != kAny && pixels > pass.largestImage) return true;
     if (s.symbolSeen[pass.polarity == AsIs ? 1 : 0]) return true;
-    return pass.scale == Doubled && (s.notes.symbolSeen || s.notes.findersSeen);
+    // A Tolerant pass with no grid left to read would only scan.
+    if (pass.finders == Tolerant && s.grids <= 0 && !(pass.image == Doubled && !s.doubledGridsGiven)) return true;
+    // Sharpening helps where blur has filled the finders' light rings, not once a symbol showed.
+    if (pass.image == Sharpened && s.notes.symbolSeen) return true;
+    return pass.image == Doubled && (s.notes.symbolSeen || s.notes.findersSeen);
 }
 
 // Runs passes [first, last) of the plan; consecutive Standard passes share their part of the budget.
@@ -223,7 +238,7 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
         if (pass.finders == Standard && pass.budgetShare > 0) {
             std::size_t end = i;
             while (end < last && kPlan[end].finders == Standard && kPlan[end].polarity == pass.polarity &&
-                   kPlan[end].scale == pass.scale)
+                   kPlan[end].image == pass.image)
                 ++end;
             const std::int64_t available = s.budget.available();
             const WorkBudget::Reserve rest(s.budget, available - static_cast<std::int64_t>(available * pass.budgetShare));
@@ -236,13 +251,13 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
             continue;
         }
         if (!skipped(s, pass)) {
-            if (pass.scale == Doubled && !s.doubledGridsGiven) {
+            if (pass.image == Doubled && !s.doubledGridsGiven) {
                 s.grids = std::max(s.grids, kDoubledGrids);
                 s.doubledGridsGiven = true;
             }
             if (runPass(s, pass)) {
                 // Corners were found in the doubled image.
-                if (pass.scale == Doubled)
+                if (pass.image == Doubled)
                     for (PixelPoint& corner : s.result.corners) corner = {corner.x / 2, corner.y / 2};
                 return true;
             }

@@ -13,7 +13,8 @@
 
 namespace qr {
 
-enum class Scale { Original, Doubled };
+// The image a pass looks at: as given, sharpened against blur, or doubled in size for tiny symbols.
+enum class Source { Given, Sharpened, Doubled };
 enum class Polarity { AsIs, Negative };
 
 enum class Threshold {
@@ -34,7 +35,7 @@ enum class Sampler {
 };
 
 struct Pass {
-    Scale scale;
+    Source image;
     Polarity polarity;
     Threshold threshold;
     int percent;  // LocalMean only
