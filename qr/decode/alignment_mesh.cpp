@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qr/decode/function_map.h"
+#include "qr/encode/symbol_constants.h"
 
 namespace qr {
 namespace {
@@ -43,7 +43,7 @@ std::int64_t meshCost(int version) {
 }
 
 bool buildAlignmentMesh(const GreyView& view, const Homography& global, int version, double contrast, AlignmentMesh& mesh) {
-    const std::vector<int> centres = alignmentCentres(version);
+    const std::vector<int> centres = alignmentPositions(version);
     const std::size_t n = centres.size();
     if (n < 3) return false;
     std::vector<Node> nodes(n * n);

@@ -8,11 +8,9 @@ namespace qr {
 // side * side bytes, row-major, 1 for a function module.
 using FunctionMap = std::vector<std::uint8_t>;
 
-// Alignment-pattern centre coordinates of a version (empty for version 1), as the encoder places them.
-std::vector<int> alignmentCentres(int version);
-
-// Marks finders with separators and format cells, timing, alignment and version areas.
-// The map must hold side * side zero cells; only 1s are written.
+// Marks finders with separators and format cells, timing, alignment and version areas, as the
+// encoder reserves them. The map must hold side * side zero cells; only 1s are written, and
+// nothing when side is not that of the version.
 void buildFunctionMap(FunctionMap& map, int side, int version);
 
 }  // namespace qr

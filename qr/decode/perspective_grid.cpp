@@ -146,8 +146,9 @@ int versionFromGrid(const Probe& value, double threshold) {
     const int n = value.side;
     unsigned topRight = 0, bottomLeft = 0;
     for (int i = 0; i < 18; ++i) {
-        topRight |= static_cast<unsigned>(value(i / 3, n - 11 + i % 3) < threshold) << i;
-        bottomLeft |= static_cast<unsigned>(value(n - 11 + i % 3, i / 3) < threshold) << i;
+        const ModuleCell right = versionCell(i, 0, n), left = versionCell(i, 1, n);
+        topRight |= static_cast<unsigned>(value(right.row, right.column) < threshold) << i;
+        bottomLeft |= static_cast<unsigned>(value(left.row, left.column) < threshold) << i;
     }
     const int a = decodeVersionInfo(topRight);
     return a ? a : decodeVersionInfo(bottomLeft);

@@ -71,43 +71,30 @@ void QrSymbol::drawVersionInfo(int version) {
     const int bits = versionInfoBits(version);
     for (int i = 0; i < 18; ++i) {
         const bool dark = ((bits >> i) & 1) != 0;
-        setFunction(*this, i / 3, side - 11 + i % 3, dark);
-        setFunction(*this, side - 11 + i % 3, i / 3, dark);
+        for (int copy = 0; copy < 2; ++copy) {
+            const ModuleCell cell = versionCell(i, copy, side);
+            setFunction(*this, cell.row, cell.column, dark);
+        }
     }
 }
 
 void layOutSymbol(QrSymbol& s, int version) {
+    if (version < 1 || version > 40) throw std::out_of_range("version outside 1 to 40");
     s.side = 4 * version + 17;
     const auto cells = static_cast<std::size_t>(s.side) * static_cast<std::size_t>(s.side);
     s.modules.assign(cells, 0);
     s.isFunction.assign(cells, 0);
+    // The format and version areas and the dark module stay light until the mask is chosen.
+    markFunctionModules(s.isFunction, version);
 
     s.drawFinderPattern(0, 0);
     s.drawFinderPattern(s.side - 7, 0);
     s.drawFinderPattern(0, s.side - 7);
     s.drawAlignmentPatterns(version);
-
-    for (int k = 8; k <= s.side - 9; ++k) {
-        if (!s.functionAt(k, 6)) setFunction(s, k, 6, k % 2 == 0);
-        if (!s.functionAt(6, k)) setFunction(s, 6, k, k % 2 == 0);
-    }
-    setFunction(s, s.side - 8, 8, true);
-
-    for (int l = 0; l <= 8; ++l) {
-        if (l == 6) continue;
-        setFunction(s, l, 8, false);
-        setFunction(s, 8, l, false);
-    }
-    for (int l = 0; l <= 7; ++l) {
-        setFunction(s, 8, s.side - 1 - l, false);
-        setFunction(s, s.side - 1 - l, 8, false);
-    }
-
-    if (version >= 7) {
-        for (int r = s.side - 11; r <= s.side - 9; ++r)
-            for (int c = 0; c <= 5; ++c) setFunction(s, r, c, false);
-        for (int r = 0; r <= 5; ++r)
-            for (int c = s.side - 11; c <= s.side - 9; ++c) setFunction(s, r, c, false);
+    // Dark on even cells; where an alignment pattern crosses a timing line it is dark there too.
+    for (int k = 8; k <= s.side - 9; k += 2) {
+        s.moduleAt(k, 6) = 1;
+        s.moduleAt(6, k) = 1;
     }
 }
 

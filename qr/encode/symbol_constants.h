@@ -1,7 +1,7 @@
 #pragma once
 // The fixed parts of the symbol model: where the alignment patterns sit, the codes of the
-// format and version information and the cells of the format bits, the data masks and the walk
-// of the codeword bits. The encoder draws symbols with these and the decoder reads them with the
+// format and version information and the cells that carry them, which modules are function
+// modules, the data masks and the walk of the codeword bits. The encoder draws symbols with these and the decoder reads them with the
 // very same ones.
 #include <array>
 #include <cstddef>
@@ -25,6 +25,19 @@ constexpr std::array<ModuleCell, 15> kFormatCells = {{{0, 8}, {1, 8}, {2, 8}, {3
 // The cell of format bit i in the other copy: bits 0..7 in row 8 from the right edge inwards,
 // bits 8..14 in column 8 from row side - 7 down to the bottom row.
 constexpr ModuleCell secondFormatCell(int i, int side) { return i < 8 ? ModuleCell{8, side - 1 - i} : ModuleCell{side - 15 + i, 8}; }
+
+// The cell of version bit i (0 lowest, 0..17) in copy 0, the block of six rows by three columns
+// left of the top-right finder, or in copy 1, its transpose above the bottom-left finder.
+constexpr ModuleCell versionCell(int i, int copy, int side) {
+    return copy == 0 ? ModuleCell{i / 3, side - 11 + i % 3} : ModuleCell{side - 11 + i % 3, i / 3};
+}
+
+// Sets to 1 every function module of a version in map (side * side cells, row-major, side =
+// 4 * version + 17) and leaves the other cells as they were: the finders with their separators,
+// both format copies and the dark module, the timing patterns, the alignment patterns but the
+// three that would meet a finder, and from version 7 both version copies. False, with map
+// untouched, for a version outside 1..40 or a map of another size.
+bool markFunctionModules(std::vector<std::uint8_t>& map, int version);
 
 // The 15 format bits of level * 8 + mask (0..31): ten BCH check bits below the data, then
 // masked so that no symbol carries an all-light format word.

@@ -2,11 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "qr/decode/function_map.h"
 #include "tests/decode/symbols.h"
 
 namespace {
+
+// Whether (r, c) is a function module, from the areas of the symbol rather than its cells.
+bool inFunctionArea(int r, int c, int side, int version, const std::vector<int>& centres) {
+    if ((r <= 8 && c <= 8) || (r <= 8 && c >= side - 8) || (r >= side - 8 && c <= 8)) return true;
+    if (r == 6 || c == 6) return true;
+    if (version >= 7 && ((r <= 5 && c >= side - 11 && c <= side - 9) || (c <= 5 && r >= side - 11 && r <= side - 9))) return true;
+    for (int y : centres)
+        for (int x : centres) {
+            const bool meetsFinder = (y == 6 && x == 6) || (y == 6 && x == centres.back()) || (y == centres.back() && x == 6);
+            if (!meetsFinder && std::abs(r - y) <= 2 && std::abs(c - x) <= 2) return true;
+        }
+    return false;
+}
 
 TEST(BuildFunctionMap, MatchesTheEncoderLayoutForEveryVersion) {
     for (int version = 1; version <= 40; ++version) {
@@ -23,18 +37,27 @@ TEST(BuildFunctionMap, MatchesTheEncoderLayoutForEveryVersion) {
                                                                                             : 4;
         EXPECT_EQ(std::count(map.begin(), map.end(), 0), 8 * total + remainder);
 
-        // The encoder's own function marks are an independent layout of the same symbol.
+        // The encoder reserves the same map, and draws its patterns inside it only.
         qr::QrSymbol symbol;
         qr::layOutSymbol(symbol, version);
         ASSERT_EQ(symbol.side, side);
         EXPECT_EQ(map, symbol.isFunction);
+
+        const std::vector<int> centres = qr::alignmentPositions(version);
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c)
+                ASSERT_EQ(map[static_cast<std::size_t>(r * side + c)], inFunctionArea(r, c, side, version, centres) ? 1 : 0) << r << ", " << c;
     }
+    // A side that is not the version's marks nothing.
+    qr::FunctionMap map(25 * 25, 0);
+    qr::buildFunctionMap(map, 25, 1);
+    EXPECT_EQ(std::count(map.begin(), map.end(), 0), 25 * 25);
 }
 
 TEST(BuildFunctionMap, AlignmentCentres) {
     const std::pair<int, std::vector<int>> cases[] = {
         {1, {}}, {2, {6, 18}}, {7, {6, 22, 38}}, {14, {6, 26, 46, 66}}, {32, {6, 34, 60, 86, 112, 138}}, {40, {6, 30, 58, 86, 114, 142, 170}}};
-    for (const auto& [version, centres] : cases) EXPECT_EQ(qr::alignmentCentres(version), centres) << "version " << version;
+    for (const auto& [version, centres] : cases) EXPECT_EQ(qr::alignmentPositions(version), centres) << "version " << version;
 }
 
 }  // namespace

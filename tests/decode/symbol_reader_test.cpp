@@ -1,12 +1,20 @@
-// Reading module grids: round trips of encoder symbols, format decoding, unmasking and read order.
+// Reading module grids: round trips of encoder symbols, format decoding, unmasking, read order
+// and mirrored symbols.
 #include <gtest/gtest.h>
 
 #include <bit>
 
+#include "qr/decode/decode.h"
 #include "qr/decode/symbol_reader.h"
+#include "tests/decode/symbol_image.h"
 #include "tests/decode/symbols.h"
 
 namespace {
+
+using decodetest::kPlatform;
+using decodetest::render;
+
+constexpr int M = 0;
 
 TEST(ReadSymbol, RoundTripsEveryVersionAtLevelsMAndL) {
     for (int level : {0, 1})
@@ -111,6 +119,26 @@ TEST(ReadCodewords, FirstBitsComeFromTheBottomRightPair) {
     qr::ModuleGrid timing(static_cast<std::size_t>(side * side), 0);
     for (int r = 0; r < side; ++r) timing[static_cast<std::size_t>(r * side + 6)] = 1;
     for (auto c : qr::readCodewords(timing, map, side)) EXPECT_EQ(c, 0);
+}
+
+TEST(DecodeResult, MirroredSymbolsReadWithTheirCorners) {
+    const std::string payload = "https://example.com/mirror";
+    const qr::QrSymbol symbol = decodetest::makeSymbol(payload, 3, M);
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "mirrored" : "upright");
+        qr::DecodeResult result;
+        ASSERT_TRUE(qr::decodeSymbol(render(symbol, mirror), result, kPlatform));
+        EXPECT_EQ(result.text, payload);
+        EXPECT_EQ(result.mirrored, mirror);
+        EXPECT_EQ(result.symbologyId, "]Q1");
+        // 4 pixels a module, 4 modules of quiet zone: the symbol spans 16 .. 16 + 4 * 29.
+        const double lo = 16, hi = 16 + 4.0 * symbol.side;
+        const qr::PixelPoint expected[4] = {{mirror ? hi : lo, lo}, {mirror ? lo : hi, lo}, {mirror ? lo : hi, hi}, {mirror ? hi : lo, hi}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(result.corners[static_cast<std::size_t>(i)].x, expected[i].x, 2.5) << "corner " << i;
+            EXPECT_NEAR(result.corners[static_cast<std::size_t>(i)].y, expected[i].y, 2.5) << "corner " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Encoder-built symbols and codeword sequences at any version and level, for the decoder tests.
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,18 @@ struct BitWriter {
     }
 };
 
+// A byte segment holding s.
+inline void putBytes(BitWriter& w, const std::string& s, int countWidth = 8) {
+    w.put(0b0100, 4);
+    w.put(static_cast<unsigned>(s.size()), countWidth);
+    for (char ch : s) w.put(static_cast<std::uint8_t>(ch), 8);
+}
+
+inline void putEci(BitWriter& w, unsigned designator, int width) {
+    w.put(0b0111, 4);
+    w.put(designator, width);
+}
+
 // A complete masked symbol carrying exactly these bits: for segments no encoder writes.
 inline qr::QrSymbol symbolFromBits(const BitWriter& bits, int version, int level) {
     qr::QrSymbol symbol;
@@ -61,6 +75,12 @@ inline qr::QrSymbol symbolFromBits(const BitWriter& bits, int version, int level
     qr::placeCodewords(symbol, bits.sequence(version, level));
     qr::chooseAndApplyMask(symbol, version, level);
     return symbol;
+}
+
+// Damages `count` distinct codewords of v (each by a non-zero pattern) at positions from `positions`.
+inline void damage(std::vector<std::uint8_t>& v, std::vector<std::size_t> positions, int count, std::mt19937& rng) {
+    std::shuffle(positions.begin(), positions.end(), rng);
+    for (int i = 0; i < count; ++i) v[positions[static_cast<std::size_t>(i)]] ^= static_cast<std::uint8_t>(1 + rng() % 255);
 }
 
 }  // namespace decodetest

@@ -7,38 +7,18 @@
 
 #include "cli/charset.h"
 #include "qr/decode/decode.h"
+#include "tests/decode/symbol_image.h"
 #include "tests/decode/symbols.h"
-#include "tests/support/test_image.h"
 
 namespace {
 
 using decodetest::BitWriter;
+using decodetest::kPlatform;
+using decodetest::putBytes;
+using decodetest::putEci;
+using decodetest::render;
 
 constexpr int M = 0, L = 1;
-
-const qr::TextOptions kPlatform{platform::convertCharset, {}, {}};
-
-void putBytes(BitWriter& w, const std::string& s) {
-    w.put(0b0100, 4);
-    w.put(static_cast<unsigned>(s.size()), 8);
-    for (char ch : s) w.put(static_cast<std::uint8_t>(ch), 8);
-}
-
-void putEci(BitWriter& w, unsigned designator, int width) {
-    w.put(0b0111, 4);
-    w.put(designator, width);
-}
-
-qr::GrayImage render(const qr::QrSymbol& symbol, bool mirror = false) {
-    std::vector<std::uint8_t> modules = symbol.modules;
-    const int n = symbol.side;
-    if (mirror)
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n / 2; ++c)
-                std::swap(modules[static_cast<std::size_t>(r * n + c)], modules[static_cast<std::size_t>(r * n + n - 1 - c)]);
-    const qrtest::Picture p = qrtest::renderModules(n, modules, 4, 4);
-    return {p.width, p.height, p.pixels};
-}
 
 struct SymbolCase {
     const char* name;
@@ -140,58 +120,6 @@ TEST(DecodeResult, SymbolsOfEverySegmentKindReadToTheirText) {
         EXPECT_EQ(result.version, c.version);
         EXPECT_EQ(result.level, c.level);
         EXPECT_FALSE(result.mirrored);
-    }
-}
-
-TEST(DecodeResult, StructuredAppendPartsCarryTheirPlace) {
-    BitWriter w;
-    w.put(0b0011, 4);
-    w.put(2, 4);
-    w.put(3, 4);  // part 3 of 4
-    w.put(0x5A, 8);
-    putBytes(w, "third");
-    w.put(0, 4);
-    qr::DecodeResult result;
-    ASSERT_TRUE(qr::decodeSymbol(render(decodetest::symbolFromBits(w, 1, M)), result, kPlatform));
-    EXPECT_EQ(result.text, "third");
-    EXPECT_EQ(result.appendIndex, 2);
-    EXPECT_EQ(result.appendCount, 4);
-    EXPECT_EQ(result.appendParity, 0x5A);
-}
-
-// A reserved mode after readable data, or nothing to read: no text at all, never the part before it.
-TEST(DecodeResult, MalformedOrEmptySymbolsGiveNoText) {
-    const std::function<void(BitWriter&)> cases[] = {
-        [](BitWriter& w) { putBytes(w, "visible"); w.put(0b1110, 4); w.put(0xFF, 8); },
-        [](BitWriter& w) { w.put(0, 4); },
-    };
-    for (const auto& bits : cases) {
-        BitWriter w;
-        bits(w);
-        qr::DecodeResult result;
-        result.text = "before";
-        EXPECT_FALSE(qr::decodeSymbol(render(decodetest::symbolFromBits(w, 1, M)), result, kPlatform));
-        EXPECT_EQ(result.text, "before");
-    }
-}
-
-TEST(DecodeResult, MirroredSymbolsReadWithTheirCorners) {
-    const std::string payload = "https://example.com/mirror";
-    const qr::QrSymbol symbol = decodetest::makeSymbol(payload, 3, M);
-    for (bool mirror : {false, true}) {
-        SCOPED_TRACE(mirror ? "mirrored" : "upright");
-        qr::DecodeResult result;
-        ASSERT_TRUE(qr::decodeSymbol(render(symbol, mirror), result, kPlatform));
-        EXPECT_EQ(result.text, payload);
-        EXPECT_EQ(result.mirrored, mirror);
-        EXPECT_EQ(result.symbologyId, "]Q1");
-        // 4 pixels a module, 4 modules of quiet zone: the symbol spans 16 .. 16 + 4 * 29.
-        const double lo = 16, hi = 16 + 4.0 * symbol.side;
-        const qr::PixelPoint expected[4] = {{mirror ? hi : lo, lo}, {mirror ? lo : hi, lo}, {mirror ? lo : hi, hi}, {mirror ? hi : lo, hi}};
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_NEAR(result.corners[static_cast<std::size_t>(i)].x, expected[i].x, 2.5) << "corner " << i;
-            EXPECT_NEAR(result.corners[static_cast<std::size_t>(i)].y, expected[i].y, 2.5) << "corner " << i;
-        }
     }
 }
 
