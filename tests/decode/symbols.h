@@ -1,5 +1,7 @@
 #pragma once
 // Encoder-built symbols and codeword sequences at any version and level, for the decoder tests.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -31,6 +33,14 @@ inline qr::QrSymbol makeSymbol(const std::string& text, int version, int level) 
     qr::placeCodewords(symbol, qr::addErrorCorrection(qr::buildDataCodewords(text, version, level), version, level));
     qr::chooseAndApplyMask(symbol, version, level);
     return symbol;
+}
+
+// The modules of the symbol the encoder makes of text by itself, and its side.
+inline std::vector<std::uint8_t> symbolGrid(const std::string& text, int& side) {
+    qr::QrSymbol symbol;
+    EXPECT_TRUE(qr::encodeText(symbol, text));
+    side = symbol.side;
+    return symbol.modules;
 }
 
 // Packs bits MSB first; padBlocks() completes the data codewords and adds error correction.

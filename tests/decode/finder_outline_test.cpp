@@ -1,0 +1,60 @@
+// Finder outlines in the grey image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "qr/decode/finder_outline.h"
+#include "qr/decode/perspective_grid.h"
+
+namespace {
+
+// A finder pattern drawn through a strong perspective: its outline finds the corners where the
+// mapping put them, from a centre and module vectors that are only roughly right.
+TEST(FinderOutline, FindsTheCornersOfATiltedFinder) {
+    // Module coordinates -2..9 hold the finder (0..7) with a light margin.
+    const double square[8] = {-2, -2, 9, -2, 9, 9, -2, 9};
+    const double image[8] = {20, 14, 96, 30, 88, 110, 12, 88};
+    qr::Homography toImage, toModules;
+    ASSERT_TRUE(qr::homographyFromPoints(square, image, toImage));
+    ASSERT_TRUE(qr::homographyFromPoints(image, square, toModules));
+    qr::GrayImage gray{120, 125, std::vector<std::uint8_t>(120 * 125, 235)};
+    for (int y = 0; y < gray.height; ++y)
+        for (int x = 0; x < gray.width; ++x) {
+            int dark = 0;  // four samples a pixel, for soft edges
+            for (int k = 0; k < 4; ++k) {
+                double u = 0, v = 0;
+                ASSERT_TRUE(toModules.map(x + 0.25 + 0.5 * (k % 2), y + 0.25 + 0.5 * (k / 2), u, v));
+                const int ring = static_cast<int>(std::max(std::abs(std::floor(u) - 3), std::abs(std::floor(v) - 3)));
+                dark += u >= 0 && v >= 0 && u < 7 && v < 7 && ring != 2;
+            }
+            gray.pixels[static_cast<std::size_t>(y * gray.width + x)] = static_cast<std::uint8_t>(235 - 50 * dark);
+        }
+    const qr::GreySums sums = qr::buildGreySums(gray);
+    const qr::GreyView view{gray, sums};
+    double cx, cy, ux, uy, vx, vy;
+    ASSERT_TRUE(toImage.map(3.5, 3.5, cx, cy));
+    ASSERT_TRUE(toImage.map(4.5, 3.5, ux, uy));
+    ASSERT_TRUE(toImage.map(3.5, 4.5, vx, vy));
+    // A centre a pixel off and module vectors a tenth too long.
+    qr::FinderOutline outline;
+    ASSERT_TRUE(qr::outlineFinder(view, cx + 1, cy - 1, 1.1 * (ux - cx), 1.1 * (uy - cy), 1.1 * (vx - cx), 1.1 * (vy - cy), outline));
+    const double expected[4][2] = {{0, 0}, {7, 0}, {7, 7}, {0, 7}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        double x, y;
+        ASSERT_TRUE(toImage.map(expected[i][0], expected[i][1], x, y));
+        EXPECT_NEAR(outline.corners[i].x, x, 0.6);
+        EXPECT_NEAR(outline.corners[i].y, y, 0.6);
+    }
+    EXPECT_NEAR(outline.centre.x, cx, 0.4);
+    EXPECT_NEAR(outline.centre.y, cy, 0.4);
+
+    // No rings, no outline.
+    const qr::GrayImage blank{120, 125, std::vector<std::uint8_t>(120 * 125, 200)};
+    const qr::GreySums blankSums = qr::buildGreySums(blank);
+    EXPECT_FALSE(qr::outlineFinder(qr::GreyView{blank, blankSums}, cx, cy, ux - cx, uy - cy, vx - cx, vy - cy, outline));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The projective grid's parts: version information, mappings from four and from many points.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "qr/decode/perspective_grid.h"
+#include "qr/decode/symbol_reader.h"
+#include "tests/decode/symbols.h"
+
+namespace {
+
+TEST(PerspectiveGrid, VersionInformationCorrectsUpToThreeBits) {
+    int side = 0;
+    const qr::ModuleGrid grid = symbolGrid(std::string(300, 'x'), side);  // version 11 at level M
+    const int version = (side - 17) / 4;
+    ASSERT_GE(version, 7);
+    unsigned word = 0;
+    for (int i = 0; i < 18; ++i) word |= static_cast<unsigned>(grid[static_cast<std::size_t>((i / 3) * side + side - 11 + i % 3)]) << i;
+    EXPECT_EQ(qr::decodeVersionInfo(word), version);
+    EXPECT_EQ(qr::decodeVersionInfo(word ^ 0b100000010000000001u), version);
+    // Versions differ in at least 8 bits; 4 wrong bits must not be taken for any version.
+    EXPECT_EQ(qr::decodeVersionInfo(word ^ 0b100100010000000001u), 0);
+    EXPECT_EQ(qr::decodeVersionInfo(0), 0);
+}
+
+TEST(PerspectiveGrid, HomographyMapsTheFourPointsItWasMadeFrom) {
+    const double from[8] = {3.5, 3.5, 21.5, 3.5, 3.5, 21.5, 18.5, 18.5};
+    const double to[8] = {40, 52, 190, 60, 35, 205, 170, 180};
+    qr::Homography h;
+    ASSERT_TRUE(qr::homographyFromPoints(from, to, h));
+    for (int i = 0; i < 4; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(h.map(from[2 * i], from[2 * i + 1], x, y));
+        EXPECT_NEAR(x, to[2 * i], 1e-9);
+        EXPECT_NEAR(y, to[2 * i + 1], 1e-9);
+    }
+    const double collapsed[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(qr::homographyFromPoints(collapsed, to, h));
+}
+
+// A perspective from more points than it needs, each a little off, as finder corners are.
+TEST(PerspectiveGrid, FittedHomographyFollowsManyInexactPoints) {
+    const double corners[8] = {0, 0, 41, 0, 41, 41, 0, 41};
+    const double image[8] = {52, 40, 300, 70, 270, 330, 30, 280};
+    qr::Homography truth;
+    ASSERT_TRUE(qr::homographyFromPoints(corners, image, truth));
+    double from[26], to[26], weights[13];
+    const double offsets[13][2] = {{0, 0}, {7, 0}, {7, 7}, {0, 7}, {34, 0}, {41, 0}, {41, 7}, {34, 7},
+                                   {0, 34}, {7, 34}, {7, 41}, {0, 41}, {34.5, 34.5}};
+    for (int i = 0; i < 13; ++i) {
+        from[2 * i] = offsets[i][0], from[2 * i + 1] = offsets[i][1];
+        ASSERT_TRUE(truth.map(from[2 * i], from[2 * i + 1], to[2 * i], to[2 * i + 1]));
+        to[2 * i] += (i % 3 - 1) * 0.3, to[2 * i + 1] += ((i / 3) % 3 - 1) * 0.3;
+        weights[i] = 1;
+    }
+    qr::Homography fitted;
+    ASSERT_TRUE(qr::fitHomography(from, to, weights, 13, fitted));
+    // Within the points the errors average out; beyond them, at the far corner, they grow a little.
+    for (const auto& [u, v, tolerance] : {std::tuple{20.0, 20.0, 0.4}, {38.0, 3.0, 0.4}, {41.0, 41.0, 1.0}}) {
+        double x, y, tx, ty;
+        ASSERT_TRUE(fitted.map(u, v, x, y));
+        ASSERT_TRUE(truth.map(u, v, tx, ty));
+        EXPECT_NEAR(x, tx, tolerance);
+        EXPECT_NEAR(y, ty, tolerance);
+    }
+    // Points on one line determine no mapping.
+    double line[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+    const double ones[4] = {1, 1, 1, 1};
+    EXPECT_FALSE(qr::fitHomography(line, image, ones, 4, fitted));
+    EXPECT_FALSE(qr::fitHomography(from, to, weights, 3, fitted));
+}
+
+}  // namespace
