@@ -13,7 +13,7 @@ namespace {
 TEST(FormatSecondCopy, StandsInForADamagedFirstCopy) {
     int side = 0;
     const std::string payload = "https://example.com/second-copy";
-    qr::ModuleGrid grid = symbolGrid(payload, side);
+    qr::ModuleGrid grid = decodetest::symbolGrid(payload, side);
     const int version = (side - 17) / 4;
     EXPECT_EQ(qr::readSecondFormatWord(grid, side), qr::readFormatWord(grid, side));
 

@@ -12,7 +12,7 @@ namespace {
 
 TEST(PerspectiveGrid, VersionInformationCorrectsUpToThreeBits) {
     int side = 0;
-    const qr::ModuleGrid grid = symbolGrid(std::string(300, 'x'), side);  // version 11 at level M
+    const qr::ModuleGrid grid = decodetest::symbolGrid(std::string(300, 'x'), side);  // version 11 at level M
     const int version = (side - 17) / 4;
     ASSERT_GE(version, 7);
     unsigned word = 0;
