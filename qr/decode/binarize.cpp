@@ -7,6 +7,116 @@ namespace qr {
 
 int windowRadius(int width, int height) { return std::max(15, std::min(width, height) / 8) / 2; }
 
+namespace {
+
+std::size_t indexOf(int x, int y, int w) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); }
+
+// Any window and percent: column and prefix sums in 32 bits as in the fast path (exact while a
+// window's sum fits), the test in 64.
+void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryImage& image) {
+    const int w = gray.width, h = gray.height;
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0), prefix(static_cast<std::size_t>(w) + 1, 0);
+    for (int y = 0; y < std::min(r, h); ++y)
+        for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += gray.pixels[indexOf(x, y, w)];
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (y + r <= h - 1) columns[static_cast<std::size_t>(x)] += gray.pixels[indexOf(x, y + r, w)];
+            if (y - r - 1 >= 0) columns[static_cast<std::size_t>(x)] -= gray.pixels[indexOf(x, y - r - 1, w)];
+            prefix[static_cast<std::size_t>(x) + 1] = prefix[static_cast<std::size_t>(x)] + columns[static_cast<std::size_t>(x)];
+        }
+        const std::uint64_t rows = static_cast<std::uint64_t>(std::min(h - 1, y + r) - std::max(0, y - r) + 1);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
+            const std::uint64_t sum = prefix[static_cast<std::size_t>(x1) + 1] - prefix[static_cast<std::size_t>(x0)];
+            const std::uint64_t area = rows * static_cast<std::uint64_t>(x1 - x0 + 1);
+            // g * area < floor(sum * p / 100)  <=>  100 * (g * area + 1) <= sum * p
+            image.pixels[indexOf(x, y, w)] = 100 * (gray.pixels[indexOf(x, y, w)] * area + 1) <= sum * p ? 1 : 0;
+        }
+    }
+}
+
+// The usual case: percent at most 100 and windows below 168,000 pixels, so both sides of
+// 100 (g area + 1) <= sum * p fit in 32 bits; below 84,000 pixels in 31, where a signed
+// comparison is cheaper in vector code.
+template <bool Signed>
+void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, BinaryImage& image) {
+    const int w = gray.width, h = gray.height;
+    const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
+    // columns[x] holds p times the sum of column x over the window's rows, so that window sums
+    // come out already multiplied by p. sums[i] is the sum of columns left of i - r, clamped to
+    // the image, so that every pixel's window sum is sums[x + 2r + 1] - sums[x], also at the
+    // borders. Both may wrap modulo 2^32; the differences stay exact.
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(r) + 2, 0);
+    // 100 times the window's width at each column; times the row count per row.
+    std::vector<std::uint32_t> widths(static_cast<std::size_t>(w));
+    std::vector<std::uint16_t> factorsLow(static_cast<std::size_t>(w)), factorsHigh(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = 100u * static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
+    const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
+    const std::int16_t p16 = static_cast<std::int16_t>(p);
+    for (int y = 0; y < std::min(r, h); ++y) {
+        const std::uint8_t* row = rowOf(y);
+        for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += static_cast<std::uint32_t>(row[x] * p16);
+    }
+    int factorRows = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
+        const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
+        std::uint32_t* cols = columns.data();
+        // p (entering - leaving) lies within +-25,500: 16-bit lanes.
+        for (int x = 0; x < w; ++x)
+            cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
+        std::uint32_t* s = sums.data() + r + 1;
+        // One chain of additions, written out four to an iteration: the loop of one was as
+        // fast only when the compiler happened to align it well.
+        std::uint32_t running = 0;
+        int i = 0;
+        for (; i + 4 <= w; i += 4) {
+            running += cols[i];
+            s[i] = running;
+            running += cols[i + 1];
+            s[i + 1] = running;
+            running += cols[i + 2];
+            s[i + 2] = running;
+            running += cols[i + 3];
+            s[i + 3] = running;
+        }
+        for (; i < w; ++i) {
+            running += cols[i];
+            s[i] = running;
+        }
+        std::fill(s + w, sums.data() + sums.size(), running);
+
+        const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
+        if (rows != factorRows) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t factor = widths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
+                factorsLow[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor);
+                factorsHigh[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor >> 16);
+            }
+            factorRows = rows;
+        }
+        const std::uint8_t* in = rowOf(y);
+        std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
+        const std::uint16_t* fl = factorsLow.data();
+        const std::uint16_t* fh = factorsHigh.data();
+        const std::uint32_t* lo = sums.data();
+        const std::uint32_t* hi = sums.data() + 2 * r + 1;
+        for (int x = 0; x < w; ++x) {
+            // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
+            const std::uint16_t g = in[x];
+            const std::uint32_t product = static_cast<std::uint32_t>(g) * fl[x] + (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * fh[x])) << 16);
+            const std::uint32_t left = product + 100u, right = hi[x] - lo[x];
+            if constexpr (Signed)
+                out[x] = static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(right) ? 1 : 0;
+            else
+                out[x] = left <= right ? 1 : 0;
+        }
+    }
+}
+
+}  // namespace
+
 BinaryImage binarize(const GrayImage& gray, int percent) { return binarize(gray, percent, windowRadius(gray.width, gray.height)); }
 
 BinaryImage binarize(const GrayImage& gray, int percent, int radius) {
@@ -15,87 +125,20 @@ BinaryImage binarize(const GrayImage& gray, int percent, int radius) {
     image.height = gray.height;
     const int w = gray.width, h = gray.height;
     if (w <= 0 || h <= 0) return image;
+    // A buffer too short for its size gives an empty image rather than a read past its end.
+    if (gray.pixels.size() / static_cast<std::size_t>(w) < static_cast<std::size_t>(h)) return BinaryImage{};
     image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    const int r = std::max(radius, 0);
+    // A window reaching past every border already covers the image; a larger radius changes
+    // nothing but would overflow the row arithmetic.
+    const int r = std::min(std::max(radius, 0), std::max(w, h));
     const std::uint64_t p = static_cast<std::uint64_t>(std::max(percent, 0));
-    const auto rowOf = [&](int y) { return gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w); };
-
-    // columns[x] sums column x over the window's rows; prefix[x] sums columns[0..x-1]. Both may
-    // wrap modulo 2^32; window sums taken from them stay exact.
-    std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0), prefix(static_cast<std::size_t>(w) + 1, 0);
-    const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
-    for (int y = 0; y < (r <= h - 1 ? r : h); ++y) {
-        const std::uint8_t* row = rowOf(y);
-        for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += row[x];
-    }
-    // With every window below 168,430 pixels, 100 (g area + 1) and sum * p fit in 32 bits.
-    const std::uint64_t largestArea = static_cast<std::uint64_t>(2 * r + 1) * static_cast<std::uint64_t>(2 * r + 1);
-    const bool narrow = largestArea < 168000 && p <= 100;
-    const std::uint32_t p32 = static_cast<std::uint32_t>(narrow ? p : 0);
-    // Below 84,000 pixels per window both sides even fit in 31 bits, and a signed comparison
-    // is cheaper than an unsigned one in vector code.
-    const bool signed31 = narrow && largestArea < 84000;
-
-    for (int y = 0; y < h; ++y) {
-        // Slide the window down one row (the first row only adds) and rebuild the prefix sums.
-        const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
-        const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
-        std::uint32_t* cols = columns.data();
-        std::uint32_t* sums = prefix.data();
-        for (int x = 0; x < w; ++x) cols[x] = cols[x] + entering[x] - leaving[x];
-        // Four at a time, so the running sum's chain of additions is a quarter as long.
-        std::uint32_t running = 0;
-        int x = 0;
-        for (; x + 4 <= w; x += 4) {
-            const std::uint32_t a = cols[x], b = a + cols[x + 1], c = b + cols[x + 2], d = c + cols[x + 3];
-            sums[x + 1] = running + a;
-            sums[x + 2] = running + b;
-            sums[x + 3] = running + c;
-            sums[x + 4] = running + d;
-            running += d;
-        }
-        for (; x < w; ++x) {
-            running += cols[x];
-            sums[x + 1] = running;
-        }
-
-        const std::uint64_t rows = static_cast<std::uint64_t>(std::min(h - 1, y + r) - std::max(0, y - r) + 1);
-        const std::uint8_t* in = rowOf(y);
-        std::uint8_t* out = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        const auto general = [&](int x) {
-            const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-            const std::uint64_t sum = sums[x1 + 1] - sums[x0];
-            const std::uint64_t area = rows * static_cast<std::uint64_t>(x1 - x0 + 1);
-            // g * area < floor(sum * p / 100)  <=>  100 * (g * area + 1) <= sum * p
-            out[x] = 100 * (in[x] * area + 1) <= sum * p ? 1 : 0;
-        };
-        const int interiorBegin = r, interiorEnd = w - r;  // columns whose window is not cut off
-        if (!narrow || interiorBegin >= interiorEnd) {
-            for (int x = 0; x < w; ++x) general(x);
-            continue;
-        }
-        // 100 (g area + 1) = g (100 area) + 100: one product per pixel.
-        const std::uint32_t area100 = 100u * static_cast<std::uint32_t>(rows) * static_cast<std::uint32_t>(2 * r + 1);
-        // Border columns, where the window narrows: the same test, in 32 bits as well.
-        const std::uint32_t rows32 = static_cast<std::uint32_t>(rows);
-        const auto border = [&](int x) {
-            const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-            const std::uint32_t columnArea100 = 100u * rows32 * static_cast<std::uint32_t>(x1 - x0 + 1);
-            out[x] = in[x] * columnArea100 + 100u <= (sums[x1 + 1] - sums[x0]) * p32 ? 1 : 0;
-        };
-        for (int x = 0; x < interiorBegin; ++x) border(x);
-        if (signed31) {
-            for (int x = interiorBegin; x < interiorEnd; ++x)
-                out[x] = static_cast<std::int32_t>(in[x] * area100 + 100u) <=
-                                 static_cast<std::int32_t>((sums[x + r + 1] - sums[x - r]) * p32)
-                             ? 1
-                             : 0;
-        } else {
-            for (int x = interiorBegin; x < interiorEnd; ++x)
-                out[x] = in[x] * area100 + 100u <= (sums[x + r + 1] - sums[x - r]) * p32 ? 1 : 0;
-        }
-        for (int x = interiorEnd; x < w; ++x) border(x);
-    }
+    const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1, largestArea = side * side;
+    if (p > 100 || largestArea >= 168000)
+        thresholdAnyWindow(gray, r, p, image);
+    else if (largestArea < 84000)
+        thresholdSmallWindow<true>(gray, r, static_cast<std::uint32_t>(p), image);
+    else
+        thresholdSmallWindow<false>(gray, r, static_cast<std::uint32_t>(p), image);
     return image;
 }
 

@@ -1,0 +1,134 @@
+// binarize against its definition, window by window, where a fast path is most likely to slip:
+// tiny and lopsided images, windows larger than the image, widths off any vector multiple,
+// grey values at the extremes, every percent path, and windows large enough to change the
+// arithmetic.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "qr/decode/binarize.h"
+#include "tests/support/screens.h"
+
+namespace {
+
+enum class Content { Noise, Extremes, Black, White, Blocks, Bright };
+
+qr::GrayImage paint(int w, int h, Content content) {
+    qr::GrayImage g{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
+    qrtest::XorShift random{0x9e3779b9u};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int v = 0;
+            switch (content) {
+                case Content::Noise: v = random.below(256); break;
+                case Content::Extremes: v = random.below(2) ? 255 : random.below(3); break;
+                case Content::Black: v = 0; break;
+                case Content::White: v = 255; break;
+                // Level areas, so that many windows hold the same sum and thresholds tie.
+                case Content::Blocks: v = (x / 9 + y / 5) % 3 == 0 ? 1 : 254; break;
+                // Near-maximal sums, with pixels a little below their window's mean.
+                case Content::Bright: v = random.below(4) ? 255 : 230 + random.below(25); break;
+            }
+            g.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
+        }
+    return g;
+}
+
+// The definition, summed over the clipped window of the one pixel.
+std::uint8_t referencePixel(const qr::GrayImage& g, int percent, int r, int x, int y) {
+    const auto at = [&](int px, int py) { return g.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(px)]; };
+    const int x0 = x - std::min(r, x), x1 = x + std::min(r, g.width - 1 - x);
+    const int y0 = y - std::min(r, y), y1 = y + std::min(r, g.height - 1 - y);
+    std::uint64_t sum = 0, area = 0;
+    for (int wy = y0; wy <= y1; ++wy)
+        for (int wx = x0; wx <= x1; ++wx, ++area) sum += at(wx, wy);
+    return at(x, y) * area < sum * static_cast<std::uint64_t>(percent) / 100 ? 1 : 0;
+}
+
+int wrongPixels(const qr::GrayImage& g, const qr::BinaryImage& b, int percent, int r) {
+    int wrong = 0;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            wrong += b.pixels[static_cast<std::size_t>(y * g.width + x)] != referencePixel(g, percent, r, x, y);
+    return wrong;
+}
+
+TEST(Binarize, EveryPixelOfAwkwardSizesMatchesTheDefinition) {
+    // One pixel, single rows and columns, windows wider or taller than the image (r is at
+    // least 7), and widths one off multiples of 4, 8 and 16.
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 37}, {53, 1}, {2, 90}, {90, 3}, {14, 14}, {15, 6}, {31, 31},
+                                         {17, 65}, {63, 33}, {129, 47}, {255, 130}};
+    const Content contents[] = {Content::Noise, Content::Extremes, Content::Black, Content::White, Content::Blocks, Content::Bright};
+    for (auto [w, h] : sizes)
+        for (const Content content : contents) {
+            const qr::GrayImage g = paint(w, h, content);
+            for (int percent : {0, 1, 80, 88, 94, 99, 100, 101, 250}) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " content " << static_cast<int>(content) << " at " << percent);
+                const qr::BinaryImage b = qr::binarize(g, percent);
+                ASSERT_EQ(b.width, w);
+                ASSERT_EQ(b.height, h);
+                ASSERT_EQ(b.pixels.size(), g.pixels.size());
+                EXPECT_EQ(wrongPixels(g, b, percent, qr::windowRadius(w, h)), 0);
+            }
+        }
+}
+
+// Explicit radii: none (below 0 counts as 0), one neighbour, a window wider than the image,
+// and one so large that the row arithmetic would overflow if it were taken as it is.
+TEST(Binarize, EveryPixelWithAnExplicitRadiusMatchesTheDefinition) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 90}, {17, 65}, {63, 33}};
+    for (auto [w, h] : sizes)
+        for (const Content content : {Content::Noise, Content::Extremes, Content::Bright}) {
+            const qr::GrayImage g = paint(w, h, content);
+            for (int radius : {-4, 0, 1, 2, 40, INT_MAX})
+                for (int percent : {88, 100, 101}) {
+                    SCOPED_TRACE(testing::Message() << w << "x" << h << " content " << static_cast<int>(content) << " radius " << radius << " at " << percent);
+                    const qr::BinaryImage b = qr::binarize(g, percent, radius);
+                    ASSERT_EQ(b.pixels.size(), g.pixels.size());
+                    EXPECT_EQ(wrongPixels(g, b, percent, std::max(radius, 0)), 0);
+                }
+        }
+}
+
+// Windows on either side of 84,000 and 168,000 pixels, where the arithmetic changes width; the
+// default radius reaches the first on images over 2,300 pixels high. They are too large to sum
+// for every pixel, so the rows and columns next to each border and to the window's reach from
+// it are checked, and a scatter of interior pixels.
+TEST(Binarize, LargeWindowsMatchTheDefinitionAtTheirEdges) {
+    struct Case {
+        int w, h, radius;
+    };
+    const Case cases[] = {{2337, 2330, qr::windowRadius(2337, 2330)}, {707, 650, 144}, {707, 650, 145}, {707, 650, 204}, {707, 650, 205}};
+    for (const Case c : cases) {
+        const int w = c.w, h = c.h, r = c.radius;
+        const qr::GrayImage g = paint(w, h, Content::Bright);
+        std::vector<std::pair<int, int>> points;
+        for (int y : {0, 1, r - 1, r, r + 1, h / 2, h - r - 2, h - r - 1, h - r, h - 2, h - 1})
+            for (int x : {0, 1, r - 1, r, r + 1, w / 2, w - r - 2, w - r - 1, w - r, w - 2, w - 1}) points.emplace_back(x, y);
+        qrtest::XorShift random{12345u};
+        for (int i = 0; i < 16; ++i) points.emplace_back(random.below(w), random.below(h));
+        for (int percent : {80, 94, 100, 101}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " (window " << 2 * r + 1 << ") at " << percent);
+            const qr::BinaryImage b = qr::binarize(g, percent, r);
+            ASSERT_EQ(b.pixels.size(), g.pixels.size());
+            int wrong = 0;
+            for (auto [x, y] : points)
+                wrong += b.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] != referencePixel(g, percent, r, x, y);
+            EXPECT_EQ(wrong, 0) << "of " << points.size();
+        }
+    }
+}
+
+TEST(Binarize, ImagesWithoutPixelsGiveEmptyResults) {
+    EXPECT_TRUE(qr::binarize(qr::GrayImage{0, 5, {}}, 88).pixels.empty());
+    EXPECT_TRUE(qr::binarize(qr::GrayImage{-3, 4, {}}, 88).pixels.empty());
+    // A buffer shorter than its stated size is not read past its end.
+    const qr::BinaryImage shortBuffer = qr::binarize(qr::GrayImage{40, 40, std::vector<std::uint8_t>(40 * 39, 7)}, 88);
+    EXPECT_TRUE(shortBuffer.pixels.empty());
+    EXPECT_EQ(shortBuffer.width * shortBuffer.height, 0);
+}
+
+}  // namespace
