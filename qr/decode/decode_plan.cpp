@@ -155,8 +155,8 @@ std::optional<BinaryImage> thresholdFor(Search& s, const Pass& pass, const GrayI
 
 // Finder candidates of a Standard scan, the first seen up to limit; none when more than a
 // fixed limit showed.
-std::vector<FinderCandidate> standardCandidates(const BinaryImage& binary, WorkBudget& budget, std::size_t limit, bool fixed) {
-    std::vector<FinderCandidate> list = findFinderCentres(binary, budget, limit);
+std::vector<FinderCentre> standardCandidates(const BinaryImage& binary, WorkBudget& budget, std::size_t limit, bool fixed) {
+    std::vector<FinderCentre> list = findFinderCentres(binary, budget, limit);
     if (list.size() > limit) {
         if (fixed) return {};
         list.resize(limit);
@@ -164,7 +164,7 @@ std::vector<FinderCandidate> standardCandidates(const BinaryImage& binary, WorkB
     return list;
 }
 
-bool readAffine(const BinaryImage& binary, const std::vector<FinderCandidate>& list, DecodeResult& result, WorkBudget& budget) {
+bool readAffine(const BinaryImage& binary, const std::vector<FinderCentre>& list, DecodeResult& result, WorkBudget& budget) {
     return forEachTriple(list, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
         return sampleGrid(binary, list[static_cast<std::size_t>(t.corner)], list[static_cast<std::size_t>(t.column)],
                           list[static_cast<std::size_t>(t.row)], result, budget);
@@ -174,24 +174,24 @@ bool readAffine(const BinaryImage& binary, const std::vector<FinderCandidate>& l
 // A Tolerant pass: its share of the grids, so that false finders in one image (text in the
 // negative of a page) cannot starve the others.
 bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, const GrayImage& gray) {
-    const std::vector<FinderCandidate> candidates = findTolerantFinders(binary, kTolerantCandidates, s.budget);
+    const std::vector<FinderCentre> candidates = findTolerantFinders(binary, kTolerantCandidates, s.budget);
     if (candidates.size() < 3 || s.budget.spent()) return false;
-    if (std::count_if(candidates.begin(), candidates.end(), [](const FinderCandidate& f) { return f.crossings > 0; }) >= 3)
+    if (std::count_if(candidates.begin(), candidates.end(), [](const FinderCentre& f) { return f.crossings > 0; }) >= 3)
         s.notes.findersSeen = true;
     const GreySums* sums = sumsFor(s, pass.image, pass.polarity);
     if (!sums) return false;
     const GreyView view{gray, *sums};
     int share = std::min(s.grids, pass.grids);
     s.grids -= share;
-    const auto near = [](const FinderCandidate& p, const FinderCandidate& q) {
+    const auto near = [](const FinderCentre& p, const FinderCentre& q) {
         return std::hypot(p.x - q.x, p.y - q.y) <= std::max(p.moduleSize, q.moduleSize);
     };
     bool read = false;
     forEachTriple(candidates, kTolerantTriples, binary.width, binary.height, s.budget, [&](const FinderTriple& t) {
         if (share <= 0) return true;
-        const FinderCandidate& corner = candidates[static_cast<std::size_t>(t.corner)];
-        const FinderCandidate& column = candidates[static_cast<std::size_t>(t.column)];
-        const FinderCandidate& row = candidates[static_cast<std::size_t>(t.row)];
+        const FinderCentre& corner = candidates[static_cast<std::size_t>(t.corner)];
+        const FinderCentre& column = candidates[static_cast<std::size_t>(t.column)];
+        const FinderCentre& row = candidates[static_cast<std::size_t>(t.row)];
         if (std::any_of(s.notes.unreadSymbols.begin(), s.notes.unreadSymbols.end(), [&](const auto& seen) {
                 return near(corner, seen[0]) && near(column, seen[1]) && near(row, seen[2]);
             }))

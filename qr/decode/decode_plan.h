@@ -8,7 +8,7 @@
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
-#include "qr/decode/finder_candidate.h"
+#include "qr/decode/finder_centre.h"
 #include "qr/decode/work_budget.h"
 
 namespace qr {

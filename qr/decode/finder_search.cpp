@@ -84,7 +84,7 @@ std::int64_t FinderCentres::add(double x, double y, double moduleSize) {
     const double reach = 2.5 * moduleSize;
     int first = -1;
     const std::int64_t work = cells_.forEachNear(x, y, reach, [&](int i) {
-        const FinderCandidate& f = list_[static_cast<std::size_t>(i)];
+        const FinderCentre& f = list_[static_cast<std::size_t>(i)];
         if ((first < 0 || i < first) && std::abs(f.x - x) < reach && std::abs(f.y - y) < reach) first = i;
     });
     if (first < 0) {
@@ -92,7 +92,7 @@ std::int64_t FinderCentres::add(double x, double y, double moduleSize) {
         cells_.insert(x, y);
         return work + 1;
     }
-    FinderCandidate& f = list_[static_cast<std::size_t>(first)];
+    FinderCentre& f = list_[static_cast<std::size_t>(first)];
     const double fromX = f.x, fromY = f.y;
     f.x = (f.x + x) / 2;
     f.y = (f.y + y) / 2;
@@ -134,7 +134,7 @@ int runLength(const std::uint8_t* row, int x, int width) {
 
 }  // namespace
 
-std::vector<FinderCandidate> findFinderCentres(const BinaryImage& image, WorkBudget& budget, std::size_t stopAbove) {
+std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget& budget, std::size_t stopAbove) {
     const int w = image.width, h = image.height;
     FinderCentres candidates(w, h);
     const int step = h > 400 ? 2 : 1;

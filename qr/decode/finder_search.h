@@ -30,18 +30,18 @@ public:
     // appends it. Returns the work done: the cells and candidates looked at.
     std::int64_t add(double x, double y, double moduleSize);
 
-    const std::vector<FinderCandidate>& list() const { return list_; }
-    std::vector<FinderCandidate> take() { return std::move(list_); }
+    const std::vector<FinderCentre>& list() const { return list_; }
+    std::vector<FinderCentre> take() { return std::move(list_); }
 
 private:
-    std::vector<FinderCandidate> list_;
+    std::vector<FinderCentre> list_;
     CandidateCells cells_;
 };
 
 // Candidates in order of first sighting, from the row scan of one binary image. Every run, hit
 // and merge is charged; the scan stops once the budget is spent, or once it has found more than
 // stopAbove candidates.
-std::vector<FinderCandidate> findFinderCentres(const BinaryImage& image, WorkBudget& budget,
+std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget& budget,
                                             std::size_t stopAbove = std::numeric_limits<std::size_t>::max());
 
 }  // namespace qr

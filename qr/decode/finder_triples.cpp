@@ -29,7 +29,7 @@ namespace {
 // finder-like squares then costs a few hundred pairs a candidate, not all of them.
 constexpr std::size_t kMates = 32;
 
-double distance(const FinderCandidate& a, const FinderCandidate& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(const FinderCentre& a, const FinderCentre& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 double sizeRatio(double a, double b) { return a > b ? a / b : b / a; }
 
@@ -38,7 +38,7 @@ struct Shape {
     double unequalPixels, unequalModules, cosine, sizeRatio, smallest, legB, legC, legBModules, legCModules;
 };
 
-Shape measure(const FinderCandidate& A, const FinderCandidate& B, const FinderCandidate& C, double ab, double ac) {
+Shape measure(const FinderCentre& A, const FinderCentre& B, const FinderCentre& C, double ab, double ac) {
     Shape s{};
     s.legB = ab;
     s.legC = ac;
@@ -65,13 +65,13 @@ bool within(const Shape& s, const TripleLimits& limits) {
 }
 
 // Oriented so that the column finder lies clockwise of the row finder in image coordinates.
-FinderTriple orient(const std::vector<FinderCandidate>& c, int a, int b, int e) {
-    const FinderCandidate &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
+FinderTriple orient(const std::vector<FinderCentre>& c, int a, int b, int e) {
+    const FinderCentre &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
     const double cross = (B.x - A.x) * (E.y - A.y) - (E.x - A.x) * (B.y - A.y);
     return cross > 0 ? FinderTriple{a, b, e} : FinderTriple{a, e, b};
 }
 
-bool visitAsFound(const std::vector<FinderCandidate>& list, const TriplePolicy& policy, int width, int height,
+bool visitAsFound(const std::vector<FinderCentre>& list, const TriplePolicy& policy, int width, int height,
                   WorkBudget& budget, const std::function<bool(const FinderTriple&)>& visit) {
     const std::size_t n = list.size();
     if (n < 3 || n > asFoundLimit(width, height, budget)) return false;
@@ -105,9 +105,9 @@ struct Ranked {
 };
 
 // Appends the triple with corner a when its shape is within the tight or the loose limits.
-void weighRanked(const std::vector<FinderCandidate>& c, const TriplePolicy& policy, int a, int b, int e, double penalty,
+void weighRanked(const std::vector<FinderCentre>& c, const TriplePolicy& policy, int a, int b, int e, double penalty,
                  std::vector<Ranked>& out) {
-    const FinderCandidate &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
+    const FinderCentre &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
     const Shape s = measure(A, B, E, distance(A, B), distance(A, E));
     const bool tight = within(s, policy.tight);
     if (!tight && !(policy.loose.maxCosine > 0 && within(s, policy.loose))) return;
@@ -117,12 +117,12 @@ void weighRanked(const std::vector<FinderCandidate>& c, const TriplePolicy& poli
     out.push_back({orient(c, a, b, e), -score, 0});
 }
 
-std::vector<Ranked> rankAll(const std::vector<FinderCandidate>& c, const TriplePolicy& policy, WorkBudget& budget) {
+std::vector<Ranked> rankAll(const std::vector<FinderCentre>& c, const TriplePolicy& policy, WorkBudget& budget) {
     std::vector<Ranked> out;
     const int n = static_cast<int>(c.size());
     // Each triple weighed with both corners.
     if (!budget.spend(200 * static_cast<std::int64_t>(n) * n * n)) return out;
-    const auto at = [&](int i) -> const FinderCandidate& { return c[static_cast<std::size_t>(i)]; };
+    const auto at = [&](int i) -> const FinderCentre& { return c[static_cast<std::size_t>(i)]; };
     const auto d = [&](int p, int q) { return distance(at(p), at(q)); };
     const auto modules = [&](int p, int q) { return 2 * d(p, q) / (at(p).moduleSize + at(q).moduleSize); };
     for (int i = 0; i < n; ++i)
@@ -140,7 +140,7 @@ std::vector<Ranked> rankAll(const std::vector<FinderCandidate>& c, const TripleP
     return out;
 }
 
-std::vector<Ranked> rankNearestMates(const std::vector<FinderCandidate>& list, const TriplePolicy& policy, WorkBudget& budget) {
+std::vector<Ranked> rankNearestMates(const std::vector<FinderCentre>& list, const TriplePolicy& policy, WorkBudget& budget) {
     std::vector<Ranked> out;
     const TripleLimits& limits = policy.tight;
     const std::size_t n = list.size();
@@ -150,21 +150,21 @@ std::vector<Ranked> rankNearestMates(const std::vector<FinderCandidate>& list, c
     std::vector<std::size_t> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) { return list[p].x < list[q].x; });
-    std::vector<FinderCandidate> byX(n);
+    std::vector<FinderCentre> byX(n);
     for (std::size_t i = 0; i < n; ++i) byX[i] = list[order[i]];
     const double reachFactor = limits.maxLegModules * (1 + limits.maxSizeRatio) / 2;
     std::vector<std::pair<double, std::size_t>> near;  // squared distance, then distance
     for (std::size_t a = 0; a < n; ++a) {
         if (!budget.spend(static_cast<std::int64_t>(kMates * kMates))) break;
-        const FinderCandidate& A = list[a];
+        const FinderCentre& A = list[a];
         const double reach = reachFactor * A.moduleSize;
         near.clear();
         std::size_t k = static_cast<std::size_t>(
-            std::lower_bound(byX.begin(), byX.end(), A.x - reach, [](const FinderCandidate& f, double x) { return f.x < x; }) -
+            std::lower_bound(byX.begin(), byX.end(), A.x - reach, [](const FinderCentre& f, double x) { return f.x < x; }) -
             byX.begin());
         const std::size_t first = k;
         for (; k < n && byX[k].x <= A.x + reach; ++k) {
-            const FinderCandidate& B = byX[k];
+            const FinderCentre& B = byX[k];
             if (std::abs(B.y - A.y) > reach || !(sizeRatio(A.moduleSize, B.moduleSize) < limits.maxSizeRatio)) continue;
             const double dx = B.x - A.x, dy = B.y - A.y, d2 = dx * dx + dy * dy;
             const double unit = (A.moduleSize + B.moduleSize) / 2;
@@ -203,7 +203,7 @@ std::size_t asFoundLimit(int width, int height, const WorkBudget& budget) {
     return static_cast<std::size_t>(std::min(affordable, std::max(256.0, std::sqrt(pixels / 2))));
 }
 
-bool forEachTriple(const std::vector<FinderCandidate>& candidates, const TriplePolicy& policy, int width, int height,
+bool forEachTriple(const std::vector<FinderCentre>& candidates, const TriplePolicy& policy, int width, int height,
                    WorkBudget& budget, const std::function<bool(const FinderTriple&)>& visit) {
     if (policy.source == TripleSource::AsFound) return visitAsFound(candidates, policy, width, height, budget, visit);
     if (candidates.size() < 3) return false;

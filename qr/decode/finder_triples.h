@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "qr/decode/finder_candidate.h"
+#include "qr/decode/finder_centre.h"
 #include "qr/decode/work_budget.h"
 
 namespace qr {
@@ -58,7 +58,7 @@ struct FinderTriple {
 // returns true. The weighing is charged to budget, and a spent budget ends it with false; so do
 // more AsFound candidates than the budget can afford a distance table for, or than a table of
 // 4 bytes a pixel of a width x height image holds.
-bool forEachTriple(const std::vector<FinderCandidate>& candidates, const TriplePolicy& policy, int width, int height,
+bool forEachTriple(const std::vector<FinderCentre>& candidates, const TriplePolicy& policy, int width, int height,
                    WorkBudget& budget, const std::function<bool(const FinderTriple&)>& visit);
 
 // The most candidates an AsFound search of a width x height image can take with this budget.

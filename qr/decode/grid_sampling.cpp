@@ -12,7 +12,7 @@
 
 namespace qr {
 
-int estimateSide(const FinderCandidate& corner, const FinderCandidate& columnFinder, const FinderCandidate& rowFinder) {
+int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, const FinderCentre& rowFinder) {
     const double module = (corner.moduleSize + columnFinder.moduleSize + rowFinder.moduleSize) / 3;
     const double distance = std::hypot(columnFinder.x - corner.x, columnFinder.y - corner.y);
     const double modules = std::round(distance / module);
@@ -162,8 +162,8 @@ bool timingAlternates(const BinaryImage& image, double ox, double oy, double ux,
 
 }  // namespace
 
-bool sampleGrid(const BinaryImage& image, const FinderCandidate& corner, const FinderCandidate& columnFinder,
-                const FinderCandidate& rowFinder, DecodeResult& result, WorkBudget& budget) {
+bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
+                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget& budget) {
     const int first = estimateSide(corner, columnFinder, rowFinder);
     const int sides[3] = {first, first - 4, first + 4};
     ModuleGrid grid;

@@ -4,19 +4,19 @@
 
 #include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
-#include "qr/decode/finder_candidate.h"
+#include "qr/decode/finder_centre.h"
 #include "qr/decode/work_budget.h"
 
 namespace qr {
 
 // The first side length tried for these finders: 17 + 4k, possibly outside 21..177.
-int estimateSide(const FinderCandidate& corner, const FinderCandidate& columnFinder, const FinderCandidate& rowFinder);
+int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, const FinderCentre& rowFinder);
 
 // Samples one pixel per module, at its centre. Tries sides K0, K0 - 4, K0 + 4 and shifts
 // 0, -0.25, +0.25 pixel; stops at the first grid
 // that reads. result is replaced only on success, corners included. Every attempt is charged, and a
 // spent budget ends the call with false.
-bool sampleGrid(const BinaryImage& image, const FinderCandidate& corner, const FinderCandidate& columnFinder,
-                const FinderCandidate& rowFinder, DecodeResult& result, WorkBudget& budget);
+bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const FinderCentre& columnFinder,
+                const FinderCentre& rowFinder, DecodeResult& result, WorkBudget& budget);
 
 }  // namespace qr

@@ -43,8 +43,8 @@ bool alreadyFound(const std::vector<DecodeResult>& found, const DecodeResult& re
 // Reads every symbol whose finders this binary image shows. True when a plausible triple failed
 // and none of its finders was taken by a symbol read: another threshold might read it.
 bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget) {
-    std::vector<FinderCandidate> list = findFinderCentres(binary, budget);
-    std::erase_if(list, [&](const FinderCandidate& f) { return insideAny(found, f.x, f.y); });
+    std::vector<FinderCentre> list = findFinderCentres(binary, budget);
+    std::erase_if(list, [&](const FinderCentre& f) { return insideAny(found, f.x, f.y); });
     if (list.size() < 3) return false;
     std::vector<char> taken(list.size(), 0);
     std::vector<FinderTriple> failed;

@@ -19,7 +19,7 @@ struct Point {
     double y = 0;
 };
 
-double distance(const FinderCandidate& a, const FinderCandidate& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double distance(const FinderCentre& a, const FinderCentre& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 bool darkAt(const BinaryImage& image, double x, double y) {
     const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
@@ -29,7 +29,7 @@ bool darkAt(const BinaryImage& image, double x, double y) {
 
 // Distance from the finder's centre to the outer edge of its dark ring along (dx, dy):
 // dark centre, light ring, dark ring, then light. 3.5 modules; -1 when the walk finds no edge.
-double edgeDistance(const BinaryImage& image, const FinderCandidate& f, double dx, double dy) {
+double edgeDistance(const BinaryImage& image, const FinderCentre& f, double dx, double dy) {
     const double limit = 8 * f.moduleSize + 4;
     int transitions = 0;
     bool previous = true;
@@ -45,7 +45,7 @@ double edgeDistance(const BinaryImage& image, const FinderCandidate& f, double d
 }
 
 // Module size of a finder measured along a direction, both ways from its centre.
-double moduleAlong(const BinaryImage& image, const FinderCandidate& f, double dx, double dy) {
+double moduleAlong(const BinaryImage& image, const FinderCentre& f, double dx, double dy) {
     const double a = edgeDistance(image, f, dx, dy), b = edgeDistance(image, f, -dx, -dy);
     if (a <= 0 || b <= 0) return f.moduleSize;
     const double m = (a + b) / 7;
@@ -53,7 +53,7 @@ double moduleAlong(const BinaryImage& image, const FinderCandidate& f, double dx
     return (m > 0.6 * f.moduleSize && m < 1.6 * f.moduleSize) ? m : f.moduleSize;
 }
 
-Homography affine(const FinderCandidate& a, const FinderCandidate& b, const FinderCandidate& c, int side) {
+Homography affine(const FinderCentre& a, const FinderCentre& b, const FinderCentre& c, int side) {
     const double span = side - 7;
     const double ux = (b.x - a.x) / span, uy = (b.y - a.y) / span;
     const double vx = (c.x - a.x) / span, vy = (c.y - a.y) / span;
@@ -466,8 +466,8 @@ int decodeVersionInfo(unsigned word) {
     return 0;
 }
 
-bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCandidate& a,
-                           const FinderCandidate& b, const FinderCandidate& c, int& budget, WorkBudget& work,
+bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCentre& a,
+                           const FinderCentre& b, const FinderCentre& c, int& budget, WorkBudget& work,
                            DecodeResult& result, SearchNotes& notes) {
     const double ab = distance(a, b), ac = distance(a, c);
     if (ab < 14 || ac < 14) return false;
@@ -475,7 +475,7 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
     if (!work.spend(96 + static_cast<std::int64_t>(64 * (a.moduleSize + b.moduleSize + c.moduleSize)))) return false;
     const double abx = (b.x - a.x) / ab, aby = (b.y - a.y) / ab, acx = (c.x - a.x) / ac, acy = (c.y - a.y) / ac;
     // Module sizes of each finder along both legs: the finders nearer the camera are larger.
-    const FinderCandidate* finders[3] = {&a, &b, &c};
+    const FinderCentre* finders[3] = {&a, &b, &c};
     double along[3][2];
     for (int i = 0; i < 3; ++i) {
         along[i][0] = moduleAlong(binary, *finders[i], abx, aby);

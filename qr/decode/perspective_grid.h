@@ -63,14 +63,14 @@ struct SearchNotes {
     // The finders (corner, column, row) of large symbols whose version information read but whose
     // grids did not: those grids come from the outlines in the grey image, with a mesh, so another
     // threshold of the same image would read them alike.
-    std::vector<std::array<FinderCandidate, 3>> unreadSymbols;
+    std::vector<std::array<FinderCentre, 3>> unreadSymbols;
 };
 
 // Tries to read the symbol with these finders (corner, top-right, bottom-left). Every grid read
 // takes one of grids; the outlines, the samples of side choices, alignment searches, meshes and
 // grids are charged to work. False when none reads or either runs out.
-bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCandidate& corner,
-                           const FinderCandidate& columnFinder, const FinderCandidate& rowFinder, int& grids,
+bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCentre& corner,
+                           const FinderCentre& columnFinder, const FinderCentre& rowFinder, int& grids,
                            WorkBudget& work, DecodeResult& result, SearchNotes& notes);
 
 }  // namespace qr

@@ -48,26 +48,26 @@ bool runsThrough(const BinaryImage& image, int x, int y, int dx, int dy, int lim
 int sum(const int counts[5]) { return counts[0] + counts[1] + counts[2] + counts[3] + counts[4]; }
 
 struct Candidates {
-    std::vector<FinderCandidate> list;
+    std::vector<FinderCentre> list;
     CandidateCells cells;
 };
 
 // Merges a hit into the first candidate of similar size within twice the larger module on
 // both axes, or appends it. Returns the cells and candidates looked at.
 std::int64_t addCandidate(Candidates& candidates, double x, double y, double module, bool crossed) {
-    std::vector<FinderCandidate>& list = candidates.list;
+    std::vector<FinderCentre>& list = candidates.list;
     int first = -1;
     // A match has a module below 1.6 times this one, so it lies within 3.2 modules.
     const std::int64_t work = candidates.cells.forEachNear(x, y, 3.2 * module, [&](int i) {
         if (first >= 0 && i > first) return;
-        const FinderCandidate& c = list[static_cast<std::size_t>(i)];
+        const FinderCentre& c = list[static_cast<std::size_t>(i)];
         const double reach = 2.0 * std::max(c.moduleSize, module);
         if (std::abs(c.x - x) <= reach && std::abs(c.y - y) <= reach && module < 1.6 * c.moduleSize &&
             c.moduleSize < 1.6 * module)
             first = i;
     });
     if (first >= 0) {
-        FinderCandidate& c = list[static_cast<std::size_t>(first)];
+        FinderCentre& c = list[static_cast<std::size_t>(first)];
         const double n = c.hits, fromX = c.x, fromY = c.y;
         c.x = (c.x * n + x) / (n + 1);
         c.y = (c.y * n + y) / (n + 1);
@@ -124,7 +124,7 @@ bool looseFinderRatios(const int counts[5]) {
            std::abs(counts[3] - m) < q && std::abs(counts[4] - m) < q;
 }
 
-std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int maxCandidates, WorkBudget& budget) {
+std::vector<FinderCentre> findTolerantFinders(const BinaryImage& image, int maxCandidates, WorkBudget& budget) {
     Candidates candidates{{}, CandidateCells(image.width, image.height)};
     const int step = image.height > 800 ? 2 : 1;
     for (int y = 0; y < image.height; y += step) {
@@ -156,13 +156,13 @@ std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int m
             }
         }
     }
-    std::vector<FinderCandidate>& list = candidates.list;
+    std::vector<FinderCentre>& list = candidates.list;
     // Where at least three candidates showed their rings along both diagonals too, only those
     // are kept: blobs of data modules that pass across and down rarely do.
-    if (std::count_if(list.begin(), list.end(), [](const FinderCandidate& f) { return f.crossings > 0; }) >= 3)
-        list.erase(std::remove_if(list.begin(), list.end(), [](const FinderCandidate& f) { return f.crossings == 0; }), list.end());
+    if (std::count_if(list.begin(), list.end(), [](const FinderCentre& f) { return f.crossings > 0; }) >= 3)
+        list.erase(std::remove_if(list.begin(), list.end(), [](const FinderCentre& f) { return f.crossings == 0; }), list.end());
     std::stable_sort(list.begin(), list.end(),
-                     [](const FinderCandidate& a, const FinderCandidate& b) { return a.hits > b.hits; });
+                     [](const FinderCentre& a, const FinderCentre& b) { return a.hits > b.hits; });
     if (list.size() > static_cast<std::size_t>(maxCandidates)) list.resize(static_cast<std::size_t>(maxCandidates));
     return std::move(list);
 }

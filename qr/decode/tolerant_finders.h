@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "qr/decode/binarize.h"
-#include "qr/decode/finder_candidate.h"
+#include "qr/decode/finder_centre.h"
 #include "qr/decode/work_budget.h"
 
 namespace qr {
@@ -14,6 +14,6 @@ bool looseFinderRatios(const int counts[5]);
 
 // Candidates of one binary image, most often seen first, at most maxCandidates of them. Every
 // row, hit and merge is charged; the scan stops once the budget is spent.
-std::vector<FinderCandidate> findTolerantFinders(const BinaryImage& image, int maxCandidates, WorkBudget& budget);
+std::vector<FinderCentre> findTolerantFinders(const BinaryImage& image, int maxCandidates, WorkBudget& budget);
 
 }  // namespace qr

@@ -24,7 +24,7 @@ TEST(FinderSearch, RatiosAndMerging) {
     centres.add(12, 50, 2);
     centres.add(14, 50, 2);
     centres.add(30, 50, 2);
-    const std::vector<qr::FinderCandidate>& list = centres.list();
+    const std::vector<qr::FinderCentre>& list = centres.list();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_DOUBLE_EQ(list[0].x, 12.5);
     EXPECT_DOUBLE_EQ(list[1].x, 30);
@@ -37,7 +37,7 @@ TEST(FinderSearch, CellsMergeAsAWalkOverAllCandidates) {
     for (int round = 0; round < 20; ++round) {
         const int width = 40 + static_cast<int>(random() % 300), height = 40 + static_cast<int>(random() % 300);
         qr::FinderCentres centres(width, height);
-        std::vector<qr::FinderCandidate> walked;
+        std::vector<qr::FinderCentre> walked;
         for (int hit = 0; hit < 400; ++hit) {
             const double x = static_cast<double>(random() % static_cast<unsigned>(width * 4)) / 4;
             const double y = static_cast<double>(random() % static_cast<unsigned>(height * 4)) / 4;
@@ -46,7 +46,7 @@ TEST(FinderSearch, CellsMergeAsAWalkOverAllCandidates) {
             centres.add(x, y, module);
             const double reach = 2.5 * module;
             bool merged = false;
-            for (qr::FinderCandidate& f : walked)
+            for (qr::FinderCentre& f : walked)
                 if (std::abs(f.x - x) < reach && std::abs(f.y - y) < reach) {
                     f = {(f.x + x) / 2, (f.y + y) / 2, (f.moduleSize + module) / 2};
                     merged = true;
@@ -54,7 +54,7 @@ TEST(FinderSearch, CellsMergeAsAWalkOverAllCandidates) {
                 }
             if (!merged) walked.push_back({x, y, module});
         }
-        const std::vector<qr::FinderCandidate>& list = centres.list();
+        const std::vector<qr::FinderCentre>& list = centres.list();
         ASSERT_EQ(list.size(), walked.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(list[i].x, walked[i].x);

@@ -19,7 +19,7 @@ struct Case {
     const char* name;
     // Corner, column finder (along the first row), row finder; given to the search in the order
     // row finder, corner, column finder, so that orientation is the enumerator's work.
-    qr::FinderCandidate corner, column, row;
+    qr::FinderCentre corner, column, row;
     bool admitted[3];  // by the standard, tolerant and many-symbol policies, as the first triple
 };
 
@@ -42,7 +42,7 @@ TEST(FinderTriples, EachPolicyAdmitsItsShapesOrientedCornerColumnRow) {
     for (const Case& c : kCases)
         for (std::size_t p = 0; p < 3; ++p) {
             SCOPED_TRACE(testing::Message() << c.name << " with the " << kPolicies[p].name << " policy");
-            const std::vector<qr::FinderCandidate> list = {c.row, c.corner, c.column};
+            const std::vector<qr::FinderCentre> list = {c.row, c.corner, c.column};
             qr::WorkBudget budget(1'000'000);
             std::vector<qr::FinderTriple> seen;
             EXPECT_FALSE(qr::forEachTriple(list, *kPolicies[p].policy, 400, 400, budget, [&](const qr::FinderTriple& t) {
@@ -63,7 +63,7 @@ TEST(FinderTriples, EachPolicyAdmitsItsShapesOrientedCornerColumnRow) {
 // Among many candidates, the tolerant policy tries the square triple before a sheared one, and
 // the search ends at the first triple the visitor takes.
 TEST(FinderTriples, RankedPoliciesTrySquareTriplesFirstAndStopWhenVisitTakesOne) {
-    const std::vector<qr::FinderCandidate> list = {
+    const std::vector<qr::FinderCentre> list = {
         {100, 100, 4}, {200, 100 + 100 * kSin65 - 100, 4}, {100 + 100 * kCos65, 100 + 100 * kSin65, 4},  // sheared
         {500, 100, 4}, {600, 100, 4}, {500, 200, 4},                                                    // square
     };
@@ -83,7 +83,7 @@ TEST(FinderTriples, RankedPoliciesTrySquareTriplesFirstAndStopWhenVisitTakesOne)
 }
 
 TEST(FinderTriples, ASpentBudgetVisitsNothing) {
-    const std::vector<qr::FinderCandidate> list = {{100, 100, 4}, {200, 100, 4}, {100, 200, 4}};
+    const std::vector<qr::FinderCentre> list = {{100, 100, 4}, {200, 100, 4}, {100, 200, 4}};
     for (const Policy& p : kPolicies) {
         SCOPED_TRACE(p.name);
         qr::WorkBudget budget(0);

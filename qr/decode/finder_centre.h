@@ -3,7 +3,7 @@
 
 namespace qr {
 
-struct FinderCandidate {
+struct FinderCentre {
     double x = 0;  // centre, in continuous pixel coordinates
     double y = 0;
     double moduleSize = 0;  // in pixels
