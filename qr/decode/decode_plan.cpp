@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <optional>
 
 #include "qr/decode/finder_search.h"
@@ -80,7 +79,7 @@ bool afford(WorkBudget& budget, std::int64_t units) { return units <= budget.ava
 struct Version {
     std::optional<GrayImage> own;  // empty for the image as given
     const GrayImage* gray = nullptr;
-    std::unique_ptr<GreySums> sums;
+    std::optional<GreySums> sums;
 };
 
 struct Search {
@@ -91,7 +90,6 @@ struct Search {
     int grids = kGridBudget;
     SearchNotes notes;
     std::array<bool, 2> symbolSeen{};  // by polarity
-    bool doubledGridsGiven = false;
 };
 
 const GreySums* sumsFor(Search& s, Source image, Polarity polarity);
@@ -125,9 +123,9 @@ const GreySums* sumsFor(Search& s, Source image, Polarity polarity) {
     Version& v = s.versions[static_cast<std::size_t>(image) * 2 + static_cast<std::size_t>(polarity)];
     if (!v.sums) {
         if (!v.gray || !afford(s.budget, kSumsCost * pixelsOf(*v.gray))) return nullptr;
-        v.sums = std::make_unique<GreySums>(buildGreySums(*v.gray));
+        v.sums = buildGreySums(*v.gray);
     }
-    return v.sums.get();
+    return &*v.sums;
 }
 
 int wideRadius(const GrayImage& gray) { return std::clamp(std::min(gray.width, gray.height) / 6, 8, 200); }
@@ -210,9 +208,9 @@ bool runPass(Search& s, const Pass& pass) {
     const std::optional<BinaryImage> binary = thresholdFor(s, pass, *gray);
     if (!binary) return false;
     if (pass.finders == Standard) {
-        const bool fixed = pass.polarity == Negative;
-        const std::size_t limit = fixed ? kNegativeCandidates : asFoundLimit(binary->width, binary->height, s.budget);
-        return readAffine(*binary, standardCandidates(*binary, s.budget, limit, fixed), s.result, s.budget);
+        if (pass.polarity == AsIs) return locateSymbol(*binary, s.result, s.budget);
+        // The negative of a page of text shows many candidates, and its triples cost their cube.
+        return readAffine(*binary, standardCandidates(*binary, s.budget, kNegativeCandidates, true), s.result, s.budget);
     }
     const bool seen = s.notes.symbolSeen;
     const bool read = readProjective(s, pass, *binary, *gray);
@@ -225,7 +223,7 @@ bool skipped(const Search& s, const Pass& pass) {
     if (pass.largestImage != kAny && pixels > pass.largestImage) return true;
     if (s.symbolSeen[pass.polarity == AsIs ? 1 : 0]) return true;
     // A Tolerant pass with no grid left to read would only scan.
-    if (pass.finders == Tolerant && s.grids <= 0 && !(pass.image == Doubled && !s.doubledGridsGiven)) return true;
+    if (pass.finders == Tolerant && s.grids <= 0) return true;
     // Sharpening helps where blur has filled the finders' light rings, not once a symbol showed.
     if (pass.image == Sharpened && s.notes.symbolSeen) return true;
     return pass.image == Doubled && (s.notes.symbolSeen || s.notes.findersSeen);
@@ -250,11 +248,9 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
             i = end;
             continue;
         }
+        // The doubled image's passes come last and get grids of their own.
+        if (pass.image == Doubled && (i == 0 || kPlan[i - 1].image != Doubled)) s.grids = std::max(s.grids, kDoubledGrids);
         if (!skipped(s, pass)) {
-            if (pass.image == Doubled && !s.doubledGridsGiven) {
-                s.grids = std::max(s.grids, kDoubledGrids);
-                s.doubledGridsGiven = true;
-            }
             if (runPass(s, pass)) {
                 // Corners were found in the doubled image.
                 if (pass.image == Doubled)
@@ -276,7 +272,7 @@ bool usable(const GrayImage& gray) {
 bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last) {
     if (!usable(gray) || budget.spent()) return false;
     DecodeResult found;
-    Search s{budget, found, gray, {}, kGridBudget, {}, {}, false};
+    Search s{budget, found, gray, {}, kGridBudget, {}, {}};
     if (!runPasses(s, first, last)) return false;
     result = std::move(found);
     return true;
@@ -289,7 +285,7 @@ std::span<const Pass> standardPasses() { return {kPlan, kStandardPassCount}; }
 bool standardSearch(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {
     if (!usable(gray)) return false;
     DecodeResult found;
-    Search s{budget, found, gray, {}, kGridBudget, {}, {}, false};
+    Search s{budget, found, gray, {}, kGridBudget, {}, {}};
     for (std::size_t i = 0; i < kStandardPassCount; ++i) {
         if (runPass(s, kPlan[i])) {
             result = std::move(found);
