@@ -64,6 +64,13 @@ bool within(const Shape& s, const TripleLimits& limits) {
     return s.cosine <= limits.maxCosine;
 }
 
+// The corner of the triple i < j < k: the point opposite the longest of its sides (ties to the
+// earlier point).
+template <class T>
+T cornerOpposite(T i, T j, T k, double ij, double jk, double ik) {
+    return jk >= ij && jk >= ik ? i : ik >= ij && ik >= jk ? j : k;
+}
+
 // Oriented so that the column finder lies clockwise of the row finder in image coordinates.
 FinderTriple orient(const std::vector<FinderCentre>& c, int a, int b, int e) {
     const FinderCentre &A = c[static_cast<std::size_t>(a)], &B = c[static_cast<std::size_t>(b)], &E = c[static_cast<std::size_t>(e)];
@@ -83,17 +90,9 @@ bool visitAsFound(const std::vector<FinderCentre>& list, const TriplePolicy& pol
         for (std::size_t j = i + 1; j < n; ++j)
             for (std::size_t k = j + 1; k < n; ++k) {
                 if (!budget.spend(2)) return false;
-                const double dij = distances[i * n + j], djk = distances[j * n + k], dik = distances[i * n + k];
-                std::size_t a, b, c;
-                double ab, ac;
-                if (djk >= dij && djk >= dik) {
-                    a = i, b = j, c = k, ab = dij, ac = dik;
-                } else if (dik >= dij && dik >= djk) {
-                    a = j, b = i, c = k, ab = dij, ac = djk;
-                } else {
-                    a = k, b = i, c = j, ab = dik, ac = djk;
-                }
-                if (!within(measure(list[a], list[b], list[c], ab, ac), policy.tight)) continue;
+                const std::size_t a = cornerOpposite(i, j, k, distances[i * n + j], distances[j * n + k], distances[i * n + k]);
+                const std::size_t b = a == i ? j : i, c = a == k ? j : k;
+                if (!within(measure(list[a], list[b], list[c], distances[a * n + b], distances[a * n + c]), policy.tight)) continue;
                 if (visit(orient(list, static_cast<int>(a), static_cast<int>(b), static_cast<int>(c)))) return true;
             }
     return false;
@@ -130,8 +129,8 @@ std::vector<Ranked> rankAll(const std::vector<FinderCentre>& c, const TriplePoli
             for (int k = j + 1; k < n; ++k) {
                 const double mij = modules(i, j), mjk = modules(j, k), mik = modules(i, k);
                 const double pij = d(i, j), pjk = d(j, k), pik = d(i, k);
-                const int byModules = mjk >= mij && mjk >= mik ? i : mik >= mij && mik >= mjk ? j : k;
-                const int byPixels = pjk >= pij && pjk >= pik ? i : pik >= pij && pik >= pjk ? j : k;
+                const int byModules = cornerOpposite(i, j, k, mij, mjk, mik);
+                const int byPixels = cornerOpposite(i, j, k, pij, pjk, pik);
                 for (int corner : {byModules, byPixels}) {
                     weighRanked(c, policy, corner, corner == i ? j : i, corner == k ? j : k, corner == byModules ? 0.0 : 0.5, out);
                     if (byPixels == byModules) break;
