@@ -12,43 +12,39 @@ GrayImage negativeOf(const GrayImage& gray) {
     return out;
 }
 
-GrayImage smoothed(const GrayImage& gray, const GreySums& table) {
+namespace {
+
+// Each pixel from itself, the sum of the (2 radius + 1)^2 window around it cut off at the
+// border, and that window's area.
+template <class Pixel>
+GrayImage fromWindows(const GrayImage& gray, const GreySums& table, int radius, Pixel pixel) {
     GrayImage out = gray;
     const int w = gray.width, h = gray.height;
-    const std::size_t stride = static_cast<std::size_t>(w) + 1;
-    const auto t = [&](int x, int y) { return table.sums[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
     for (int y = 0; y < h; ++y) {
-        const int y0 = std::max(0, y - 1), y1 = std::min(h - 1, y + 1);
+        const int y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
         for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(0, x - 1), x1 = std::min(w - 1, x + 1);
-            const std::uint32_t sum = t(x1 + 1, y1 + 1) - t(x0, y1 + 1) - t(x1 + 1, y0) + t(x0, y0);
-            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-                static_cast<std::uint8_t>(sum / static_cast<std::uint32_t>((x1 - x0 + 1) * (y1 - y0 + 1)));
+            const int x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            out.pixels[at] = pixel(gray.pixels[at], table.windowSum(x0, y0, x1, y1), (x1 - x0 + 1) * (y1 - y0 + 1));
         }
     }
     return out;
 }
 
+}  // namespace
+
+GrayImage smoothed(const GrayImage& gray, const GreySums& table) {
+    return fromWindows(gray, table, 1, [](std::uint8_t, std::uint32_t sum, int area) {
+        return static_cast<std::uint8_t>(sum / static_cast<std::uint32_t>(area));
+    });
+}
+
 GrayImage sharpened(const GrayImage& gray, const GreySums& table) {
-    constexpr int kRadius = 4;
-    GrayImage out = gray;
-    const int w = gray.width, h = gray.height;
-    const std::size_t stride = static_cast<std::size_t>(w) + 1;
-    const auto t = [&](int x, int y) { return table.sums[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
-    for (int y = 0; y < h; ++y) {
-        const int y0 = std::max(0, y - kRadius), y1 = std::min(h - 1, y + kRadius);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(0, x - kRadius), x1 = std::min(w - 1, x + kRadius);
-            const std::uint32_t sum = t(x1 + 1, y1 + 1) - t(x0, y1 + 1) - t(x1 + 1, y0) + t(x0, y0);
-            const int area = (x1 - x0 + 1) * (y1 - y0 + 1);
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-            // p + 1.5 (p - mean), in integers: (5 p area - 3 sum) / (2 area).
-            const std::int64_t p = gray.pixels[at];
-            const std::int64_t v = (5 * p * area - 3 * static_cast<std::int64_t>(sum)) / (2 * area);
-            out.pixels[at] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
-        }
-    }
-    return out;
+    return fromWindows(gray, table, 4, [](std::uint8_t p, std::uint32_t sum, int area) {
+        // p + 1.5 (p - mean), in integers: (5 p area - 3 sum) / (2 area).
+        const std::int64_t v = (5 * static_cast<std::int64_t>(p) * area - 3 * static_cast<std::int64_t>(sum)) / (2 * area);
+        return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
+    });
 }
 
 GrayImage enlarged(const GrayImage& gray) {

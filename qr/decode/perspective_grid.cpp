@@ -164,12 +164,6 @@ bool centresInside(const GreyView& view, const Homography& h, int side) {
     return true;
 }
 
-ModuleGrid threshold(const Grid& g, bool useLocal, double global) {
-    ModuleGrid bits(g.values.size());
-    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = g.values[i] < (useLocal ? g.local[i] : global) ? 1 : 0;
-    return bits;
-}
-
 // Otsu's threshold of the module values.
 double otsu(const std::vector<double>& values) {
     std::array<double, 256> histogram{};
@@ -247,25 +241,34 @@ std::vector<double> sharpened(const Grid& g, double strength) {
     return out;
 }
 
-ModuleGrid below(const std::vector<double>& values, double level) {
+// Dark where a value lies below its level: levels[i], or one level for all when levels is empty.
+ModuleGrid below(const std::vector<double>& values, const std::vector<double>& levels, double level) {
     ModuleGrid bits(values.size());
-    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = values[i] < level ? 1 : 0;
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = values[i] < (levels.empty() ? level : levels[i]) ? 1 : 0;
     return bits;
 }
 
-// Both thresholds and both format copies on one sampled grid, then the sharpened values.
+// One sampled grid read three ways, each with both format copies: every module against its
+// surroundings, all against the Otsu level of their values, and the sharpened values against
+// theirs.
 bool readGrid(const Grid& g, int version, int& budget, DecodeResult& result) {
-    for (bool local : {true, false}) {
+    for (int way = 0; way < 3; ++way) {
         if (budget <= 0) return false;
         --budget;
-        if (readSymbolEitherFormat(threshold(g, local, local ? 0 : otsu(g.values)), g.side, version, result)) return true;
+        ModuleGrid bits;
+        if (way == 0) {
+            bits = below(g.values, g.local, 0);
+        } else if (way == 1) {
+            bits = below(g.values, {}, otsu(g.values));
+        } else {
+            // Strength one undoes a blur of about half a module, which puts half of each module's
+            // sample in its neighbours; heavier blur hides the finders before it.
+            const std::vector<double> sharp = sharpened(g, 1.0);
+            bits = below(sharp, {}, otsu(sharp));
+        }
+        if (readSymbolEitherFormat(bits, g.side, version, result)) return true;
     }
-    if (budget <= 0) return false;
-    --budget;
-    // Strength one undoes a blur of about half a module, which puts half of each module's sample
-    // in its neighbours; heavier blur hides the finders before it.
-    const std::vector<double> sharp = sharpened(g, 1.0);
-    return readSymbolEitherFormat(below(sharp, otsu(sharp)), g.side, version, result);
+    return false;
 }
 
 // Mappings read for one side: the best two by their timing patterns.
@@ -454,10 +457,7 @@ double GreyView::meanAround(double x, double y, double radius) const {
     const int x1 = std::clamp(static_cast<int>(std::floor(x + radius)), 0, w - 1);
     const int y0 = std::clamp(static_cast<int>(std::floor(y - radius)), 0, h - 1);
     const int y1 = std::clamp(static_cast<int>(std::floor(y + radius)), 0, h - 1);
-    const std::size_t stride = static_cast<std::size_t>(w) + 1;
-    const auto t = [&](int xx, int yy) { return table.sums[static_cast<std::size_t>(yy) * stride + static_cast<std::size_t>(xx)]; };
-    const std::uint32_t sum = t(x1 + 1, y1 + 1) - t(x0, y1 + 1) - t(x1 + 1, y0) + t(x0, y0);
-    return static_cast<double>(sum) / (static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1));
+    return static_cast<double>(table.windowSum(x0, y0, x1, y1)) / (static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1));
 }
 
 int decodeVersionInfo(unsigned word) {

@@ -34,6 +34,12 @@ struct GreySums {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> sums;
+    // The sum of the pixels in columns x0..x1 and rows y0..y1, all inside the image.
+    std::uint32_t windowSum(int x0, int y0, int x1, int y1) const {
+        const std::size_t stride = static_cast<std::size_t>(width) + 1;
+        const auto at = [&](int x, int y) { return sums[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
+        return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+    }
 };
 
 GreySums buildGreySums(const GrayImage& gray);
