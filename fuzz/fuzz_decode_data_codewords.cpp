@@ -14,10 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> codewords;
     if (!fuzzinput::parseCodewords(data, size, version, level, codewords)) return -1;
 
-    const std::string previous = "previous text";
-    std::string text = previous;
-    const bool ok = qr::decodeDataCodewords(codewords, version, level, text);
-    if (!ok && text != previous) std::abort();
-    if (ok && text.empty()) std::abort();
+    fuzzinput::checkTextContract([&](std::string& text) { return qr::decodeDataCodewords(codewords, version, level, text); });
     return 0;
 }

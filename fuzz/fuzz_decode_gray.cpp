@@ -13,10 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzzinput::parseImage(data, size, image)) return -1;  // not worth keeping in the corpus
     qr::GrayImage gray{image.width, image.height, std::move(image.pixels)};
 
-    const std::string previous = "previous text";
-    std::string text = previous;
-    const bool ok = qr::decodeGray(gray, text);
-    if (!ok && text != previous) std::abort();
-    if (ok && text.empty()) std::abort();
+    fuzzinput::checkTextContract([&](std::string& text) { return qr::decodeGray(gray, text); });
     return 0;
 }

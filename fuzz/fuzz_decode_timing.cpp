@@ -6,15 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "qr/decode/decode.h"
 #include "tests/support/screens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const qr::GrayImage gray = qrtest::texture(data, size, 2'100'000);
-    const std::string previous = "previous text";
-    std::string text = previous;
-    const bool ok = qr::decodeGray(gray, text);
-    if (!ok && text != previous) std::abort();
-    if (ok && text.empty()) std::abort();
+    fuzzinput::checkTextContract([&](std::string& text) { return qr::decodeGray(gray, text); });
     return 0;
 }

@@ -5,9 +5,22 @@
 //   decodeDataCodewords: version (signed byte), level (signed byte), codewords
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace fuzzinput {
+
+// The contract of every decoder entry that fills a text: a false result leaves the caller's
+// text alone, a true one gives some text. decode(text) makes the call.
+template <class Decode>
+void checkTextContract(Decode decode) {
+    const std::string previous = "previous text";
+    std::string text = previous;
+    const bool ok = decode(text);
+    if (!ok && text != previous) std::abort();
+    if (ok && text.empty()) std::abort();
+}
 
 constexpr int maxSide = 4096;                 // per image side
 constexpr std::size_t maxPixels = 1u << 18;   // keeps one run of the decoder short (fast fuzzing)

@@ -13,10 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qr::ModuleGrid grid;
     if (!fuzzinput::parseGrid(data, size, version, side, grid)) return -1;
 
-    const std::string previous = "previous text";
-    std::string text = previous;
-    const bool ok = qr::readSymbol(grid, side, version, text);
-    if (!ok && text != previous) std::abort();
-    if (ok && text.empty()) std::abort();
+    fuzzinput::checkTextContract([&](std::string& text) { return qr::readSymbol(grid, side, version, text); });
     return 0;
 }
