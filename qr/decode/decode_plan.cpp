@@ -264,13 +264,8 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
     return false;
 }
 
-bool usable(const GrayImage& gray) {
-    if (gray.width < 21 || gray.height < 21) return false;
-    return gray.pixels.size() / static_cast<std::size_t>(gray.width) >= static_cast<std::size_t>(gray.height);
-}
-
 bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last) {
-    if (!usable(gray) || budget.spent()) return false;
+    if (!searchable(gray) || budget.spent()) return false;
     DecodeResult found;
     Search s{budget, found, gray, {}, kGridBudget, {}, {}};
     if (!runPasses(s, first, last)) return false;
@@ -280,10 +275,15 @@ bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, st
 
 }  // namespace
 
+bool searchable(const GrayImage& gray) {
+    if (gray.width < 21 || gray.height < 21) return false;
+    return gray.pixels.size() / static_cast<std::size_t>(gray.width) >= static_cast<std::size_t>(gray.height);
+}
+
 std::span<const Pass> standardPasses() { return {kPlan, kStandardPassCount}; }
 
 bool standardSearch(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {
-    if (!usable(gray)) return false;
+    if (!searchable(gray)) return false;
     DecodeResult found;
     Search s{budget, found, gray, {}, kGridBudget, {}, {}};
     for (std::size_t i = 0; i < kStandardPassCount; ++i) {

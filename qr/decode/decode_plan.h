@@ -49,6 +49,10 @@ struct Pass {
     int grids;
 };
 
+// Whether a search can look at the image: at least 21 pixels each way (a version 1 symbol at one
+// pixel a module), and all its pixels there.
+bool searchable(const GrayImage& gray);
+
 // The passes of the standard search: the symbol as a screen shows it, thresholded three ways.
 std::span<const Pass> standardPasses();
 

@@ -141,8 +141,7 @@ bool insideQuad(const std::array<PixelPoint, 4>& quad, double x, double y) {
 
 std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budget) {
     std::vector<DecodeResult> found;
-    if (gray.width < 21 || gray.height < 21) return found;
-    if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return found;
+    if (!searchable(gray)) return found;
     {
         // As for one symbol, the harder search keeps half of the budget.
         const WorkBudget::Reserve harder(budget, budget.available() / 2);
