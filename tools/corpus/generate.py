@@ -900,11 +900,12 @@ def photograph(rng, symbol, module_px, tilt, fov=0.0, light=0.0, glare=0.0, glar
         flat = magick_image(flat, ops + ["-virtual-pixel", "background", "-background", "gray(%d)" % paper,
                                          "-distort", "Plane2Cylinder", "%.1f" % fov])
         note += " cylinder %.0f" % fov
-    camera = rng.uniform(*distance)
+    # Drawn in this order (axis, roll, distance) so that the older categories stay as they were.
+    axis = rng.uniform(0, 180)
     if roll is None:
         roll = rng.uniform(0, 360)
-    corners = tilt_corners(flat.width, flat.height, tilt, rng.uniform(0, 180), roll,
-                           camera, module_px / render_scale)
+    camera = rng.uniform(*distance)
+    corners = tilt_corners(flat.width, flat.height, tilt, axis, roll, camera, module_px / render_scale)
     if distance != (1.0, 2.5):
         note += " distance %.2f" % camera
     pad_range = pad or (6, 30)
