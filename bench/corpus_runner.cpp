@@ -398,7 +398,9 @@ const char* outcomeName(Outcome outcome) {
 // The start of a text on one line: control characters escaped.
 std::string excerpt(const std::string& text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size() && out.size() < 48; ++i) {
+    std::size_t i = 0;
+    // Stops between characters, never inside one of UTF-8's sequences.
+    for (; i < text.size() && (out.size() < 48 || (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7f) {
             char buffer[8];
@@ -408,7 +410,7 @@ std::string excerpt(const std::string& text) {
             out += text[i];
         }
     }
-    return out + (out.size() < text.size() ? "..." : "");
+    return out + (i < text.size() ? "..." : "");
 }
 
 void count(Tally& tally, Outcome outcome, double millis, const Grey& image, const std::string& path) {
