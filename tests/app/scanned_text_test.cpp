@@ -76,7 +76,7 @@ TEST(ClassifyText, LinksAndTheirHosts) {
         {L"   ", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "text #" << (&c - cases));
+        SCOPED_TRACE(testing::Message() << "text: " << c.text);
         const auto result = classifyText(c.text);
         if (c.host) {
             ASSERT_EQ(result.kind, Kind::Link);
@@ -143,7 +143,7 @@ TEST(ClassifyText, WifiCodes) {
         {L"WIFIS:Net;;", false, nullptr, nullptr, nullptr, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "text #" << (&c - cases));
+        SCOPED_TRACE(testing::Message() << "text: " << c.text);
         const auto result = classifyText(c.text);
         if (!c.wifi) {
             EXPECT_EQ(result.kind, Kind::Plain);

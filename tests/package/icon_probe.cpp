@@ -2,7 +2,7 @@
 //   icon_probe EXE   for each size, the width of the image LoadImageW gives and which image of
 //                    the exe's icon group 1 Windows picks for it: "16:16:ID 20:20:ID ..."
 // Exit status 2 when the exe or its icon group is not there.
-// RT_GROUP_ICON as a wide string.
+// The resource type names, RT_GROUP_ICON among them, as wide strings.
 #ifndef UNICODE
 #define UNICODE
 #endif
