@@ -7,6 +7,7 @@
 #include "app/image_input.h"
 #include "app/language.h"
 #include "app/preview.h"
+#include "app/resource_ids.h"
 #include "app/screen_scan.h"
 
 namespace tesmo {
@@ -98,13 +99,19 @@ void onHotKey(WPARAM id) {
 }  // namespace
 
 void registerWindowClasses(HINSTANCE instance) {
-    WNDCLASSW mainClass{};
+    WNDCLASSEXW mainClass{};
+    mainClass.cbSize = sizeof(mainClass);
     mainClass.lpfnWndProc = mainWindowProc;
     mainClass.hInstance = instance;
+    // The icon's own image at each size, not one scaled: large for Alt+Tab, small for the caption.
+    mainClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TESMO), IMAGE_ICON,
+        GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+    mainClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TESMO), IMAGE_ICON,
+        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     mainClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     mainClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     mainClass.lpszClassName = mainClassName;
-    RegisterClassW(&mainClass);
+    RegisterClassExW(&mainClass);
 
     WNDCLASSW overlayClass{};
     overlayClass.lpfnWndProc = overlayWindowProc;

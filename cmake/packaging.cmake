@@ -28,8 +28,10 @@ if(WIN32)
     endif()
   endforeach()
   install(TARGETS ${tesmo_programs} RUNTIME DESTINATION .)
-  # README.txt, so that a double click opens it on Windows.
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+  # The README for Windows users, as README.txt with CRLF line ends for any Windows editor.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in ${PROJECT_BINARY_DIR}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   # Last, so that it lists every file installed before it.
   install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/sha256sums.cmake)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The Windows zip as a user gets it: its files and checksums, exes that import only DLLs of
-# Windows itself, tesmo-cli.exe run under Wine, and tesmo.exe started on a virtual X display.
-#   zip_test.sh ZIP VERSION PROBE_EXE WINE_RUN OBJDUMP
+# The Windows zip as a user gets it: its files and checksums, its README for Windows users, the
+# exes' icon, manifest and version resources, exes that import only DLLs of Windows itself,
+# tesmo-cli.exe run under Wine, and tesmo.exe started on a virtual X display.
+#   zip_test.sh ZIP VERSION PROBE_EXE WINE_RUN OBJDUMP ICON_PROBE_EXE
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-zip=$1 version=$2 probe_exe=$(realpath "$3") wine_run=$4 objdump=$5
+zip=$1 version=$2 probe_exe=$(realpath "$3") wine_run=$4 objdump=$5 icon_probe=$(realpath "$6")
 export LC_ALL=C.UTF-8  # so that Wine hands non-ASCII arguments over as they are
 
 passed=0 failed=0
@@ -30,6 +31,7 @@ if [ -n "${TESMO_ZIP_APP:-}" ]; then
   cd "$TESMO_ZIP_APP"
   probe() { wine "$probe_exe" "$@" 2>/dev/null | tr -d '\r'; }
   check "tesmo.exe version resource" "$version.0 $version.0 $version $version" "$(probe version tesmo.exe)"
+  check "tesmo-cli.exe version resource" "$version.0 $version.0 $version $version" "$(probe version tesmo-cli.exe)"
   wine ./tesmo.exe >tesmo.log 2>&1 &
   pid=$!
   if wait_for '[ -n "$(probe title)" ]' 60; then
@@ -66,6 +68,28 @@ check "LICENSE is MIT, 2026 the tesmo developers" "yes" \
   "$(grep -q '^MIT License' "$dir/LICENSE" && grep -q 'Copyright (c) 2026 the tesmo developers' "$dir/LICENSE" && echo yes)"
 check "README names the licence" "yes" "$(grep -q 'MIT' "$dir/README.txt" && echo yes)"
 
+# README.txt is written for Windows users: CRLF line ends, which file to start, the hotkey, no
+# settings and no network, checking the sums with PowerShell, and the SmartScreen warning.
+readme="$dir/README.txt"
+check "README.txt: every line ends in CRLF" "yes" \
+  "$([ -s "$readme" ] && [ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] &&
+     [ "$(tail -c 2 "$readme" | od -An -tx1 | tr -d ' ')" = "0d0a" ] && echo yes)"
+readme_text=$(tr -d '\r' < "$readme" | tr '\n' ' ' | tr -s ' ')
+for phrase in "Version $version" "tesmo.exe The app. Double-click it." "tesmo-cli.exe The command line tool" \
+              "Ctrl+Shift+Q" "keeps no settings" "no network connection" "Get-FileHash -Algorithm SHA256" \
+              "Windows protected your PC" '"More info"' '"Run anyway"'; do
+  check "README.txt says: $phrase" "yes" "$(grep -qF -- "$phrase" <<<"$readme_text" && echo yes)"
+done
+check "README.txt is not the developers' README" "" \
+  "$(grep -oE 'apt-get|sha256sum -c|scripts/|cmake --preset' <<<"$readme_text")"
+
+# Resources as Explorer finds them in the file: the icon with its eight sizes (256 as PNG) and
+# the manifest's version.
+resources() { python3 "$here/pe_resources.py" "$@"; }
+check "tesmo.exe icon images" "16 dib|20 dib|24 dib|32 dib|40 dib|48 dib|64 dib|256 png" \
+  "$(resources icons "$dir/tesmo.exe" | paste -sd'|')"
+check "tesmo.exe manifest version" "$version.0" "$(resources manifest "$dir/tesmo.exe")"
+
 # Linked statically: every DLL imported comes with Windows 10 and 11.
 system_dlls='^(kernel32|user32|gdi32|msimg32|comdlg32|comctl32|ole32|oleaut32|shell32|shlwapi|advapi32|windowscodecs|uxtheme|shcore|dwmapi|version|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$'
 for exe in tesmo.exe tesmo-cli.exe; do
@@ -77,6 +101,12 @@ done
 
 # tesmo-cli.exe from the unpacked folder: version, and a text there and back.
 cd "$dir"
+# Windows' own loader gives every size from an image of its own, not one scaled.
+loaded=$("$wine_run" "$icon_probe" tesmo.exe | tr -d '\r')
+check "Windows loads each icon size at that size" "16:16 20:20 24:24 32:32 40:40 48:48 64:64 256:256" \
+  "$(tr ' ' '\n' <<<"$loaded" | grep . | cut -d: -f1,2 | paste -sd' ')"
+check "Windows picks a different image for each size" 8 \
+  "$(tr ' ' '\n' <<<"$loaded" | grep . | cut -d: -f3 | sort -u | wc -l)"
 cli() { "$wine_run" ./tesmo-cli.exe "$@"; }
 check "tesmo-cli.exe --version" "tesmo-cli $version" "$(cli --version | tr -d '\r')"
 text='tesmo 0.2 zip: Grüße, 世界 ✓'
