@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "qr/encode/capacity.h"
+#include "qr/symbol/capacity.h"
 #include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
-#include "qr/encode/interleave.h"
+#include "qr/encode/error_correction.h"
 
 namespace {
 

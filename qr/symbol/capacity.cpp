@@ -1,6 +1,7 @@
-#include "qr/encode/capacity.h"
+#include "qr/symbol/capacity.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace qr {
@@ -118,6 +119,22 @@ void lookupCapacity(int version, int level, int& totalCodewords, int& eccPerBloc
     const auto index = static_cast<std::size_t>(level + 4 * version);
     eccPerBlock = eccPerBlockTable().at(index);
     blockCount = blockCountTable().at(index);
+}
+
+int dataCodewordCount(int version, int level) {
+    int total = 0, ecc = 0, blocks = 0;
+    lookupCapacity(version, level, total, ecc, blocks);
+    return total - ecc * blocks;
+}
+
+BlockLayout blockLayout(int version, int level) {
+    BlockLayout layout;
+    lookupCapacity(version, level, layout.totalCodewords, layout.eccPerBlock, layout.blockCount);
+    if (layout.blockCount == 0) throw std::out_of_range("version 0 has no blocks");
+    layout.dataCodewords = layout.totalCodewords - layout.eccPerBlock * layout.blockCount;
+    layout.shortLength = layout.dataCodewords / layout.blockCount;
+    layout.shortBlocks = layout.blockCount - layout.dataCodewords % layout.blockCount;
+    return layout;
 }
 
 }  // namespace qr
