@@ -10,6 +10,7 @@
 #include "qr/encode/encode.h"
 #ifdef TESMO_FUZZ_WITH_DECODER
 #include "qr/decode/symbol_reader.h"
+#include "qr/symbol/version.h"
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A clean symbol must read back to exactly its bytes (the empty text has none to read).
     qr::ModuleGrid grid = symbol.modules;
     std::string read;
-    const bool readOk = qr::readSymbol(grid, symbol.side, (symbol.side - 17) / 4, read);
+    const bool readOk = qr::readSymbol(grid, symbol.side, qr::versionOfSide(symbol.side), read);
     if (text.empty() ? readOk : (!readOk || read != text)) std::abort();
 #endif
     return 0;

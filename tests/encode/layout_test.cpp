@@ -7,7 +7,6 @@
 #include "qr/encode/encode.h"
 #include "qr/encode/layout.h"
 #include "qr/symbol/function_map.h"
-#include "qr/symbol/version.h"
 
 namespace {
 
@@ -32,23 +31,6 @@ TEST(Layout, DataModulesOfEveryVersion) {
         EXPECT_EQ(s.moduleAt(s.side - 8, 8), 0);
         EXPECT_EQ(s.moduleAt(8, 0), 0);
         if (version >= 7) { EXPECT_EQ(s.moduleAt(0, s.side - 11), 0); }
-    }
-}
-
-TEST(Layout, AlignmentPositions) {
-    struct Case {
-        int version;
-        std::vector<int> positions;
-    } cases[] = {{1, {}},
-                 {2, {6, 18}},
-                 {7, {6, 22, 38}},
-                 {14, {6, 26, 46, 66}},
-                 {32, {6, 34, 60, 86, 112, 138}},
-                 {36, {6, 24, 50, 76, 102, 128, 154}},
-                 {40, {6, 30, 58, 86, 114, 142, 170}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.version);
-        EXPECT_EQ(qr::alignmentPositions(c.version), c.positions);
     }
 }
 

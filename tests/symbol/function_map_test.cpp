@@ -63,4 +63,21 @@ TEST(FunctionMap, AlignmentCentres) {
     for (const auto& [version, centres] : cases) EXPECT_EQ(qr::alignmentPositions(version), centres) << "version " << version;
 }
 
+TEST(Version, AlignmentPositions) {
+    struct Case {
+        int version;
+        std::vector<int> positions;
+    } cases[] = {{1, {}},
+                 {2, {6, 18}},
+                 {7, {6, 22, 38}},
+                 {14, {6, 26, 46, 66}},
+                 {32, {6, 34, 60, 86, 112, 138}},
+                 {36, {6, 24, 50, 76, 102, 128, 154}},
+                 {40, {6, 30, 58, 86, 114, 142, 170}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(qr::alignmentPositions(c.version), c.positions);
+    }
+}
+
 }  // namespace
