@@ -21,9 +21,8 @@ std::uint64_t symbolHash(const qr::QrSymbol& s) {
 }
 
 std::string repeated(const std::string& unit, std::size_t length) {
-    std::string s;
-    while (s.size() < length) s += unit;
-    s.resize(length);
+    std::string s(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) s[i] = unit[i % unit.size()];
     return s;
 }
 
