@@ -6,10 +6,10 @@
 
 #include "qr/decode/codeword_cells.h"
 #include "qr/decode/symbol_reader.h"
+#include "qr/symbol/capacity.h"
 #include "qr/symbol/format_info.h"
 #include "qr/symbol/reed_solomon.h"
 #include "qr/symbol/version.h"
-#include "qr/symbol/capacity.h"
 
 namespace qr {
 
