@@ -27,6 +27,7 @@ void applyMask(QrSymbol& s, const FunctionMap& functionModules, int mask) {
     if (mask < 0 || mask > 7) return;
     checkShape(s);
     if (functionModules.size() != s.modules.size()) throw std::out_of_range("function map does not match the symbol");
+    if (s.side > kMaxSide) throw std::out_of_range("symbol larger than version 40");
     applyDataMask(s.modules.data(), functionModules.data(), s.side, mask);
 }
 

@@ -34,7 +34,8 @@ constexpr MaskPatterns kMaskPatterns = [] {
     return t;
 }();
 
-// Inverts, under mask 0..7, every module of a side x side grid that is not a function module.
+// Inverts, under mask 0..7, every module of a side x side grid (side up to kMaxSide) that is
+// not a function module.
 void applyDataMask(std::uint8_t* modules, const std::uint8_t* functionModules, int side, int mask);
 
 }  // namespace qr
