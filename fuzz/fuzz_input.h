@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "qr/symbol/version.h"
+
 namespace fuzzinput {
 
 // The contract of every decoder entry that fills a text: a false result leaves the caller's
@@ -58,7 +60,7 @@ inline std::vector<std::uint8_t> writeImage(int width, int height, const std::ve
 inline bool parseGrid(const std::uint8_t* data, std::size_t size, int& version, int& side, std::vector<std::uint8_t>& cells) {
     if (size < 1) return false;
     version = 1 + data[0] % 40;
-    side = 4 * version + 17;
+    side = qr::sideOfVersion(version);
     cells.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::size_t byte = 1 + i / 8;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "qr/encode/capacity.h"
+#include "qr/symbol/capacity.h"
 #include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
-#include "qr/encode/interleave.h"
+#include "qr/encode/error_correction.h"
+#include "qr/symbol/mode.h"
+#include "qr/symbol/version.h"
 
 namespace {
 
@@ -84,10 +86,7 @@ struct Bits {
     }
 };
 
-int alnum(char c) {
-    const std::string table = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
-    return static_cast<int>(table.find(c));
-}
+int alnum(char c) { return qr::alphanumericValue(static_cast<unsigned char>(c)); }
 
 }  // namespace
 
@@ -131,17 +130,16 @@ int main(int argc, char** argv) {
     for (const auto& [name, length] : std::vector<std::pair<std::string, std::size_t>>{
              {"v1", 5}, {"v2", 20}, {"v7", 130}, {"v10", 200}, {"v27", 1000}, {"v40", 2900}}) {
         const qr::QrSymbol symbol = symbolFor(pseudoRandomText(length, static_cast<std::uint32_t>(length)));
-        put("fuzz_read_symbol", name, fuzzinput::writeGrid((symbol.side - 17) / 4, symbol.modules));
+        put("fuzz_read_symbol", name, fuzzinput::writeGrid(qr::versionOfSide(symbol.side), symbol.modules));
     }
 
     // decodeDataCodewords: byte mode at every level and count width, plus the other segment kinds.
-    const char* levelName[] = {"M", "L", "H", "Q"};
     for (int version : {1, 5, 10, 27, 40})
         for (int level = 0; level < 4; ++level) {
             const std::size_t length = static_cast<std::size_t>(version) * 3;
             const std::string text = pseudoRandomText(length, static_cast<std::uint32_t>(version * 4 + level));
             const auto codewords = qr::addErrorCorrection(qr::buildDataCodewords(text, version, level), version, level);
-            put("fuzz_decode_data_codewords", "byte_v" + std::to_string(version) + levelName[level],
+            put("fuzz_decode_data_codewords", "byte_v" + std::to_string(version) + qr::levelName(level),
                 fuzzinput::writeCodewords(version, level, codewords));
         }
     {

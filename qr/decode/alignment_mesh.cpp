@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qr/encode/symbol_constants.h"
+#include "qr/symbol/version.h"
 
 namespace qr {
 namespace {

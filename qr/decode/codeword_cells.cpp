@@ -3,20 +3,20 @@
 #include <array>
 #include <mutex>
 
-#include "qr/decode/function_map.h"
+#include "qr/symbol/function_map.h"
+#include "qr/symbol/mask.h"
+#include "qr/symbol/version.h"
 
 namespace qr {
 namespace {
 
 CodewordCells makeCells(int version) {
-    const int side = 4 * version + 17;
-    FunctionMap map(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
-    buildFunctionMap(map, side, version);
+    const int side = sideOfVersion(version);
     CodewordCells cells;
-    forEachDataCell(map, side, [&](int row, int column) {
+    forEachDataCell(functionMap(version), side, [&](int row, int column) {
         std::uint8_t masks = 0;
         for (int mask = 0; mask < 8; ++mask)
-            if (maskHolds(mask, row, column)) masks = static_cast<std::uint8_t>(masks | (1u << mask));
+            if (maskCondition(mask, row, column)) masks = static_cast<std::uint8_t>(masks | (1u << mask));
         cells.rows.push_back(static_cast<std::uint8_t>(row));
         cells.columns.push_back(static_cast<std::uint8_t>(column));
         cells.masks.push_back(masks);
@@ -31,8 +31,8 @@ CodewordCells makeCells(int version) {
 }  // namespace
 
 const CodewordCells& codewordCells(int version) {
-    static std::array<std::once_flag, 41> made;
-    static std::array<CodewordCells, 41> cells;
+    static std::array<std::once_flag, kMaxVersion + 1> made;
+    static std::array<CodewordCells, kMaxVersion + 1> cells;
     const std::size_t v = static_cast<std::size_t>(version);
     std::call_once(made[v], [&] { cells[v] = makeCells(version); });
     return cells[v];

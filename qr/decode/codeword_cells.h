@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "qr/encode/symbol_constants.h"
 
 namespace qr {
 

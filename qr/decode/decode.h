@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "qr/symbol/mode.h"
+
 namespace qr {
 
 // One luminance byte per pixel, row-major, top row first, 0 black to 255 white.
@@ -23,8 +25,6 @@ GrayImage grayFromBgrx(const std::uint8_t* pixels, int width, int height);
 // Every block passes Reed-Solomon correction before its data is trusted, so a misread
 // symbol gives false rather than a wrong text.
 bool decodeGray(const GrayImage& gray, std::string& text);
-
-enum class SegmentMode : std::uint8_t { Numeric, Alphanumeric, Byte, Kanji, Hanzi };
 
 // One data segment as the symbol carries it: Kanji as Shift_JIS byte pairs, Hanzi as GB2312
 // byte pairs, numeric and alphanumeric as ASCII. eci is the designator in force, or -1.

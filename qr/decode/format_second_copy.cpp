@@ -1,6 +1,6 @@
 #include "qr/decode/format_second_copy.h"
 
-#include "qr/encode/symbol_constants.h"
+#include "qr/symbol/format_info.h"
 
 namespace qr {
 namespace {

@@ -5,10 +5,11 @@
 #include <utility>
 
 #include "qr/decode/codeword_cells.h"
-#include "qr/decode/rs_decoder.h"
 #include "qr/decode/symbol_reader.h"
-#include "qr/encode/capacity.h"
-#include "qr/encode/symbol_constants.h"
+#include "qr/symbol/capacity.h"
+#include "qr/symbol/format_info.h"
+#include "qr/symbol/reed_solomon.h"
+#include "qr/symbol/version.h"
 
 namespace qr {
 
@@ -93,15 +94,13 @@ struct Frame {
 // The reader corrects the blocks in order and gives up at the first that fails, so a grid whose
 // first block fails is rejected after reading that block's cells alone.
 bool firstBlockCorrects(const BinaryImage& image, const Frame& frame, int version, int format) {
-    int total = 0, ecc = 0, blockCount = 0;
-    lookupCapacity(version, format / 8, total, ecc, blockCount);
-    const int dataCount = total - ecc * blockCount;
-    const int shortLength = dataCount / blockCount;  // the first block is always a short one
+    const BlockLayout layout = blockLayout(version, format / 8);
+    const int shortLength = layout.shortLength, ecc = layout.eccPerBlock;  // the first block is always a short one
     const CodewordCells& cells = codewordCells(version);
     const int mask = format % 8;
     std::vector<std::uint8_t> block(static_cast<std::size_t>(shortLength + ecc));
     for (int j = 0; j < shortLength + ecc; ++j) {
-        const int position = j < shortLength ? j * blockCount : dataCount + (j - shortLength) * blockCount;
+        const int position = layout.interleavedPosition(0, j);
         unsigned codeword = 0;
         for (std::size_t bit = 8 * static_cast<std::size_t>(position), end = bit + 8; bit < end; ++bit) {
             const unsigned module = (frame.sample(image, cells.rows[bit], cells.columns[bit]) ^ (cells.masks[bit] >> mask)) & 1u;
@@ -169,8 +168,8 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
     ModuleGrid grid;
     Frame frame;
     for (int side : sides) {
-        if (side < 21 || side > 177) continue;
-        const int version = (side - 17) / 4;
+        if (side < kMinSide || side > kMaxSide) continue;
+        const int version = versionOfSide(side);
         const double span = side - 7;
         const double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
         const double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;

@@ -10,6 +10,7 @@
 #include "qr/decode/finder_search.h"
 #include "qr/decode/finder_triples.h"
 #include "qr/decode/grid_sampling.h"
+#include "qr/symbol/version.h"
 
 namespace qr {
 namespace {
@@ -72,7 +73,7 @@ bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found
 // Paints the symbol and a module around it in the grey of its quiet zone, so that the harder
 // search, which finds one symbol a pass, finds the next one instead.
 void cover(GrayImage& gray, const DecodeResult& symbol) {
-    const double side = 4.0 * std::max(1, symbol.version) + 17;
+    const double side = sideOfVersion(std::max(1, symbol.version));
     const PixelPoint centre = centreOf(symbol.corners);
     const auto scaled = [&](double margin) {
         std::array<PixelPoint, 4> quad;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <vector>
 
 #include "qr/decode/alignment_mesh.h"
 #include "qr/decode/finder_outline.h"
 #include "qr/decode/format_second_copy.h"
-#include "qr/encode/symbol_constants.h"
+#include "qr/symbol/format_info.h"
+#include "qr/symbol/version.h"
 
 namespace qr {
 namespace {
@@ -214,7 +214,7 @@ double alignmentReach(int side) { return std::min(16.0, 2 + 0.2 * side); }
 // Side lengths near the estimate, nearest first.
 std::vector<int> sideCandidates(double estimate) {
     std::vector<int> sides;
-    for (int version = 1; version <= 40; ++version) sides.push_back(17 + 4 * version);
+    for (int version = 1; version <= 40; ++version) sides.push_back(sideOfVersion(version));
     std::stable_sort(sides.begin(), sides.end(),
                      [&](int a, int b) { return std::abs(a - estimate) < std::abs(b - estimate); });
     sides.resize(3);
@@ -460,12 +460,6 @@ double GreyView::meanAround(double x, double y, double radius) const {
     return static_cast<double>(table.windowSum(x0, y0, x1, y1)) / (static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1));
 }
 
-int decodeVersionInfo(unsigned word) {
-    for (int v = 7; v <= 40; ++v)
-        if (std::popcount((word ^ kVersionCodes[static_cast<std::size_t>(v)]) & 0x3FFFFu) <= 3) return v;
-    return 0;
-}
-
 bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCentre& a,
                            const FinderCentre& b, const FinderCentre& c, int& budget, WorkBudget& work,
                            DecodeResult& result, SearchNotes& notes) {
@@ -542,7 +536,7 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
         double score = mappings.front().first;
         if (side >= 45) {
             const int version = versionFromGrid(Probe{view, mappings.front().second, side}, mid);
-            const int named = 17 + 4 * version;
+            const int named = sideOfVersion(version);
             if (version && named == side) score += 1;
             if (version && named != side && std::find(sides.begin(), sides.end(), named) == sides.end())
                 sides.push_back(named);
@@ -562,7 +556,7 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
         // Five samples and a window mean a module, then three thresholds and reads.
         if (!work.spend(55 * static_cast<std::int64_t>(side) * side)) return false;
         Grid g;
-        if (!sampleValues(view, mapping, side, modulePixels, g) || !readGrid(g, (side - 17) / 4, budget, result)) return false;
+        if (!sampleValues(view, mapping, side, modulePixels, g) || !readGrid(g, versionOfSide(side), budget, result)) return false;
         const double s = side;
         const double corners[4][2] = {{0, 0}, {s, 0}, {s, s}, {0, s}};
         for (int i = 0; i < 4; ++i) mapping.map(corners[i][0], corners[i][1], result.corners[static_cast<std::size_t>(i)].x, result.corners[static_cast<std::size_t>(i)].y);
@@ -580,7 +574,7 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
             // patterns, where paper bends.
             AlignmentMesh mesh;
             if (m == 0 && choice.side >= 45 && choice.score >= 1 && budget > 0 &&
-                work.spend(meshCost((choice.side - 17) / 4)) && buildAlignmentMesh(view, choice.mappings.front(), (choice.side - 17) / 4, choice.contrast, mesh) &&
+                work.spend(meshCost(versionOfSide(choice.side))) && buildAlignmentMesh(view, choice.mappings.front(), versionOfSide(choice.side), choice.contrast, mesh) &&
                 read(mesh, choice.side))
                 return true;
         }

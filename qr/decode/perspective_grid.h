@@ -56,9 +56,6 @@ struct GreyView {
 // ring, with (ux, uy) and (vx, vy) one module along columns and rows.
 double alignmentContrast(const GreyView& view, double x, double y, double ux, double uy, double vx, double vy);
 
-// Decodes the version-information word, or returns 0 when it is not within 3 bits of a version 7..40.
-int decodeVersionInfo(unsigned word);
-
 // What the searches of a harder pass saw, for the passes after it.
 struct SearchNotes {
     // Three finders whose outlines showed clearly and whose grid has timing patterns: a symbol

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "qr/symbol/mode.h"
+
 namespace qr {
 namespace {
 
@@ -38,31 +40,6 @@ private:
     std::size_t position_ = 0;
 };
 
-constexpr char kAlphanumeric[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
-
-enum Indicator : unsigned {
-    kTerminator = 0x0,
-    kNumeric = 0x1,
-    kAlphanumeric_ = 0x2,
-    kStructuredAppend = 0x3,
-    kByte = 0x4,
-    kFnc1First = 0x5,
-    kEci = 0x7,
-    kKanji = 0x8,
-    kFnc1Second = 0x9,
-    kHanzi = 0xD,
-};
-
-int countWidth(unsigned mode, int version) {
-    const int range = version <= 9 ? 0 : version <= 26 ? 1 : 2;
-    switch (mode) {
-    case kNumeric: return 10 + 2 * range;
-    case kAlphanumeric_: return 9 + 2 * range;
-    case kByte: return range == 0 ? 8 : 16;
-    default: return 8 + 2 * range;  // Kanji and Hanzi
-    }
-}
-
 bool readNumeric(BitReader& bits, unsigned count, std::string& out) {
     const auto digits = [&](int width, unsigned limit, int n) {
         unsigned v;
@@ -73,9 +50,9 @@ bool readNumeric(BitReader& bits, unsigned count, std::string& out) {
         return true;
     };
     for (; count >= 3; count -= 3)
-        if (!digits(10, 1000, 3)) return false;
-    if (count == 2) return digits(7, 100, 2);
-    if (count == 1) return digits(4, 10, 1);
+        if (!digits(numericGroupBits(3), 1000, 3)) return false;
+    if (count == 2) return digits(numericGroupBits(2), 100, 2);
+    if (count == 1) return digits(numericGroupBits(1), 10, 1);
     return true;
 }
 
@@ -83,13 +60,13 @@ bool readAlphanumeric(BitReader& bits, unsigned count, bool gs1, std::string& ou
     std::string chars;
     unsigned v;
     for (; count >= 2; count -= 2) {
-        if (!bits.take(11, v) || v >= 45 * 45) return false;
-        chars += kAlphanumeric[v / 45];
-        chars += kAlphanumeric[v % 45];
+        if (!bits.take(alphanumericGroupBits(2), v) || v >= kAlphanumericCount * kAlphanumericCount) return false;
+        chars += kAlphanumericCharacters[v / kAlphanumericCount];
+        chars += kAlphanumericCharacters[v % kAlphanumericCount];
     }
     if (count == 1) {
-        if (!bits.take(6, v) || v >= 45) return false;
-        chars += kAlphanumeric[v];
+        if (!bits.take(alphanumericGroupBits(1), v) || v >= kAlphanumericCount) return false;
+        chars += kAlphanumericCharacters[v];
     }
     if (!gs1) {
         out += chars;
@@ -111,17 +88,10 @@ bool readAlphanumeric(BitReader& bits, unsigned count, bool gs1, std::string& ou
 
 // 13-bit values to double-byte codes: Shift_JIS for Kanji, GB2312 for Hanzi.
 bool readDoubleByte(BitReader& bits, unsigned count, bool hanzi, std::string& out) {
-    if (!bits.fits(13 * static_cast<std::size_t>(count))) return false;
+    if (!bits.fits(kDoubleByteBits * static_cast<std::size_t>(count))) return false;
     for (unsigned i = 0; i < count; ++i) {
-        const unsigned v = bits.read(13);
-        unsigned code;
-        if (hanzi) {
-            code = ((v / 0x60) << 8) | (v % 0x60);
-            code += code < 0x0A00 ? 0xA1A1 : 0xA6A1;
-        } else {
-            code = ((v / 0xC0) << 8) | (v % 0xC0);
-            code += code < 0x1F00 ? 0x8140 : 0xC140;
-        }
+        const unsigned v = bits.read(kDoubleByteBits);
+        const unsigned code = hanzi ? hanziCode(v) : kanjiCode(v);
         out += static_cast<char>(code >> 8);
         out += static_cast<char>(code & 0xFF);
     }
@@ -173,15 +143,15 @@ bool parseSegments(const std::vector<std::uint8_t>& data, int version, DecodeRes
 
     // Data may end without a terminator when fewer than four bits are left.
     while (bits.fits(4) && !bits.onlyPaddingLeft()) {
-        const unsigned mode = bits.read(4);
-        if (mode == kTerminator) break;
+        const auto mode = static_cast<Indicator>(bits.read(kIndicatorBits));
+        if (mode == Indicator::Terminator) break;
         unsigned value;
         switch (mode) {
-        case kEci:
+        case Indicator::Eci:
             if (!readEci(bits, eci)) return false;
             ecis.push_back(eci);
             continue;
-        case kStructuredAppend: {
+        case Indicator::StructuredAppend: {
             if (appendCount || dataSeen || !bits.fits(16)) return false;
             appendIndex = static_cast<int>(bits.read(4));
             appendCount = static_cast<int>(bits.read(4)) + 1;
@@ -189,11 +159,11 @@ bool parseSegments(const std::vector<std::uint8_t>& data, int version, DecodeRes
             if (appendIndex >= appendCount) return false;
             continue;
         }
-        case kFnc1First:
+        case Indicator::Fnc1First:
             if (fnc1 || dataSeen) return false;
             fnc1 = 1;
             continue;
-        case kFnc1Second:
+        case Indicator::Fnc1Second:
             if (fnc1 || dataSeen || !bits.take(8, value)) return false;
             fnc1 = 2;
             application = static_cast<int>(value);
@@ -203,42 +173,39 @@ bool parseSegments(const std::vector<std::uint8_t>& data, int version, DecodeRes
                 segments.push_back(std::move(prefix));
             }
             continue;
-        case kNumeric:
-        case kAlphanumeric_:
-        case kByte:
-        case kKanji:
-        case kHanzi:
+        case Indicator::Numeric:
+        case Indicator::Alphanumeric:
+        case Indicator::Byte:
+        case Indicator::Kanji:
+        case Indicator::Hanzi:
             break;
         default:
             return false;  // reserved
         }
 
-        if (mode == kHanzi) {
+        if (mode == Indicator::Hanzi) {
             // Only the GB2312 subset is defined.
-            if (!bits.take(4, value) || value != 1) return false;
+            if (!bits.take(4, value) || value != kHanziGb2312Subset) return false;
         }
-        unsigned count;
-        if (!bits.take(countWidth(mode, version), count)) return false;
         DecodedSegment segment;
         segment.eci = eci;
+        modeOfIndicator(mode, segment.mode);
+        unsigned count;
+        if (!bits.take(countFieldBits(segment.mode, version), count)) return false;
         bool ok = true;
-        switch (mode) {
-        case kNumeric:
-            segment.mode = SegmentMode::Numeric;
+        switch (segment.mode) {
+        case SegmentMode::Numeric:
             ok = readNumeric(bits, count, segment.bytes);
             break;
-        case kAlphanumeric_:
-            segment.mode = SegmentMode::Alphanumeric;
+        case SegmentMode::Alphanumeric:
             ok = readAlphanumeric(bits, count, fnc1 == 1, segment.bytes);
             break;
-        case kByte:
-            segment.mode = SegmentMode::Byte;
+        case SegmentMode::Byte:
             ok = bits.fits(8 * static_cast<std::size_t>(count));
             for (unsigned i = 0; ok && i < count; ++i) segment.bytes += static_cast<char>(bits.read(8));
             break;
         default:
-            segment.mode = mode == kKanji ? SegmentMode::Kanji : SegmentMode::Hanzi;
-            ok = readDoubleByte(bits, count, mode == kHanzi, segment.bytes);
+            ok = readDoubleByte(bits, count, segment.mode == SegmentMode::Hanzi, segment.bytes);
             break;
         }
         if (!ok) return false;

@@ -5,16 +5,12 @@
 #include <vector>
 
 #include "qr/decode/decode.h"
-#include "qr/decode/function_map.h"
+#include "qr/symbol/function_map.h"
 
 namespace qr {
 
 // side * side cells, row-major, exactly 1 dark and 0 light; the reader unmasks it in place.
 using ModuleGrid = std::vector<std::uint8_t>;
-
-// The nearest of the 32 format codes to a 15-bit word, as level * 8 + mask;
-// -1 when even the nearest differs in more than maxErrors (at most 3) bits.
-int decodeFormatInfo(unsigned formatWord, int maxErrors = 3);
 
 // Bit errors allowed in format information read transposed, where a loose match would send
 // many misread grids on to be read in full.
@@ -27,7 +23,7 @@ unsigned readFormatWord(const ModuleGrid& grid, int side);
 // remainder bits are dropped.
 std::vector<std::uint8_t> readCodewords(const ModuleGrid& grid, const FunctionMap& map, int side);
 
-// Decodes the grid (side = 4 * version + 17, trusted), read transposed when only the transpose
+// Decodes the grid (side = sideOfVersion(version), trusted), read transposed when only the transpose
 // has valid format information (a mirrored symbol). Fills everything of result but the text,
 // charset and corners; result is replaced only on success. The string form gives the bytes.
 bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result);

@@ -1,8 +1,10 @@
 #include "qr/encode/data_codewords.h"
 
+#include <limits>
 #include <stdexcept>
 
-#include "qr/encode/capacity.h"
+#include "qr/symbol/utf8.h"
+#include "qr/symbol/version.h"
 
 namespace qr {
 
@@ -16,12 +18,6 @@ void BitStream::put(std::uint32_t value, int width) {
         width -= take;
         size_ += static_cast<std::size_t>(take);
     }
-}
-
-int dataCodewordCount(int version, int level) {
-    int total = 0, ecc = 0, blocks = 0;
-    lookupCapacity(version, level, total, ecc, blocks);
-    return total - ecc * blocks;
 }
 
 std::vector<std::uint8_t> finishDataCodewords(const BitStream& bits, int version, int level) {
@@ -40,64 +36,52 @@ std::vector<std::uint8_t> finishDataCodewords(const BitStream& bits, int version
 
 bool needsUtf8Eci(const std::string& bytes) {
     bool wide = false;
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        wide = true;
-        int length = 0;
-        std::uint32_t code = 0, least = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1Fu, least = 0x80;
-        else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0Fu, least = 0x800;
-        else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07u, least = 0x10000;
-        else return false;
-        if (n - i < static_cast<std::size_t>(length)) return false;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
-        i += static_cast<std::size_t>(length);
+    std::uint32_t code = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!nextUtf8(bytes, i, code)) return false;
+        wide = wide || code >= 0x80;
     }
     return wide;
 }
 
 void putUtf8Eci(BitStream& bits) {
-    bits.put(0b0111, 4);
-    bits.put(26, 8);
+    bits.put(static_cast<std::uint32_t>(Indicator::Eci), kIndicatorBits);
+    bits.put(kUtf8Eci, 8);
 }
+
+namespace {
+
+// Indicator and count of one byte segment, after the ECI header when there is one.
+std::size_t byteHeaderBits(int version, bool utf8Eci) {
+    return static_cast<std::size_t>(kIndicatorBits + countFieldBits(SegmentMode::Byte, version) + (utf8Eci ? utf8EciBits : 0));
+}
+
+}  // namespace
 
 int byteCapacity(int version, int level, bool utf8Eci) {
-    const int headerBits = (version <= 9 ? 12 : 20) + (utf8Eci ? utf8EciBits : 0);
-    return (8 * dataCodewordCount(version, level) - headerBits) / 8;
+    return (8 * dataCodewordCount(version, level) - static_cast<int>(byteHeaderBits(version, utf8Eci))) / 8;
 }
 
-bool chooseVersion(std::size_t length, int& version, int& level, bool utf8Eci) {
-    for (int lv : {static_cast<int>(EccLevel::M), static_cast<int>(EccLevel::L)}) {
-        for (int v = 1; v <= 40; ++v) {
-            if (length <= static_cast<std::size_t>(byteCapacity(v, lv, utf8Eci))) {
-                version = v;
-                level = lv;
-                return true;
-            }
+bool chooseVersion(int level, int minVersion, std::size_t fewestBits, const std::function<std::size_t(int)>& bitsAt,
+                   int& version, int& chosenLevel) {
+    const int levels[2] = {level < 0 ? static_cast<int>(EccLevel::M) : level, level < 0 ? static_cast<int>(EccLevel::L) : -1};
+    for (int lv : levels) {
+        if (lv < 0) continue;
+        for (int v = minVersion; v <= kMaxVersion; ++v) {
+            const std::size_t capacity = 8 * static_cast<std::size_t>(dataCodewordCount(v, lv));
+            if (fewestBits > capacity) continue;
+            const std::size_t bits = bitsAt(v);
+            if (bits == std::numeric_limits<std::size_t>::max() || bits > capacity) continue;
+            version = v;
+            chosenLevel = lv;
+            return true;
         }
     }
     return false;
 }
 
-std::vector<std::uint8_t> buildDataCodewords(const std::string& text, int version, int level, bool utf8Eci) {
-    BitStream bits;
-    bits.reserveBits(8 * static_cast<std::size_t>(dataCodewordCount(version, level)));
-    if (utf8Eci) putUtf8Eci(bits);
-    bits.put(0b0100, 4);
-    bits.put(static_cast<std::uint32_t>(text.size()), version <= 9 ? 8 : 16);
-    for (unsigned char byte : text) bits.put(byte, 8);
-    return finishDataCodewords(bits, version, level);
+bool chooseVersion(std::size_t length, int& version, int& level, bool utf8Eci) {
+    return chooseVersion(-1, kMinVersion, 0, [&](int v) { return byteHeaderBits(v, utf8Eci) + 8 * length; }, version, level);
 }
 
 }  // namespace qr

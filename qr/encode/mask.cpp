@@ -7,49 +7,28 @@
 #include <stdexcept>
 
 #include "qr/encode/layout.h"
-#include "qr/encode/symbol_constants.h"
+#include "qr/symbol/format_info.h"
+#include "qr/symbol/mask.h"
+#include "qr/symbol/version.h"
 
 namespace qr {
 namespace {
 
-// The mask patterns spelled out over a full row, so masking a row is one
-// branch-free pass over three arrays.
-constexpr std::size_t kMaxSide = 177;
-using RowPatterns = std::array<std::array<std::array<std::uint8_t, kMaxSide>, 12>, 8>;
-
-const RowPatterns& rowPatterns() {
-    static const RowPatterns patterns = [] {
-        RowPatterns p{};
-        for (std::size_t m = 0; m < 8; ++m)
-            for (std::size_t r = 0; r < 12; ++r)
-                for (std::size_t c = 0; c < kMaxSide; ++c) p[m][r][c] = kMaskPatterns[m][r][c % 6];
-        return p;
-    }();
-    return patterns;
-}
+constexpr auto kMaxSideCells = static_cast<std::size_t>(kMaxSide);
 
 void checkShape(const QrSymbol& s) {
     const auto cells = static_cast<std::size_t>(s.side) * static_cast<std::size_t>(s.side);
-    if (s.side < 0 || s.modules.size() != cells || s.isFunction.size() != cells)
-        throw std::out_of_range("symbol arrays do not match its side");
+    if (s.side < 0 || s.modules.size() != cells) throw std::out_of_range("symbol arrays do not match its side");
 }
 
 }  // namespace
 
-bool maskCondition(int mask, int row, int column) { return maskHolds(mask, row, column); }
-
-void QrSymbol::applyMask(int mask) {
+void applyMask(QrSymbol& s, const FunctionMap& functionModules, int mask) {
     if (mask < 0 || mask > 7) return;
-    checkShape(*this);
-    if (static_cast<std::size_t>(side) > kMaxSide) throw std::out_of_range("symbol larger than version 40");
-    const auto n = static_cast<std::size_t>(side);
-    const auto& patterns = rowPatterns()[static_cast<std::size_t>(mask)];
-    for (std::size_t r = 0; r < n; ++r) {
-        const std::uint8_t* pattern = patterns[r % 12].data();
-        std::uint8_t* row = modules.data() + r * n;
-        const std::uint8_t* function = isFunction.data() + r * n;
-        for (std::size_t c = 0; c < n; ++c) row[c] = static_cast<std::uint8_t>(row[c] ^ (pattern[c] & (function[c] ^ 1u)));
-    }
+    checkShape(s);
+    if (functionModules.size() != s.modules.size()) throw std::out_of_range("function map does not match the symbol");
+    if (s.side > kMaxSide) throw std::out_of_range("symbol larger than version 40");
+    applyDataMask(s.modules.data(), functionModules.data(), s.side, mask);
 }
 
 namespace {
@@ -108,7 +87,7 @@ int runScore(const Line<W>& e, const Line<W>& e1, const Line<W>& e2, const Line<
 }
 
 template <std::size_t W>
-using Rows = std::array<Line<W>, kMaxSide>;
+using Rows = std::array<Line<W>, kMaxSideCells>;
 
 // Rows of W words each, one bit a module.
 template <std::size_t W>
@@ -167,14 +146,14 @@ int scoreRows(const std::uint8_t* modules, std::size_t n) {
 }
 
 // Every mask pattern row as bits over the widest symbol, one per row modulo 12.
-constexpr std::size_t kMaxWords = (kMaxSide + 63) / 64;
+constexpr std::size_t kMaxWords = (kMaxSideCells + 63) / 64;
 using PackedPatterns = std::array<std::array<std::array<Word, kMaxWords>, 12>, 8>;
 
 constexpr PackedPatterns packedPatterns = [] {
     PackedPatterns p{};
     for (std::size_t m = 0; m < 8; ++m)
         for (std::size_t r = 0; r < 12; ++r)
-            for (std::size_t c = 0; c < kMaxSide; ++c)
+            for (std::size_t c = 0; c < kMaxSideCells; ++c)
                 if (kMaskPatterns[m][r][c % 6]) p[m][r][c >> 6] |= Word{1} << (c & 63);
     return p;
 }();
@@ -199,13 +178,13 @@ void setBit(Line<W>& line, int column, bool dark) {
 // Scores every mask on bit rows built from the unmasked symbol, which stays untouched until
 // the winner is applied once: the same scores as masking the modules eight times over.
 template <std::size_t W>
-int chooseMask(QrSymbol& s, int level) {
+int chooseMask(const QrSymbol& s, const FunctionMap& functionModules, int level) {
     const auto n = static_cast<std::size_t>(s.side);
-    std::array<std::uint8_t, kMaxSide> dataCells;
+    std::array<std::uint8_t, kMaxSideCells> dataCells;
     Rows<W> base, data, masked;
     packRows<W>(s.modules.data(), n, base);
     for (std::size_t r = 0; r < n; ++r) {
-        const std::uint8_t* function = s.isFunction.data() + r * n;
+        const std::uint8_t* function = functionModules.data() + r * n;
         for (std::size_t c = 0; c < n; ++c) dataCells[c] = static_cast<std::uint8_t>(function[c] ^ 1u);
         data[r].fill(0);
         packRow(dataCells.data(), n, data[r].data());
@@ -235,24 +214,26 @@ int chooseMask(QrSymbol& s, int level) {
 
 }  // namespace
 
-int QrSymbol::penaltyScore() const {
-    checkShape(*this);
-    const auto n = static_cast<std::size_t>(side);
+int penaltyScore(const QrSymbol& s) {
+    checkShape(s);
+    const auto n = static_cast<std::size_t>(s.side);
     if (n == 0) return 0;
-    if (n > kMaxSide) throw std::out_of_range("symbol larger than version 40");
-    if (n <= 64) return scoreRows<1>(modules.data(), n);
-    if (n <= 128) return scoreRows<2>(modules.data(), n);
-    return scoreRows<3>(modules.data(), n);
+    if (n > kMaxSideCells) throw std::out_of_range("symbol larger than version 40");
+    if (n <= 64) return scoreRows<1>(s.modules.data(), n);
+    if (n <= 128) return scoreRows<2>(s.modules.data(), n);
+    return scoreRows<3>(s.modules.data(), n);
 }
 
 int chooseAndApplyMask(QrSymbol& s, int version, int level) {
     checkShape(s);
-    if (s.side < 21 || static_cast<std::size_t>(s.side) > kMaxSide) throw std::out_of_range("symbol side outside versions 1 to 40");
+    if (s.side < kMinSide || s.side > kMaxSide || version < kMinVersion || version > kMaxVersion || sideOfVersion(version) != s.side)
+        throw std::out_of_range("symbol side outside versions 1 to 40");
+    const FunctionMap& map = functionMap(version);
     // The version information is the same under every mask.
-    if (version >= 7) s.drawVersionInfo(version);
-    const int best = s.side <= 64 ? chooseMask<1>(s, level) : s.side <= 128 ? chooseMask<2>(s, level) : chooseMask<3>(s, level);
-    s.applyMask(best);
-    s.drawFormatBits(level, best);
+    if (version >= 7) drawVersionInfo(s, version);
+    const int best = s.side <= 64 ? chooseMask<1>(s, map, level) : s.side <= 128 ? chooseMask<2>(s, map, level) : chooseMask<3>(s, map, level);
+    applyMask(s, map, best);
+    drawFormatBits(s, level, best);
     return best;
 }
 

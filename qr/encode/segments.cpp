@@ -3,29 +3,9 @@
 #include <array>
 #include <limits>
 
-#include "qr/encode/interleave.h"
-#include "qr/encode/layout.h"
-#include "qr/encode/mask.h"
 
 namespace qr {
 namespace {
-
-constexpr int alphanumericValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    switch (c) {
-        case ' ': return 36;
-        case '$': return 37;
-        case '%': return 38;
-        case '*': return 39;
-        case '+': return 40;
-        case '-': return 41;
-        case '.': return 42;
-        case '/': return 43;
-        case ':': return 44;
-        default: return -1;
-    }
-}
 
 // One character of the input: a byte, or with Shift_JIS input a double-byte character.
 struct Unit {
@@ -60,15 +40,6 @@ std::vector<Unit> splitUnits(const std::string& bytes, bool shiftJis) {
 
 constexpr SegmentMode kModes[] = {SegmentMode::Numeric, SegmentMode::Alphanumeric, SegmentMode::Byte, SegmentMode::Kanji};
 
-unsigned modeIndicator(SegmentMode mode) {
-    switch (mode) {
-        case SegmentMode::Numeric: return 0b0001;
-        case SegmentMode::Alphanumeric: return 0b0010;
-        case SegmentMode::Kanji: return 0b1000;
-        default: return 0b0100;
-    }
-}
-
 bool allows(const Unit& u, SegmentMode mode) {
     switch (mode) {
         case SegmentMode::Numeric: return u.numeric;
@@ -102,44 +73,27 @@ constexpr int residueOfState(int state) { return state < 3 ? state : state < 5 ?
 
 std::size_t characterBits(SegmentMode mode, int residue, const Unit& u) {
     switch (mode) {
-        case SegmentMode::Numeric: return residue == 0 ? 4 : 3;
-        case SegmentMode::Alphanumeric: return residue == 0 ? 6 : 5;
-        case SegmentMode::Kanji: return 13;
+        // What the character adds to its group.
+        case SegmentMode::Numeric: return static_cast<std::size_t>(numericGroupBits(residue + 1) - numericGroupBits(residue));
+        case SegmentMode::Alphanumeric: return static_cast<std::size_t>(alphanumericGroupBits(residue + 1) - alphanumericGroupBits(residue));
+        case SegmentMode::Kanji: return kDoubleByteBits;
         default: return 8 * u.length;
     }
 }
 
 std::size_t characterCount(const Segment& s) { return s.mode == SegmentMode::Kanji ? (s.end - s.begin) / 2 : s.end - s.begin; }
 
-int rangeOf(int version) { return version <= 9 ? 0 : version <= 26 ? 1 : 2; }
-constexpr int kRangeFirstVersion[] = {1, 10, 27};
-
 }  // namespace
-
-int countFieldBits(SegmentMode mode, int version) {
-    static constexpr int widths[4][3] = {{10, 12, 14}, {9, 11, 13}, {8, 16, 16}, {8, 10, 12}};
-    return widths[static_cast<int>(mode)][rangeOf(version)];
-}
-
-int kanjiValue(unsigned char lead, unsigned char trail) {
-    if (!isShiftJisTrail(trail)) return -1;
-    const unsigned code = static_cast<unsigned>(lead) << 8 | trail;
-    unsigned offset = 0;
-    if (code >= 0x8140 && code <= 0x9FFC) offset = code - 0x8140;
-    else if (code >= 0xE040 && code <= 0xEBBF) offset = code - 0xC140;
-    else return -1;
-    return static_cast<int>((offset >> 8) * 0xC0 + (offset & 0xFF));
-}
 
 std::vector<Segment> shortestSegments(const std::string& bytes, int version, bool kanji, std::size_t& bits) {
     const std::vector<Unit> units = splitUnits(bytes, kanji);
     const std::size_t n = units.size();
     if (n == 0) {
-        bits = 4 + static_cast<std::size_t>(countFieldBits(SegmentMode::Byte, version));
+        bits = kIndicatorBits + static_cast<std::size_t>(countFieldBits(SegmentMode::Byte, version));
         return {Segment{SegmentMode::Byte, 0, 0}};
     }
     std::size_t header[4];
-    for (SegmentMode m : kModes) header[static_cast<int>(m)] = 4 + static_cast<std::size_t>(countFieldBits(m, version));
+    for (SegmentMode m : kModes) header[static_cast<int>(m)] = kIndicatorBits + static_cast<std::size_t>(countFieldBits(m, version));
 
     constexpr std::size_t unreachable = std::numeric_limits<std::size_t>::max();
     // cost[i][s]: fewest bits for the first i characters ending in state s; from: the state before.
@@ -201,10 +155,10 @@ bool planSegments(const std::string& bytes, const EncodeOptions& options, Segmen
         RangeResult& r = ranges[range];
         if (r.computed) return r;
         r.computed = true;
-        const int version = kRangeFirstVersion[range];
+        const int version = kCountRangeFirstVersion[range];
         if (options.byteOnly) {
             r.segments = {Segment{SegmentMode::Byte, 0, bytes.size()}};
-            r.bits = 4 + static_cast<std::size_t>(countFieldBits(SegmentMode::Byte, version)) + 8 * bytes.size();
+            r.bits = kIndicatorBits + static_cast<std::size_t>(countFieldBits(SegmentMode::Byte, version)) + 8 * bytes.size();
         } else {
             r.segments = shortestSegments(bytes, version, options.kanji, r.bits);
         }
@@ -217,32 +171,25 @@ bool planSegments(const std::string& bytes, const EncodeOptions& options, Segmen
         return r;
     };
 
-    const int levels[2] = {options.level < 0 ? static_cast<int>(EccLevel::M) : options.level,
-                           options.level < 0 ? static_cast<int>(EccLevel::L) : -1};
-    for (int level : levels) {
-        if (level < 0) continue;
-        for (int version = options.minVersion; version <= 40; ++version) {
-            // No character takes less than a digit's 10/3 bits, so versions far too small are
-            // passed over without searching their range.
-            const std::size_t capacity = 8 * static_cast<std::size_t>(dataCodewordCount(version, level));
-            if (4 + (10 * bytes.size() + 2) / 3 > capacity) continue;
-            const RangeResult& r = resultFor(rangeOf(version));
-            if (!r.usable || r.bits > capacity) continue;
-            plan.version = version;
-            plan.level = level;
-            plan.utf8Eci = eci;
-            plan.segments = r.segments;
-            plan.bits = r.bits;
-            return true;
-        }
-    }
-    return false;
+    // No character takes less than a digit's 10/3 bits, so versions far too small are passed
+    // over without searching their range.
+    const std::size_t fewestBits = kIndicatorBits + (10 * bytes.size() + 2) / 3;
+    const auto bitsAt = [&](int version) {
+        const RangeResult& r = resultFor(countRange(version));
+        return r.usable ? r.bits : std::numeric_limits<std::size_t>::max();
+    };
+    if (!chooseVersion(options.level, options.minVersion, fewestBits, bitsAt, plan.version, plan.level)) return false;
+    const RangeResult& r = resultFor(countRange(plan.version));
+    plan.utf8Eci = eci;
+    plan.segments = r.segments;
+    plan.bits = r.bits;
+    return true;
 }
 
 void putSegments(BitStream& bits, const std::string& bytes, const SegmentPlan& plan) {
     if (plan.utf8Eci) putUtf8Eci(bits);
     for (const Segment& s : plan.segments) {
-        bits.put(modeIndicator(s.mode), 4);
+        bits.put(static_cast<std::uint32_t>(indicatorOf(s.mode)), kIndicatorBits);
         bits.put(static_cast<std::uint32_t>(characterCount(s)), countFieldBits(s.mode, plan.version));
         const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
         switch (s.mode) {
@@ -251,20 +198,20 @@ void putSegments(BitStream& bits, const std::string& bytes, const SegmentPlan& p
                     const std::size_t digits = s.end - i < 3 ? s.end - i : 3;
                     std::uint32_t value = 0;
                     for (std::size_t k = 0; k < digits; ++k) value = value * 10 + (at(i + k) - '0');
-                    bits.put(value, digits == 3 ? 10 : digits == 2 ? 7 : 4);
+                    bits.put(value, numericGroupBits(static_cast<int>(digits)));
                 }
                 break;
             case SegmentMode::Alphanumeric:
                 for (std::size_t i = s.begin; i < s.end; i += 2) {
                     if (i + 1 < s.end)
-                        bits.put(static_cast<std::uint32_t>(alphanumericValue(at(i)) * 45 + alphanumericValue(at(i + 1))), 11);
+                        bits.put(static_cast<std::uint32_t>(alphanumericValue(at(i)) * 45 + alphanumericValue(at(i + 1))), alphanumericGroupBits(2));
                     else
-                        bits.put(static_cast<std::uint32_t>(alphanumericValue(at(i))), 6);
+                        bits.put(static_cast<std::uint32_t>(alphanumericValue(at(i))), alphanumericGroupBits(1));
                 }
                 break;
             case SegmentMode::Kanji:
                 for (std::size_t i = s.begin; i + 1 < s.end; i += 2)
-                    bits.put(static_cast<std::uint32_t>(kanjiValue(at(i), at(i + 1))), 13);
+                    bits.put(static_cast<std::uint32_t>(kanjiValue(at(i), at(i + 1))), kDoubleByteBits);
                 break;
             default:
                 for (std::size_t i = s.begin; i < s.end; ++i) bits.put(at(i), 8);
@@ -273,18 +220,16 @@ void putSegments(BitStream& bits, const std::string& bytes, const SegmentPlan& p
     }
 }
 
-bool encodeSegments(QrSymbol& symbol, const std::string& bytes, const EncodeOptions& options) {
+std::vector<std::uint8_t> buildDataCodewords(const std::string& text, int version, int level, bool utf8Eci) {
     SegmentPlan plan;
-    if (!planSegments(bytes, options, plan)) return false;
+    plan.version = version;
+    plan.level = level;
+    plan.utf8Eci = utf8Eci;
+    plan.segments = {Segment{SegmentMode::Byte, 0, text.size()}};
     BitStream bits;
-    bits.reserveBits(plan.bits);
-    putSegments(bits, bytes, plan);
-    const std::vector<std::uint8_t> codewords =
-        addErrorCorrection(finishDataCodewords(bits, plan.version, plan.level), plan.version, plan.level);
-    layOutSymbol(symbol, plan.version);
-    placeCodewords(symbol, codewords);
-    chooseAndApplyMask(symbol, plan.version, plan.level);
-    return true;
+    bits.reserveBits(8 * static_cast<std::size_t>(dataCodewordCount(version, level)));
+    putSegments(bits, text, plan);
+    return finishDataCodewords(bits, version, level);
 }
 
 }  // namespace qr

@@ -8,10 +8,9 @@
 
 #include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
+#include "qr/symbol/mode.h"
 
 namespace qr {
-
-enum class SegmentMode { Numeric, Alphanumeric, Byte, Kanji };
 
 struct Segment {
     SegmentMode mode = SegmentMode::Byte;
@@ -41,12 +40,6 @@ struct SegmentPlan {
 
 // Most bytes any symbol can hold: numeric digits at version 40-L.
 constexpr std::size_t maxSegmentInput = 7089;
-
-// Width of the character count field of a mode in a version.
-int countFieldBits(SegmentMode mode, int version);
-
-// 13-bit Kanji value of a Shift_JIS character, or -1 when Kanji mode cannot hold it.
-int kanjiValue(unsigned char lead, unsigned char trail);
 
 // The exact shortest segment list for the count widths of `version`; bits receives its length
 // without ECI. With kanji the input is read as Shift_JIS characters, which are never split.

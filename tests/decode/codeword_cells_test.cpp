@@ -16,7 +16,7 @@ TEST(CodewordCells, HoldTheEncodersBitsUnderEveryMask) {
         qr::QrSymbol symbol;
         qr::layOutSymbol(symbol, version);
         qr::placeCodewords(symbol, codewords);
-        symbol.applyMask(mask);
+        qr::applyMask(symbol, qr::functionMap(version), mask);
 
         const qr::CodewordCells& cells = qr::codewordCells(version);
         ASSERT_EQ(cells.rows.size(), 8 * codewords.size());

@@ -1,4 +1,4 @@
-// The projective grid's parts: version information, mappings from four and from many points.
+// The projective grid's parts: mappings from four and from many points.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,20 +9,6 @@
 #include "tests/decode/symbols.h"
 
 namespace {
-
-TEST(PerspectiveGrid, VersionInformationCorrectsUpToThreeBits) {
-    int side = 0;
-    const qr::ModuleGrid grid = decodetest::symbolGrid(std::string(300, 'x'), side);  // version 11 at level M
-    const int version = (side - 17) / 4;
-    ASSERT_GE(version, 7);
-    unsigned word = 0;
-    for (int i = 0; i < 18; ++i) word |= static_cast<unsigned>(grid[static_cast<std::size_t>((i / 3) * side + side - 11 + i % 3)]) << i;
-    EXPECT_EQ(qr::decodeVersionInfo(word), version);
-    EXPECT_EQ(qr::decodeVersionInfo(word ^ 0b100000010000000001u), version);
-    // Versions differ in at least 8 bits; 4 wrong bits must not be taken for any version.
-    EXPECT_EQ(qr::decodeVersionInfo(word ^ 0b100100010000000001u), 0);
-    EXPECT_EQ(qr::decodeVersionInfo(0), 0);
-}
 
 TEST(PerspectiveGrid, HomographyMapsTheFourPointsItWasMadeFrom) {
     const double from[8] = {3.5, 3.5, 21.5, 3.5, 3.5, 21.5, 18.5, 18.5};

@@ -6,6 +6,7 @@
 
 #include "qr/decode/decode.h"
 #include "qr/decode/symbol_reader.h"
+#include "qr/symbol/format_info.h"
 #include "tests/decode/symbol_image.h"
 #include "tests/decode/symbols.h"
 
@@ -64,43 +65,11 @@ TEST(ReadSymbol, OnlyTheTopLeftFormatCopyCounts) {
     EXPECT_EQ(grid, before);
 }
 
-unsigned formatCode(int index) {
-    unsigned r = static_cast<unsigned>(index) << 10;
-    for (int bit = 14; bit >= 10; --bit)
-        if (r & (1u << bit)) r ^= 0x537u << (bit - 10);
-    return ((static_cast<unsigned>(index) << 10) | r) ^ 0x5412u;
-}
-
-TEST(DecodeFormatInfo, AcceptsUpToThreeWrongBits) {
-    EXPECT_EQ(formatCode(0), 0x5412u);
-    EXPECT_EQ(formatCode(1), 0x5125u);
-    EXPECT_EQ(formatCode(8), 0x77C4u);
-    EXPECT_EQ(formatCode(16), 0x1689u);
-    EXPECT_EQ(formatCode(24), 0x355Fu);
-    EXPECT_EQ(formatCode(31), 0x2BEDu);
-    for (int index = 0; index < 32; ++index)
-        for (unsigned flips = 0; flips < (1u << 15); ++flips)
-            if (std::popcount(flips) <= 3) {
-                ASSERT_EQ(qr::decodeFormatInfo(formatCode(index) ^ flips), index) << index << " " << flips;
-            }
-    // Words at distance 4 or more from every code.
-    int rejected = 0;
-    for (unsigned word = 0; word < (1u << 15); ++word) {
-        int nearest = 16;
-        for (int index = 0; index < 32; ++index) nearest = std::min(nearest, std::popcount(word ^ formatCode(index)));
-        if (nearest >= 4) {
-            ++rejected;
-            ASSERT_EQ(qr::decodeFormatInfo(word), -1) << word;
-        }
-    }
-    EXPECT_GT(rejected, 0);
-}
-
 TEST(ReadCodewords, VersionOneAndTwoCounts) {
     for (int version : {1, 2}) {
         const int side = 4 * version + 17;
         qr::FunctionMap map(static_cast<std::size_t>(side * side), 0);
-        qr::buildFunctionMap(map, side, version);
+        qr::markFunctionModules(map, version);
         const qr::ModuleGrid grid(static_cast<std::size_t>(side * side), 0);
         EXPECT_EQ(qr::readCodewords(grid, map, side).size(), version == 1 ? 26u : 44u);
     }
@@ -109,7 +78,7 @@ TEST(ReadCodewords, VersionOneAndTwoCounts) {
 TEST(ReadCodewords, FirstBitsComeFromTheBottomRightPair) {
     const int side = 21;
     qr::FunctionMap map(static_cast<std::size_t>(side * side), 0);
-    qr::buildFunctionMap(map, side, 1);
+    qr::markFunctionModules(map, 1);
     qr::ModuleGrid grid(static_cast<std::size_t>(side * side), 0);
     grid[static_cast<std::size_t>(20 * side + 20)] = 1;  // bit 7 of codeword 0
     grid[static_cast<std::size_t>(19 * side + 19)] = 1;  // bit 4 of codeword 0

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "qr/encode/capacity.h"
+#include "qr/symbol/capacity.h"
 #include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
-#include "qr/encode/interleave.h"
+#include "qr/encode/error_correction.h"
 #include "qr/encode/layout.h"
 #include "qr/encode/mask.h"
 

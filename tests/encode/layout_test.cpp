@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "qr/encode/capacity.h"
+#include "qr/symbol/capacity.h"
 #include "qr/encode/encode.h"
 #include "qr/encode/layout.h"
+#include "qr/symbol/function_map.h"
 
 namespace {
 
@@ -23,29 +24,13 @@ TEST(Layout, DataModulesOfEveryVersion) {
         qr::layOutSymbol(s, version);
         int total, ecc, blocks;
         qr::lookupCapacity(version, 0, total, ecc, blocks);
-        const auto data = std::count(s.isFunction.begin(), s.isFunction.end(), 0);
+        const qr::FunctionMap& map = qr::functionMap(version);
+        const auto data = std::count(map.begin(), map.end(), 0);
         EXPECT_EQ(data, 8 * total + remainderBits(version));
         // Before the format bits are drawn, the reserved areas and the dark module are light.
         EXPECT_EQ(s.moduleAt(s.side - 8, 8), 0);
         EXPECT_EQ(s.moduleAt(8, 0), 0);
         if (version >= 7) { EXPECT_EQ(s.moduleAt(0, s.side - 11), 0); }
-    }
-}
-
-TEST(Layout, AlignmentPositions) {
-    struct Case {
-        int version;
-        std::vector<int> positions;
-    } cases[] = {{1, {}},
-                 {2, {6, 18}},
-                 {7, {6, 22, 38}},
-                 {14, {6, 26, 46, 66}},
-                 {32, {6, 34, 60, 86, 112, 138}},
-                 {36, {6, 24, 50, 76, 102, 128, 154}},
-                 {40, {6, 30, 58, 86, 114, 142, 170}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.version);
-        EXPECT_EQ(qr::alignmentPositions(c.version), c.positions);
     }
 }
 
@@ -55,14 +40,14 @@ TEST(Layout, PatternsOfVersions2And7) {
     EXPECT_EQ(s2.moduleAt(18, 18), 1);  // alignment centre
     EXPECT_EQ(s2.moduleAt(17, 18), 0);
     EXPECT_EQ(s2.moduleAt(16, 18), 1);
-    EXPECT_EQ(s2.functionAt(16, 16), 1);
+    EXPECT_EQ(qr::functionMap(2)[static_cast<std::size_t>(16 * s2.side + 16)], 1);
 
     qr::QrSymbol s7;
     qr::layOutSymbol(s7, 7);
     int patterns = 0;
     for (int r : {6, 22, 38})
         for (int c : {6, 22, 38})
-            if (s7.functionAt(r, c) && s7.moduleAt(r, c) && !s7.moduleAt(r - 1, c) && s7.moduleAt(r - 2, c) &&
+            if (qr::functionMap(7)[static_cast<std::size_t>(r * s7.side + c)] && s7.moduleAt(r, c) && !s7.moduleAt(r - 1, c) && s7.moduleAt(r - 2, c) &&
                 !(r < 9 && c < 9) && !(r < 9 && c > 35) && !(r > 35 && c < 9))
                 ++patterns;
     EXPECT_EQ(patterns, 6);
@@ -110,7 +95,7 @@ TEST(Layout, FormatBits) {
         SCOPED_TRACE(testing::Message() << c.level << "/" << c.mask);
         qr::QrSymbol s;
         qr::layOutSymbol(s, 3);
-        s.drawFormatBits(c.level, c.mask);
+        qr::drawFormatBits(s, c.level, c.mask);
         EXPECT_EQ(readFirstFormatCopy(s), c.bits);
         EXPECT_EQ(readSecondFormatCopy(s), c.bits);
         EXPECT_EQ(s.moduleAt(s.side - 8, 8), 1);
@@ -126,7 +111,7 @@ TEST(Layout, VersionInfo) {
         SCOPED_TRACE(c.version);
         qr::QrSymbol s;
         qr::layOutSymbol(s, c.version);
-        s.drawVersionInfo(c.version);
+        qr::drawVersionInfo(s, c.version);
         long topRight = 0, bottomLeft = 0;
         for (int i = 0; i < 18; ++i) {
             topRight |= static_cast<long>(s.moduleAt(i / 3, s.side - 11 + i % 3)) << i;

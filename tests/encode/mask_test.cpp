@@ -5,12 +5,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "qr/encode/capacity.h"
+#include "qr/symbol/capacity.h"
 #include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
-#include "qr/encode/interleave.h"
+#include "qr/encode/error_correction.h"
 #include "qr/encode/layout.h"
 #include "qr/encode/mask.h"
+#include "qr/symbol/mask.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ TEST(Mask, ScoresAndChoice) {
         SCOPED_TRACE(c.text);
         qr::QrSymbol s = placedVersion1(c.text);
         for (int mask = 0; mask < 8; ++mask) {
-            s.applyMask(mask);
-            s.drawFormatBits(0, mask);
-            EXPECT_EQ(s.penaltyScore(), c.scores[static_cast<std::size_t>(mask)]) << "mask " << mask;
-            s.applyMask(mask);
+            qr::applyMask(s, qr::functionMap(1), mask);
+            qr::drawFormatBits(s, 0, mask);
+            EXPECT_EQ(qr::penaltyScore(s), c.scores[static_cast<std::size_t>(mask)]) << "mask " << mask;
+            qr::applyMask(s, qr::functionMap(1), mask);
         }
         qr::QrSymbol fresh = placedVersion1(c.text);
         EXPECT_EQ(qr::chooseAndApplyMask(fresh, 1, 0), c.chosen);
@@ -51,10 +52,10 @@ int searchByMasking(const qr::QrSymbol& placed, int version, int level, qr::QrSy
     int best = 0, bestScore = 1'000'000'000;
     for (int mask = 0; mask < 8; ++mask) {
         qr::QrSymbol s = placed;
-        s.applyMask(mask);
-        s.drawFormatBits(level, mask);
-        if (version >= 7) s.drawVersionInfo(version);
-        const int score = s.penaltyScore();
+        qr::applyMask(s, qr::functionMap(version), mask);
+        qr::drawFormatBits(s, level, mask);
+        if (version >= 7) qr::drawVersionInfo(s, version);
+        const int score = qr::penaltyScore(s);
         if (score < bestScore) {
             best = mask;
             bestScore = score;
@@ -97,15 +98,15 @@ TEST(Mask, ApplyTwiceRestoresAndSparesFunctionModules) {
     const auto before = s.modules;
     for (int mask = 0; mask < 8; ++mask) {
         SCOPED_TRACE(mask);
-        s.applyMask(mask);
+        qr::applyMask(s, qr::functionMap(1), mask);
         for (std::size_t i = 0; i < s.modules.size(); ++i)
-            if (s.isFunction[i]) { ASSERT_EQ(s.modules[i], before[i]); }
+            if (qr::functionMap(1)[i]) { ASSERT_EQ(s.modules[i], before[i]); }
         EXPECT_NE(s.modules, before);
-        s.applyMask(mask);
+        qr::applyMask(s, qr::functionMap(1), mask);
         EXPECT_EQ(s.modules, before);
     }
-    s.applyMask(8);
-    s.applyMask(-1);
+    qr::applyMask(s, qr::functionMap(1), 8);
+    qr::applyMask(s, qr::functionMap(1), -1);
     EXPECT_EQ(s.modules, before);
 }
 
@@ -115,8 +116,8 @@ TEST(Mask, ConditionsMatchTheStandard) {
         qr::QrSymbol s;
         s.side = 29;
         s.modules.assign(29 * 29, 0);
-        s.isFunction.assign(29 * 29, 0);
-        s.applyMask(mask);
+        const qr::FunctionMap noFunctionModules(29 * 29, 0);
+        qr::applyMask(s, noFunctionModules, mask);
         for (int r = 0; r < 29; ++r)
             for (int c = 0; c < 29; ++c)
                 ASSERT_EQ(s.modules[static_cast<std::size_t>(r * 29 + c)], qr::maskCondition(mask, r, c) ? 1 : 0) << r << "," << c;
@@ -129,7 +130,6 @@ TEST(Mask, ConditionsMatchTheStandard) {
 qr::QrSymbol checkerboard(int side) {
     qr::QrSymbol s;
     s.side = side;
-    s.isFunction.assign(static_cast<std::size_t>(side * side), 1);
     s.modules.resize(static_cast<std::size_t>(side * side));
     for (int r = 0; r < side; ++r)
         for (int c = 0; c < side; ++c) s.modules[static_cast<std::size_t>(r * side + c)] = (r + c) % 2;
@@ -138,24 +138,24 @@ qr::QrSymbol checkerboard(int side) {
 
 TEST(Penalty, RunsAndBlocks) {
     qr::QrSymbol s = checkerboard(21);
-    EXPECT_EQ(s.penaltyScore(), 0);
+    EXPECT_EQ(qr::penaltyScore(s), 0);
 
     qr::QrSymbol row = checkerboard(21);
     for (int c = 0; c < 21; ++c) row.modules[static_cast<std::size_t>(4 * 21 + c)] = 0;  // one light row
     // 19 for the row; the row also forms 2x2 blocks with nothing (neighbours alternate).
-    EXPECT_EQ(row.penaltyScore(), 19);
+    EXPECT_EQ(qr::penaltyScore(row), 19);
 
     qr::QrSymbol four = checkerboard(21);
     for (int c = 1; c <= 4; ++c) four.modules[static_cast<std::size_t>(4 * 21 + c)] = 1;
     four.modules[4 * 21 + 5] = 0;  // keep the run at exactly four
-    EXPECT_EQ(four.penaltyScore(), 0);
+    EXPECT_EQ(qr::penaltyScore(four), 0);
 
     qr::QrSymbol square = checkerboard(21);
     for (int r = 10; r <= 12; ++r)
         for (int c = 10; c <= 12; ++c) square.modules[static_cast<std::size_t>(r * 21 + c)] = 1;
     // Four 2x2 blocks (12), plus the outer rows and columns of the square, which join
     // their dark checkerboard neighbours into runs of five (4 x 3).
-    EXPECT_EQ(square.penaltyScore(), 12 + 12);
+    EXPECT_EQ(qr::penaltyScore(square), 12 + 12);
 }
 
 }  // namespace

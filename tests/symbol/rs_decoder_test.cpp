@@ -5,8 +5,7 @@
 #include <numeric>
 #include <random>
 
-#include "qr/decode/rs_decoder.h"
-#include "qr/encode/reed_solomon.h"
+#include "qr/symbol/reed_solomon.h"
 #include "tests/decode/symbols.h"
 
 namespace {

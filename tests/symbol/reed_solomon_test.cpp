@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "qr/encode/capacity.h"
+#include "qr/symbol/capacity.h"
 #include "qr/encode/data_codewords.h"
-#include "qr/encode/interleave.h"
-#include "qr/encode/reed_solomon.h"
+#include "qr/encode/error_correction.h"
+#include "qr/symbol/reed_solomon.h"
 
 namespace {
 

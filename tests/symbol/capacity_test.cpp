@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "qr/encode/capacity.h"
+#include "qr/symbol/capacity.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Reed-Solomon arithmetic over GF(256) with the QR field polynomial 0x11D.
+// Reed-Solomon codes over GF(256) with the QR field polynomial 0x11D and generator roots
+// a^0..a^(n-1): the generator, the remainder that makes the ECC codewords, and correction.
 #include <cstdint>
 #include <vector>
 
@@ -22,5 +23,13 @@ std::vector<std::uint8_t> rsGenerator(int n);
 // Remainder of data(x) * x^n divided by the generator: the block's n ECC codewords.
 std::vector<std::uint8_t> rsRemainder(const std::vector<std::uint8_t>& data,
                                       const std::vector<std::uint8_t>& generator);
+
+// The generator of n ECC codewords (1..30, what QR blocks carry), made once.
+const std::vector<std::uint8_t>& blockGenerator(int n);
+
+// Corrects one block in place: data codewords followed by eccCount error-correction codewords,
+// highest-degree coefficient first. Corrects up to eccCount / 2 wrong codewords. Returns false,
+// leaving the block unchanged, when the errors cannot be located consistently.
+bool correctBlock(std::vector<std::uint8_t>& block, int eccCount);
 
 }  // namespace qr

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "qr/decode/function_map.h"
+#include "qr/symbol/function_map.h"
+#include "qr/symbol/version.h"
 #include "tests/decode/symbols.h"
 
 namespace {
@@ -22,12 +23,12 @@ bool inFunctionArea(int r, int c, int side, int version, const std::vector<int>&
     return false;
 }
 
-TEST(BuildFunctionMap, MatchesTheEncoderLayoutForEveryVersion) {
+TEST(FunctionMap, MatchesTheEncoderLayoutForEveryVersion) {
     for (int version = 1; version <= 40; ++version) {
         SCOPED_TRACE(testing::Message() << "version " << version);
         const int side = 4 * version + 17;
         qr::FunctionMap map(static_cast<std::size_t>(side * side), 0);
-        qr::buildFunctionMap(map, side, version);
+        qr::markFunctionModules(map, version);
 
         int total = 0, ecc = 0, blocks = 0;
         qr::lookupCapacity(version, 0, total, ecc, blocks);
@@ -37,11 +38,13 @@ TEST(BuildFunctionMap, MatchesTheEncoderLayoutForEveryVersion) {
                                                                                             : 4;
         EXPECT_EQ(std::count(map.begin(), map.end(), 0), 8 * total + remainder);
 
-        // The encoder reserves the same map, and draws its patterns inside it only.
+        // The kept map is the same, and the encoder draws its patterns inside it only.
+        EXPECT_EQ(map, qr::functionMap(version));
         qr::QrSymbol symbol;
         qr::layOutSymbol(symbol, version);
         ASSERT_EQ(symbol.side, side);
-        EXPECT_EQ(map, symbol.isFunction);
+        for (std::size_t i = 0; i < map.size(); ++i)
+            if (symbol.modules[i]) { ASSERT_EQ(map[i], 1) << i; }
 
         const std::vector<int> centres = qr::alignmentPositions(version);
         for (int r = 0; r < side; ++r)
@@ -50,14 +53,31 @@ TEST(BuildFunctionMap, MatchesTheEncoderLayoutForEveryVersion) {
     }
     // A side that is not the version's marks nothing.
     qr::FunctionMap map(25 * 25, 0);
-    qr::buildFunctionMap(map, 25, 1);
+    qr::markFunctionModules(map, 1);
     EXPECT_EQ(std::count(map.begin(), map.end(), 0), 25 * 25);
 }
 
-TEST(BuildFunctionMap, AlignmentCentres) {
+TEST(FunctionMap, AlignmentCentres) {
     const std::pair<int, std::vector<int>> cases[] = {
         {1, {}}, {2, {6, 18}}, {7, {6, 22, 38}}, {14, {6, 26, 46, 66}}, {32, {6, 34, 60, 86, 112, 138}}, {40, {6, 30, 58, 86, 114, 142, 170}}};
     for (const auto& [version, centres] : cases) EXPECT_EQ(qr::alignmentPositions(version), centres) << "version " << version;
+}
+
+TEST(Version, AlignmentPositions) {
+    struct Case {
+        int version;
+        std::vector<int> positions;
+    } cases[] = {{1, {}},
+                 {2, {6, 18}},
+                 {7, {6, 22, 38}},
+                 {14, {6, 26, 46, 66}},
+                 {32, {6, 34, 60, 86, 112, 138}},
+                 {36, {6, 24, 50, 76, 102, 128, 154}},
+                 {40, {6, 30, 58, 86, 114, 142, 170}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(qr::alignmentPositions(c.version), c.positions);
+    }
 }
 
 }  // namespace
