@@ -34,7 +34,8 @@ const char* const helpText =
     "decode prints the text of every QR code in each FILE, one a line in reading order\n"
     "(PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM; \"-\" or none for standard input),\n"
     "after the file name when there are several. The parts of a structured-append\n"
-    "message are joined; missing parts are reported on standard error.\n"
+    "message are joined, across all the files given, in the first part's place; missing\n"
+    "parts, or parts that fail the message's parity check, are reported on standard error.\n"
     "On a terminal, control characters are shown escaped (\\x1B, \\u0085).\n"
     "  -r, --raw           write the exact bytes: no escaping and no newline added\n"
     "      --charset NAME  read byte data in this character set (e.g. Shift_JIS,\n"
@@ -47,8 +48,9 @@ const char* const helpText =
     "  -V, --version       show the version\n"
     "\n"
     "Exit status: 0 success (decode: a code read in every file); 1 no QR code found\n"
-    "(or the text does not fit in one);\n"
-    "2 bad usage or a file that cannot be read or written.\n";
+    "(or the text does not fit in one); 2 bad usage or a file that cannot be read or\n"
+    "written; 3 decode: a structured-append message incomplete (parts missing or not\n"
+    "joining). When several apply, 2 wins over 1, and 1 over 3.\n";
 
 namespace {
 

@@ -429,8 +429,7 @@ TEST_F(CliTest, DecodesTheTextOfEveryCharacterSet) {
         {"structured append parts, one file each",
          "printf 'Structured append: one message in several symbols, こんにちは' | " + iconv + " -t SHIFT_JIS | " + qrencode +
              " -k -S -v 2 -o x.png",
-         "x-01.png x-02.png x-03.png",
-         "x-01.png: Structured append: one message\nx-02.png:  in several symbols, こんにち\nx-03.png: は\n"},
+         "x-01.png x-02.png x-03.png", "x-01.png: Structured append: one message in several symbols, こんにちは\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,6 +459,10 @@ TEST_F(CliTest, EveryCodeOfAnImageOneALine) {
                   qrencode + " -k -S -v 2 -o part.png").exit, 0);
     convert("part-03.png part-01.png part-02.png +append parts.png");
     convert("part-03.png part-01.png +append two-parts.png");
+    // Two messages of the same count and parity (the one the other turned round).
+    ASSERT_EQ(run(qrencode + " -S -v 1 -l H -8 -o a.png abcdefghijklmnopqrst").exit, 0);
+    ASSERT_EQ(run(qrencode + " -S -v 1 -l H -8 -o b.png tsrqponmlkjihgfedcba").exit, 0);
+    const std::string failed = "structured append: the 4 parts found do not make one message (parity check failed); printed as parts\n";
     const std::string message = "Structured append: one message in several symbols, こんにちは";
 
     const struct { const char* name; std::string arguments; int exit; std::string out, err; } cases[] = {
@@ -469,11 +472,18 @@ TEST_F(CliTest, EveryCodeOfAnImageOneALine) {
         {"first of each file", "--first four.png c.pgm", 0, "four.png: left\nc.pgm: right\n", ""},
         {"raw, several codes", "--raw four.png", 0, "left\nmiddle\nright\nbelow\n", ""},
         {"structured append joined", "parts.png", 0, message + "\n", ""},
-        {"structured append, a part missing", "two-parts.png", 0, "Structured append: one messageは\n",
+        {"structured append, a part missing", "two-parts.png", 3, "Structured append: one messageは\n",
          "tesmo-cli: two-parts.png: structured append: part 2 of 3 missing\n"},
-        {"parts in separate files", "part-01.png part-03.png", 0, "part-01.png: Structured append: one message\npart-03.png: は\n",
-         "tesmo-cli: part-01.png: structured append: parts 2 and 3 of 3 missing\n"
-         "tesmo-cli: part-03.png: structured append: parts 1 and 2 of 3 missing\n"},
+        {"parts in separate files, joined", "part-02.png part-03.png part-01.png", 0, "part-02.png: " + message + "\n", ""},
+        {"parts in separate files, one missing", "part-01.png part-03.png", 3,
+         "part-01.png: Structured append: one messageは\n", "tesmo-cli: part-01.png: structured append: part 2 of 3 missing\n"},
+        {"two messages of one count and parity", "a-01.png a-02.png a-03.png a-04.png b-01.png b-02.png b-03.png b-04.png", 0,
+         "a-01.png: abcdefghijklmnopqrst\nb-01.png: tsrqponmlkjihgfedcba\n", ""},
+        {"the halves of two messages stay parts", "a-01.png a-02.png b-03.png b-04.png", 3,
+         "a-01.png: abcde\na-02.png: fghij\nb-03.png: jihgf\nb-04.png: edcba\n", "tesmo-cli: a-01.png: " + failed},
+        {"a part missing and a file unreadable", "part-01.png part-03.png no-such.png", 2,
+         "part-01.png: Structured append: one messageは\n",
+         "tesmo-cli: no-such.png: No such file or directory\ntesmo-cli: part-01.png: structured append: part 2 of 3 missing\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

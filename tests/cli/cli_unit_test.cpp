@@ -178,8 +178,8 @@ TEST(DecodeOutput, Base64JsonAndMissingParts) {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\x00\xfe", 3), "/wD+"}, {"foobar", "Zm9vYmFy"}};
     for (const auto& [bytes, text] : encoded) EXPECT_EQ(cli::base64(bytes), text) << text;
     EXPECT_EQ(cli::jsonString("a\"b\\c\nd\te\x1b\x7f\xc2\x9b \xc3\xa9"), "\"a\\\"b\\\\c\\nd\\u0009e\\u001B\\u007F\\u009B \xc3\xa9\"");
-    EXPECT_EQ(cli::describeMissing({3, 0, {1}}), "structured append: part 2 of 3 missing");
-    EXPECT_EQ(cli::describeMissing({5, 0, {0, 2, 4}}), "structured append: parts 1, 3 and 5 of 5 missing");
+    EXPECT_EQ(cli::describeMissing({3, 0, {1}, false, {}}), "structured append: part 2 of 3 missing");
+    EXPECT_EQ(cli::describeMissing({5, 0, {0, 2, 4}, false, {}}), "structured append: parts 1, 3 and 5 of 5 missing");
 }
 
 TEST(Arguments, TypeFromFileName) {
