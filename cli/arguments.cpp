@@ -64,6 +64,8 @@ struct OptionRule {
 };
 
 constexpr OptionRule optionRules[] = {
+    {'d', "dpi", true, EncodeOnly},    {'S', "structured", false, EncodeOnly}, {0, "strict-version", false, EncodeOnly},
+    {0, "foreground", true, EncodeOnly}, {0, "background", true, EncodeOnly},
     {'o', "output", true, EncodeOnly}, {'t', "type", true, EncodeOnly},   {'s', "size", true, EncodeOnly},
     {'m', "margin", true, EncodeOnly}, {'i', "invert", false, EncodeOnly}, {'r', "raw", false, DecodeOnly},
     {'l', "level", true, EncodeOnly},  {'v', "symversion", true, EncodeOnly}, {'k', "kanji", false, EncodeOnly},
@@ -123,12 +125,36 @@ bool parseNumber(const std::string& text, int low, int high, int& value) {
     return true;
 }
 
-bool parseType(const std::string& text, OutputType& type) {
-    if (text == "png") type = OutputType::Png;
-    else if (text == "svg") type = OutputType::Svg;
-    else if (text == "utf8") type = OutputType::Utf8;
-    else if (text == "ansi") type = OutputType::Ansi;
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Names as qrencode spells them too, in any case; a trailing "i" is the inverted style.
+bool parseType(const std::string& text, OutputType& type, bool& inverted) {
+    const std::string name = lowerCase(text);
+    inverted = name == "utf8i" || name == "asciii";
+    if (name == "png") type = OutputType::Png;
+    else if (name == "svg") type = OutputType::Svg;
+    else if (name == "eps") type = OutputType::Eps;
+    else if (name == "utf8" || name == "utf8i") type = OutputType::Utf8;
+    else if (name == "ansi" || name == "ansiutf8") type = OutputType::Ansi;
+    else if (name == "ascii" || name == "asciii") type = OutputType::Ascii;
     else return false;
+    return true;
+}
+
+// RRGGBB or RRGGBBAA in hexadecimal digits.
+bool parseColour(const std::string& text, std::array<std::uint8_t, 4>& colour) {
+    if (text.size() != 6 && text.size() != 8) return false;
+    std::array<std::uint8_t, 4> parsed{0, 0, 0, 255};
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        unsigned value = 0;
+        const auto [end, status] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
+        if (status != std::errc() || end != text.data() + i + 2) return false;
+        parsed[i / 2] = static_cast<std::uint8_t>(value);
+    }
+    colour = parsed;
     return true;
 }
 
@@ -143,12 +169,22 @@ bool applyOption(const OptionRule& rule, const std::string& value, Options& opti
         }
         options.output = value;
         return true;
-    case 't':
-        if (!parseType(value, options.type)) {
-            error = "unknown type '" + value + "' (png, svg, utf8 or ansi)";
+    case 't': {
+        bool inverted = false;
+        if (!parseType(value, options.type, inverted)) {
+            error = "unknown type '" + value + "' (png, svg, eps, utf8, utf8i, ansi, ascii or asciii)";
+            return false;
+        }
+        if (inverted) options.invert = true;
+        return true;
+    }
+    case 'd':
+        if (!parseNumber(value, 1, 100000, options.dpi)) {
+            error = "resolution must be a whole number of dots per inch from 1 to 100000, not '" + value + "'";
             return false;
         }
         return true;
+    case 'S': options.structured = true; return true;
     case 's':
         if (!parseNumber(value, 1, 100, options.moduleSize)) {
             error = "module size must be a whole number from 1 to 100, not '" + value + "'";
@@ -180,10 +216,27 @@ bool applyOption(const OptionRule& rule, const std::string& value, Options& opti
             error = "version must be a whole number from 1 to 40, not '" + value + "'";
             return false;
         }
+        options.versionGiven = true;
         return true;
     case 'k': options.kanji = true; return true;
     case '8': options.byteOnly = true; return true;
-    case 0: options.eci = rule.longName[0] == 'e' ? EciOption::Always : EciOption::Never; return true;
+    case 0: {
+        const std::string name = rule.longName;
+        if (name == "strict-version") {
+            options.strictVersion = true;
+            return true;
+        }
+        if (name == "foreground" || name == "background") {
+            if (!parseColour(value, name == "foreground" ? options.foreground : options.background)) {
+                error = "colour must be RRGGBB or RRGGBBAA in hexadecimal, not '" + value + "'";
+                return false;
+            }
+            options.coloured = true;
+            return true;
+        }
+        options.eci = name == "eci" ? EciOption::Always : EciOption::Never;
+        return true;
+    }
     }
     return false;
 }
@@ -300,6 +353,14 @@ bool parseArguments(const std::vector<std::string>& arguments, Options& options,
         error = "options '--eci' (UTF-8) and '-k' (Shift_JIS) contradict each other";
         return false;
     }
+    if (options.structured && !options.versionGiven) {
+        error = "option '-S' needs the version of its symbols (-v N)";
+        return false;
+    }
+    if (options.strictVersion && !options.versionGiven) {
+        error = "option '--strict-version' needs a version (-v N)";
+        return false;
+    }
     if (options.kanji && options.byteOnly) {
         error = "options '--byte' and '-k' contradict each other";
         return false;
@@ -316,6 +377,7 @@ OutputType typeFromFileName(const std::string& path) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == "png") return OutputType::Png;
     if (extension == "svg") return OutputType::Svg;
+    if (extension == "eps") return OutputType::Eps;
     if (extension == "txt") return OutputType::Utf8;
     return OutputType::Automatic;
 }

@@ -198,7 +198,7 @@ const std::string sampleText = "Gr\xc3\xbc\xc3\x9f" "e, \xe4\xb8\x96\xe7\x95\x8c
 // ---- every output format, read back by tesmo-cli and by zbarimg ----
 
 TEST_F(CliTest, EveryOutputFormatReadsBack) {
-    enum Kind { Png, Svg, Utf8, Utf8Inverted, Ansi };
+    enum Kind { Png, Svg, Utf8, Utf8Inverted, Ansi, Ascii, AsciiInverted, Eps };
     const struct { const char* name; std::string command; std::string file; Kind kind; } cases[] = {
         {"png file", "-o out.png", "out.png", Png},
         {"png into a pipe", "| cat > out.png", "out.png", Png},
@@ -210,6 +210,14 @@ TEST_F(CliTest, EveryOutputFormatReadsBack) {
         {"utf8 by type", "-t utf8 > out.txt", "out.txt", Utf8},
         {"utf8 inverted", "-i -t utf8 > out.txt", "out.txt", Utf8Inverted},
         {"ansi", "-t ansi > out.ans", "out.ans", Ansi},
+        {"type names in any case", "-t SVG > out.svg", "out.svg", Svg},
+        {"utf8i, the inverted style", "-t UTF8i > out.txt", "out.txt", Utf8Inverted},
+        {"ascii", "-t ascii > out.txt", "out.txt", Ascii},
+        {"ascii inverted", "-t ASCIIi > out.txt", "out.txt", AsciiInverted},
+        {"ascii inverted by -i", "-i -t ascii > out.txt", "out.txt", AsciiInverted},
+        {"eps file", "-o out.eps", "out.eps", Eps},
+        {"eps by type", "-t eps > out.ps", "out.ps", Eps},
+        {"coloured png with alpha", "--foreground 20306080 --background ffffa0 -o out.png", "out.png", Png},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +232,11 @@ TEST_F(CliTest, EveryOutputFormatReadsBack) {
         } else if (c.kind != Png) {
             clitest::Cells cells;
             const std::string text = readFile(dir / c.file);
-            ASSERT_TRUE(c.kind == Ansi ? clitest::readAnsiPicture(text, cells)
-                                       : clitest::readUtf8Picture(text, c.kind == Utf8Inverted, cells));
+            ASSERT_TRUE(c.kind == Ansi    ? clitest::readAnsiPicture(text, cells)
+                        : c.kind == Eps ? clitest::readEpsPicture(text, cells)
+                        : c.kind == Ascii || c.kind == AsciiInverted
+                            ? clitest::readAsciiPicture(text, c.kind == AsciiInverted, cells)
+                            : clitest::readUtf8Picture(text, c.kind == Utf8Inverted, cells));
             image = "picture.pgm";
             writeTextPicture(cells, image);
         }
@@ -251,6 +262,154 @@ TEST_F(CliTest, PngHasTheRequestedGeometry) {
 }
 
 // ---- pipes and standard input ----
+
+// The chunks of a PNG file by type, each its data.
+std::vector<std::pair<std::string, std::string>> pngChunks(const std::string& png) {
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(png[at + i]);
+        chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+        at += length + 12;
+    }
+    return chunks;
+}
+
+std::string chunkData(const std::string& png, const std::string& type) {
+    for (const auto& [name, data] : pngChunks(png))
+        if (name == type) return data;
+    return "<none>";
+}
+
+TEST_F(CliTest, ColoursResolutionAndTheirRefusals) {
+    // A palette PNG: index 0 the dark colour, 1 the light one, alpha in tRNS only when asked.
+    const struct { const char* name; std::string arguments; std::string palette, alpha, physical; } cases[] = {
+        {"black on white is 1-bit grey", "", "<none>", "<none>", "<none>"},
+        {"colours", "--foreground 102030 --background F0E0D0", "\x10\x20\x30\xf0\xe0\xd0", "<none>", "<none>"},
+        {"alpha", "--foreground 10203080 --background ffffff00", std::string("\x10\x20\x30\xff\xff\xff"),
+         std::string("\x80\x00", 2), "<none>"},
+        {"300 dpi", "-d 300", "<none>", "<none>", std::string("\x00\x00\x2e\x23\x00\x00\x2e\x23\x01", 9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(cli + " encode hello -o c.png " + c.arguments);
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const std::string png = readFile(dir / "c.png");
+        EXPECT_EQ(chunkData(png, "PLTE"), c.palette);
+        EXPECT_EQ(chunkData(png, "tRNS"), c.alpha);
+        EXPECT_EQ(chunkData(png, "pHYs"), c.physical);
+        EXPECT_EQ(zbar("c.png"), "hello");
+        EXPECT_EQ(run(cli + " decode c.png").out, "hello\n");
+    }
+    // ImageMagick sees the colours where the modules are: a corner of the quiet zone, a finder's corner.
+    ASSERT_EQ(run(cli + " encode hello -o c.png --foreground 10203080 --background f0e0d0").exit, 0);
+    EXPECT_EQ(run(quote(CONVERT) + " c.png -format '%[pixel:p{0,0}] %[pixel:p{40,40}]' info:").out,
+              "srgba(240,224,208,1) srgba(16,32,48,0.501961)");
+    EXPECT_EQ(run(quote(CONVERT) + " c.png -format '%x' info:").out, "72");  // ImageMagick's figure for "none"
+    ASSERT_EQ(run(cli + " encode hello -o d.png -d 300").exit, 0);
+    EXPECT_EQ(run(quote(CONVERT) + " d.png -units PixelsPerInch -format '%x' info:").out, "300");
+
+    Outcome r = run(cli + " encode hello -t svg --foreground 336699 --background ffffff40");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("<rect width=\"29\" height=\"29\" fill=\"#ffffff\" fill-opacity=\"0.251\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<path fill=\"#336699\" stroke"), std::string::npos) << r.out;
+    r = run(cli + " encode hello -t eps --foreground ff0000");
+    EXPECT_NE(r.out.find("\n1 0 0 setrgbcolor\n"), std::string::npos) << r.out;
+
+    const struct { std::string arguments; std::string message; } refused[] = {
+        {"-t utf8 --foreground 112233", "--foreground and --background are for PNG, SVG and EPS output, not text (utf8)"},
+        {"-o x.txt --background 112233", "--foreground and --background are for PNG, SVG and EPS output, not text (utf8)"},
+        {"-t ascii --background 112233", "--foreground and --background are for PNG, SVG and EPS output, not text (ascii)"},
+        {"-t ansi --foreground 112233", "--foreground and --background are for PNG, SVG and EPS output, not text (ansi)"},
+        {"-o x.eps --foreground 11223344", "EPS has no transparency; give the colours as RRGGBB"},
+        {"-o x.svg -d 300", "-d sets the resolution of a PNG, not of SVG output"},
+        {"-o x.png --foreground 12345", "colour must be RRGGBB or RRGGBBAA in hexadecimal, not '12345'\nTry 'tesmo-cli --help'."},
+        {"-o x.png --background 12345g", "colour must be RRGGBB or RRGGBBAA in hexadecimal, not '12345g'\nTry 'tesmo-cli --help'."},
+        {"-o x.png -d 0", "resolution must be a whole number of dots per inch from 1 to 100000, not '0'\nTry 'tesmo-cli --help'."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments);
+        r = run(cli + " encode hello " + c.arguments);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tesmo-cli: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(dir / "x.txt") || fs::exists(dir / "x.eps") || fs::exists(dir / "x.svg") || fs::exists(dir / "x.png"));
+    }
+}
+
+TEST_F(CliTest, StrictVersionAndStructuredAppend) {
+    // Without --strict-version a long text quietly takes a larger version.
+    const std::string text = "Structured append splits one message over symbols of one version: here version 1 at level H.";
+    Outcome r = run(cli + " encode -v 1 -l H --strict-version -o s.png " + quote(text));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "tesmo-cli: text does not fit in a QR code: 92 bytes at level H in version 1\n");
+    EXPECT_FALSE(fs::exists(dir / "s.png"));
+    ASSERT_EQ(run(cli + " encode -v 1 -l H --strict-version -s 1 -m 0 -o s.png short").exit, 0);
+    EXPECT_EQ(static_cast<unsigned char>(readFile(dir / "s.png").at(19)), 21);
+
+    // 92 bytes, 5 a symbol of version 1-H after its header: 19 symbols are too many; 12 of version 2-H, 8 symbols.
+    r = run(cli + " encode -S -v 1 -l H -o part.png " + quote(text));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "tesmo-cli: text does not fit in a QR code: 92 bytes at level H in 16 symbols of version 1\n");
+    EXPECT_FALSE(fs::exists(dir / "part-01.png"));
+    r = run(cli + " encode -S -v 2 -l H -o part.png " + quote(text));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    std::string files;
+    for (int k = 1; k <= 8; ++k) files += " part-0" + std::to_string(k) + ".png";
+    EXPECT_TRUE(fs::exists(dir / "part-08.png"));
+    EXPECT_FALSE(fs::exists(dir / "part-09.png"));
+    r = run(cli + " decode" + files);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "part-01.png: " + text + "\n");
+    // zbarimg joins the parts of one image; so do ZXingReader's.
+    convert(files + " +append parts.png");
+    EXPECT_EQ(zbar("parts.png"), text);
+    if (run("command -v ZXingReader").exit == 0) {
+        r = run("ZXingReader parts.png");
+        EXPECT_NE(r.out.find("Text:       \"" + text + "\"\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Structured Append: merged result from 8 symbols"), std::string::npos) << r.out;
+    }
+
+    // UTF-8 is cut between characters only, and each part says it is UTF-8.
+    r = run(cli + " encode -S -v 1 -l M -o u.png " + quote(sampleText));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    std::string ufiles;
+    for (int k = 1; fs::exists(dir / ("u-0" + std::to_string(k) + ".png")); ++k) ufiles += " u-0" + std::to_string(k) + ".png";
+    EXPECT_EQ(run(cli + " decode" + ufiles).out, "u-01.png: " + sampleText + "\n");
+    for (std::size_t at = 1; at < ufiles.size(); at += 9) {
+        const std::string one = ufiles.substr(at, 8);
+        const std::string part = run(cli + " decode --raw " + one).out;
+        EXPECT_NE(run(cli + " decode --json " + one).out.find("\"charset\": \"UTF-8\""), std::string::npos) << one;
+        EXPECT_FALSE(part.empty());
+        EXPECT_NE(static_cast<unsigned char>(part[0]) & 0xc0, 0x80u) << one << " starts inside a character";
+    }
+
+    // Text output: one block a symbol, a blank line between.
+    r = run(cli + " encode -S -v 1 -l H -t ascii -m 1 abcdefghij");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::size_t gap = r.out.find("\n\n");
+    ASSERT_NE(gap, std::string::npos);
+    clitest::Cells first, second;
+    ASSERT_TRUE(clitest::readAsciiPicture(r.out.substr(0, gap + 1), false, first));
+    ASSERT_TRUE(clitest::readAsciiPicture(r.out.substr(gap + 2), false, second));
+    writeTextPicture(first, "first.pgm");
+    writeTextPicture(second, "second.pgm");
+    r = run(cli + " decode first.pgm second.pgm");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "first.pgm: abcdefghij\n");
+
+    const struct { std::string arguments; std::string message; } refused[] = {
+        {"-S -o p.png hello", "option '-S' needs the version of its symbols (-v N)\nTry 'tesmo-cli --help'."},
+        {"--strict-version hello", "option '--strict-version' needs a version (-v N)\nTry 'tesmo-cli --help'."},
+        {"-S -v 2 -t png hello > x.png", "-S writes one file a symbol: give -o NAME.png, or a text type for standard output"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments);
+        r = run(cli + " encode " + c.arguments);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, "tesmo-cli: " + c.message + "\n");
+    }
+}
 
 TEST_F(CliTest, PipesCarryEveryByteBothWays) {
     std::string bytes;

@@ -322,7 +322,7 @@ clitest::Cells paddedModules(const qr::QrSymbol& symbol, int margin) {
 
 std::string makePng(const std::string& text, int moduleSize, int margin) {
     std::string png, error;
-    EXPECT_TRUE(cli::renderPng(symbolOf(text), moduleSize, margin, png, error)) << error;
+    EXPECT_TRUE(cli::renderPng(symbolOf(text), moduleSize, margin, {}, 0, png, error)) << error;
     return png;
 }
 
@@ -332,7 +332,7 @@ TEST(PngCodec, WritesAndReadsBackEveryPixel) {
         const qr::QrSymbol symbol = symbolOf("pixel check");
         const clitest::Cells expected = paddedModules(symbol, margin);
         std::string png, error;
-        ASSERT_TRUE(cli::renderPng(symbol, 3, margin, png, error)) << error;
+        ASSERT_TRUE(cli::renderPng(symbol, 3, margin, {}, 0, png, error)) << error;
         cli::BgrxImage image;
         ASSERT_TRUE(cli::loadImage(png, image, error)) << error;
         const int side = (symbol.side + 2 * margin) * 3;
@@ -350,7 +350,7 @@ TEST(PngCodec, WritesAndReadsBackEveryPixel) {
 TEST(PngCodec, RefusesPicturesPastTheLimit) {
     std::string png, error;
     // Version 40 is 177 modules: with the margin 185, times 109 pixels is 20165.
-    EXPECT_FALSE(cli::renderPng(symbolOf(std::string(2900, 'a')), 109, 4, png, error));
+    EXPECT_FALSE(cli::renderPng(symbolOf(std::string(2900, 'a')), 109, 4, {}, 0, png, error));
     EXPECT_NE(error.find("20165 pixels"), std::string::npos) << error;
 }
 
