@@ -199,7 +199,7 @@ bool readJpeg(JpegRead& state, const std::string& bytes) {
         state.refused = true;
         state.refusal = "image too large to decode: " + std::to_string(info.image_width) + " x " +
                         std::to_string(info.image_height) + " pixels need " + std::to_string(needed >> 20) +
-                        " MiB (at most " + std::to_string(maxDecoderBytes >> 20) + " MiB)";
+                        " MiB of decoder memory, more than " + std::to_string(maxDecoderBytes >> 20) + " MiB";
         return false;
     }
     // Whatever else the library would allocate (a multi-scan baseline file buffers like a

@@ -22,7 +22,13 @@ Outcome decodeFile(const std::string& path, const qr::TextOptions& textOptions, 
     {
         std::string bytes, error;
         bool overLimit = false;
-        if (!readInput(path, maxFileBytes, bytes, overLimit, error)) {
+        // A file that is no image is told by its first bytes, not after a gigabyte of them.
+        const auto imageStart = [](const std::string& start, std::string& reason) {
+            if (mayBeImage(start)) return true;
+            reason = notAnImage;
+            return false;
+        };
+        if (!readInput(path, maxFileBytes, bytes, overLimit, error, imageStart)) {
             reportError(name, error);
             return Outcome::Unreadable;
         }

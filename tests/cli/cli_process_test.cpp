@@ -776,7 +776,9 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
         {"smashed.jpg", smashedJpeg, "smashed.jpg: corrupt JPEG: "},
         {"huge.png", hugePng, "huge.png: image too large: 60000 x 60000"},
         {"huge.jpg", hugeJpeg, "huge.jpg: image too large: 60000 x 60000"},
-        {"huge.pgm", "P5\n30000 30000\n255\n", "huge.pgm: image too large: 30000 x 30000"},
+        {"huge.pgm", "P5\n30000 30000\n255\n", "huge.pgm: image too large: 30000 x 30000 pixels, more than 20000 a side\n"},
+        {"many.pgm", "P5\n12000 12000\n255\n",
+         "many.pgm: image too large: 12000 x 12000 pixels (144000000 in all), more than 134217728 pixels (512 MiB decoded)\n"},
         {"cut.gif", gif.substr(0, gif.size() / 2), "cut.gif: corrupt GIF: "},
         {"cut.webp", webp.substr(0, webp.size() / 2), "cut.webp: corrupt WebP: "},
         {"cut.bmp", bmp.substr(0, bmp.size() / 2), "cut.bmp: corrupt BMP: file is truncated"},
@@ -800,6 +802,9 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
         {cli + " decode < /dev/null", "tesmo-cli: standard input: empty input\n"},
         {cli + " decode .", "tesmo-cli: .: Is a directory\n"},
         {cli + " decode /no/such/file.png", "tesmo-cli: /no/such/file.png: No such file or directory\n"},
+        // Told by its first bytes, not after reading the gigabyte that the size limit allows.
+        {cli + " decode /dev/zero", "tesmo-cli: /dev/zero: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image\n"},
+        {"head -c 20 /dev/zero | " + cli + " decode", "tesmo-cli: standard input: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image\n"},
     };
     for (const auto& c : others) {
         SCOPED_TRACE(c.command);
@@ -867,7 +872,7 @@ TEST_F(CliTest, HeadersPromisingPixelsWithoutDataCostNoMemory) {
         {"progressive.jpg", headerOnly(readFile(dir / "progressive.jpg"), side), "corrupt JPEG: "},
         // Its coefficients alone would take 768 MiB beside the 512 MiB of pixels.
         {"444.jpg", headerOnly(readFile(dir / "444.jpg"), side),
-         "image too large to decode: 11585 x 11585 pixels need 1280 MiB (at most 1024 MiB)"},
+         "image too large to decode: 11585 x 11585 pixels need 1280 MiB of decoder memory, more than 1024 MiB"},
         {"plain.png", pngHeaderOnly(side, false), "corrupt PNG: "},
         {"interlaced.png", pngHeaderOnly(side, true), "corrupt PNG: "},
         // Found by fuzzing: libpng allocates what a text chunk claims (here 1.6 GiB) before reading it.

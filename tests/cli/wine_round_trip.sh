@@ -87,7 +87,7 @@ check "several files: results" "wic.png: $text"$'\n'"photo.jpg: $text" "$out"
 check "several files: errors" "tesmo-cli: notes.txt: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"$'\n'"tesmo-cli: blank.png: no QR code found" "$(tr -d '\r' < errors.txt)"
 cli decode blank.png 2>/dev/null; check "no symbol: exit 1" "1" "$?"
 cli decode cut.png 2>/dev/null; check "truncated PNG: exit 2" "2" "$?"
-check "huge PGM refused" "tesmo-cli: huge.pgm: image too large: 30000 x 30000 pixels (at most 20000 x 20000 and 512 MiB of pixels)" "$(cli decode huge.pgm 2>&1 | tr -d '\r')"
+check "huge PGM refused" "tesmo-cli: huge.pgm: image too large: 30000 x 30000 pixels, more than 20000 a side" "$(cli decode huge.pgm 2>&1 | tr -d '\r')"
 # Headers announcing 11585 x 11585 pixels (512 MiB) with no image data behind them.
 python3 -c '
 import struct, sys, zlib
