@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
+#include "qr/encode/interleave.h"
+#include "qr/encode/layout.h"
+#include "qr/encode/mask.h"
 #include "tests/cli/text_picture.h"
 #include "tests/support/test_image.h"
 
@@ -91,6 +95,11 @@ protected:
     void writeSymbol(const std::string& text, const std::string& file) const {
         qr::QrSymbol symbol;
         ASSERT_TRUE(qr::encodeText(symbol, text));
+        ASSERT_TRUE(qrtest::writePgm((dir / file).string(), qrtest::renderModules(symbol.side, symbol.modules, 4, 4)));
+    }
+
+    // A clean PGM of a symbol made here: 4 pixels a module, 4 modules of quiet zone.
+    void writePgm(const std::string& file, const qr::QrSymbol& symbol) const {
         ASSERT_TRUE(qrtest::writePgm((dir / file).string(), qrtest::renderModules(symbol.side, symbol.modules, 4, 4)));
     }
 
@@ -745,7 +754,6 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
     convert("good.pgm good.webp");
     convert("good.pgm good.bmp");
     convert("good.pgm good.tif");
-    convert("good.pgm -type Palette -compress RLE BMP3:rle.bmp");
     const std::string png = readFile(dir / "good.png");
     const std::string jpeg = readFile(dir / "good.jpg");
     const std::string gif = readFile(dir / "good.gif"), webp = readFile(dir / "good.webp");
@@ -785,7 +793,6 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
         {"cut.tif", tiff.substr(0, 100), "cut.tif: corrupt TIFF: "},
         {"huge.gif", hugeGif, "huge.gif: image too large: 60000 x 60000"},
         {"huge.bmp", hugeBmp, "huge.bmp: image too large: 60000 x 60000"},
-        {"rle.bmp", readFile(dir / "rle.bmp"), "rle.bmp: compressed BMP files are not supported"},
         {"text.png", "hello\n", "text.png: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"},
         {"empty.png", "", "empty.png: empty input"},
     };
@@ -842,8 +849,8 @@ TEST_F(CliTest, JpegScansPastTheLimitAreRefused) {
     const std::string standard = readFile(dir / "standard.jpg");
     const struct { const char* file; std::string bytes; int exit; std::string said; } cases[] = {
         {"100.jpg", repeatScan(twoScans, 1, 98), 0, ""},
-        {"101.jpg", repeatScan(twoScans, 1, 99), 2, "tesmo-cli: 101.jpg: corrupt JPEG: more than 100 scans\n"},
-        {"2002.jpg", repeatScan(twoScans, 1, 2000), 2, "tesmo-cli: 2002.jpg: corrupt JPEG: more than 100 scans\n"},
+        {"101.jpg", repeatScan(twoScans, 1, 99), 2, "tesmo-cli: 101.jpg: JPEG refused: more than 100 scans (the limit for one image)\n"},
+        {"2002.jpg", repeatScan(twoScans, 1, 2000), 2, "tesmo-cli: 2002.jpg: JPEG refused: more than 100 scans (the limit for one image)\n"},
         {"bogus.jpg", repeatScan(standard, 0, 2000), 2,
          "tesmo-cli: bogus.jpg: corrupt JPEG: Inconsistent progression sequence for component 0 coefficient 0\n"},
     };
@@ -890,6 +897,221 @@ TEST_F(CliTest, HeadersPromisingPixelsWithoutDataCostNoMemory) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_LT(peak, 100 * 1024) << "KiB";
     }
+}
+
+
+// ---- hostile input, found in review: each a reproducer ----
+
+void putLittle(std::string& out, std::uint32_t value, int length) {
+    for (int i = 0; i < length; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// An 8-bit grey TIFF, little-endian, its directory first: `strips` as the data, `counts` the
+// byte counts it declares (the strips' own sizes when empty).
+std::string tinyTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint32_t rowsPerStrip,
+                     const std::vector<std::string>& strips, std::vector<std::uint32_t> counts = {}) {
+    if (counts.empty())
+        for (const std::string& strip : strips) counts.push_back(static_cast<std::uint32_t>(strip.size()));
+    const std::uint32_t n = static_cast<std::uint32_t>(strips.size());
+    const std::uint32_t entries = 9, directory = 8, arrays = directory + 2 + 12 * entries + 4;
+    const std::uint32_t data = arrays + (n > 1 ? 8 * n : 0);
+    std::vector<std::uint32_t> offsets;
+    std::uint32_t at = data;
+    for (const std::string& strip : strips) {
+        offsets.push_back(at);
+        at += static_cast<std::uint32_t>(strip.size());
+    }
+    std::string out = "II*";
+    out += '\0';
+    putLittle(out, directory, 4);
+    putLittle(out, entries, 2);
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        putLittle(out, tag, 2);
+        putLittle(out, type, 2);
+        putLittle(out, count, 4);
+        putLittle(out, value, 4);
+    };
+    entry(256, 4, 1, width);
+    entry(257, 4, 1, height);
+    entry(258, 3, 1, 8);
+    entry(259, 3, 1, compression);
+    entry(262, 3, 1, 1);  // black is zero
+    entry(273, 4, n, n > 1 ? arrays : offsets.at(0));
+    entry(277, 3, 1, 1);
+    entry(278, 4, 1, rowsPerStrip);
+    entry(279, 4, n, n > 1 ? arrays + 4 * n : counts.at(0));
+    putLittle(out, 0, 4);
+    if (n > 1) {
+        for (const std::uint32_t offset : offsets) putLittle(out, offset, 4);
+        for (const std::uint32_t count : counts) putLittle(out, count, 4);
+    }
+    for (const std::string& strip : strips) out += strip;
+    return out;
+}
+
+// The rows of a picture, rowsPerStrip a strip.
+std::vector<std::string> stripsOf(const qrtest::Picture& picture, int rowsPerStrip) {
+    std::vector<std::string> strips;
+    for (int y = 0; y < picture.height; y += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, picture.height - y);
+        strips.emplace_back(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width,
+                            picture.pixels.begin() + static_cast<std::ptrdiff_t>(y + rows) * picture.width);
+    }
+    return strips;
+}
+
+// An RLE4 BMP of a picture of black and white, runs of at most 255 pixels.
+std::string rle4Bmp(const qrtest::Picture& picture) {
+    std::string data;
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width;) {
+            const std::uint8_t grey = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+            int run = 1;
+            while (x + run < picture.width && run < 255 && picture.pixels[static_cast<std::size_t>(y) * picture.width + x + run] == grey) ++run;
+            data += static_cast<char>(run);
+            data += static_cast<char>(grey ? 0x11 : 0x00);  // both nibbles: index 1 white, 0 black
+            x += run;
+        }
+        data += std::string("\0\0", 2);
+    }
+    data += std::string("\0\1", 2);
+    std::string out = "BM";
+    const std::uint32_t offset = 14 + 40 + 16 * 4;
+    putLittle(out, offset + static_cast<std::uint32_t>(data.size()), 4);
+    putLittle(out, 0, 4);
+    putLittle(out, offset, 4);
+    putLittle(out, 40, 4);
+    putLittle(out, static_cast<std::uint32_t>(picture.width), 4);
+    putLittle(out, static_cast<std::uint32_t>(picture.height), 4);
+    putLittle(out, 1, 2);
+    putLittle(out, 4, 2);
+    putLittle(out, 2, 4);  // RLE4
+    putLittle(out, static_cast<std::uint32_t>(data.size()), 4);
+    putLittle(out, 2835, 4);
+    putLittle(out, 2835, 4);
+    putLittle(out, 16, 4);
+    putLittle(out, 0, 4);
+    out += std::string("\0\0\0\0", 4);
+    out += std::string("\xff\xff\xff\0", 4);
+    out += std::string(14 * 4, '\0');
+    return out + data;
+}
+
+// A version 1-M symbol of one byte segment under ECI `eci` (three-byte designator form).
+qr::QrSymbol symbolWithEci(std::uint32_t eci, const std::string& text) {
+    qr::BitStream bits;
+    bits.put(0x7, 4);
+    bits.put(0xC00000u | eci, 24);
+    bits.put(0x4, 4);
+    bits.put(static_cast<std::uint32_t>(text.size()), 8);
+    for (const char c : text) bits.put(static_cast<unsigned char>(c), 8);
+    qr::QrSymbol symbol;
+    qr::layOutSymbol(symbol, 1);
+    qr::placeCodewords(symbol, qr::addErrorCorrection(qr::finishDataCodewords(bits, 1, 0), 1, 0));
+    qr::chooseAndApplyMask(symbol, 1, 0);
+    return symbol;
+}
+
+TEST_F(CliTest, HostileInputsReadRightOrGetAClearRefusal) {
+    writeSymbol("victim", "good.pgm");
+    const qrtest::Picture picture = [] {
+        qr::QrSymbol symbol;
+        EXPECT_TRUE(qr::encodeText(symbol, "victim"));
+        return qrtest::renderModules(symbol.side, symbol.modules, 4, 4);
+    }();
+    convert("good.pgm good.gif");
+    convert("good.pgm -type Palette -compress RLE BMP3:rle8.bmp");
+    convert("good.pgm -alpha set -channel A -evaluate set 0 +channel BMP:alpha0.bmp");
+    convert("good.pgm -compress JPEG -define tiff:rows-per-strip=16 jpeg.tif");
+    convert("good.pgm TIFF64:big.tif");
+    convert("-delay 10 good.pgm -negate good.pgm -loop 0 anim.webp");
+    convert("good.pgm -interlace PNG interlaced.png");
+
+    std::string smallScreen = readFile(dir / "good.gif");  // the frame is larger than the screen
+    smallScreen.replace(6, 4, std::string("\x0a\x00\x0a\x00", 4));
+    std::string gifHeader = "GIF89a";  // 20000 x 6710, a two-colour table, and nothing else
+    gifHeader += std::string("\x20\x4e\x36\x1a\x80\x00\x00", 7) + std::string("\0\0\0\xff\xff\xff", 6) + ";";
+    std::string tinyFrame = gifHeader.substr(0, gifHeader.size() - 1) +
+                            std::string("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 17);  // a 1 x 1 frame
+    std::string webpHeader = "RIFF";  // lossless, 11585 x 11585, with a few bytes of data
+    putLittle(webpHeader, 32, 4);
+    webpHeader += "WEBPVP8L";
+    putLittle(webpHeader, 20, 4);
+    webpHeader += '\x2f';
+    putLittle(webpHeader, 11584u | 11584u << 14, 4);
+    webpHeader += std::string(15, '\x55');
+    std::vector<std::string> strips = stripsOf(picture, 16);
+    std::string jpegTiff = readFile(dir / "jpeg.tif");
+    for (std::size_t i = 400; i < 900; ++i) jpegTiff[i] = '\x55';
+    std::vector<std::uint32_t> shortCounts;
+    for (const std::string& strip : strips) shortCounts.push_back(static_cast<std::uint32_t>(strip.size()));
+    shortCounts[1] /= 2;
+    std::string missingStrip = tinyTiff(static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), 1, 16, strips);
+    missingStrip.resize(missingStrip.size() - strips.back().size());
+    std::string interlaced = readFile(dir / "interlaced.png");
+    std::string interlacedHuge = pngHeaderOnly(11585, true);
+    writePgm("eci-high.pgm", symbolWithEci(1000000, "victim"));
+    writePgm("eci-top.pgm", symbolWithEci(999999, "victim"));
+
+    const char* const blank = "";
+    const struct { const char* file; std::string bytes; int exit; std::string out, err; } cases[] = {
+        {"whole.tif", tinyTiff(static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), 1, 16, strips),
+         0, "victim\n", blank},
+        {"missing-strip.tif", missingStrip, 2, "", "corrupt TIFF: strip 7 is missing or cut short"},
+        {"short-strip.tif", tinyTiff(static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), 1, 16, strips, shortCounts),
+         2, "", "corrupt TIFF: strip "},
+        {"damaged-jpeg.tif", jpegTiff, 2, "", "corrupt TIFF: "},
+        {"promise.tif", tinyTiff(11585, 11585, 8, 11585, {std::string(10, 'x')}), 2, "",
+         "corrupt TIFF: 10 bytes of image data cannot hold 11585 x 11585 pixels"},
+        {"big.tif", readFile(dir / "big.tif"), 0, "victim\n", blank},
+        {"header.gif", gifHeader, 2, "", "GIF has no image"},
+        {"tiny-frame.gif", tinyFrame, 2, "", "GIF refused: its first frame of 1 x 1 pixels covers too little of its 20000 x 6710 screen"},
+        {"small-screen.gif", smallScreen, 0, "victim\n", blank},
+        {"header.webp", webpHeader, 2, "", "corrupt WebP: "},
+        {"anim.webp", readFile(dir / "anim.webp"), 0, "victim\n", blank},
+        {"interlaced.png", interlaced, 0, "victim\n", blank},
+        {"interlaced-promise.png", interlacedHuge, 2, "", "corrupt PNG: 8 bytes of image data cannot hold 11585 x 11585 pixels"},
+        {"rle8.bmp", readFile(dir / "rle8.bmp"), 0, "victim\n", blank},
+        {"rle4.bmp", rle4Bmp(picture), 0, "victim\n", blank},
+        {"rle4-cut.bmp", rle4Bmp(picture).substr(0, 200), 2, "", "corrupt BMP: file is truncated"},
+        {"rle4-short.bmp", rle4Bmp(picture).substr(0, rle4Bmp(picture).size() - 40), 2, "", "corrupt BMP: run-length data does not fit the image"},
+        {"alpha0.bmp", readFile(dir / "alpha0.bmp"), 0, "victim\n", blank},
+        {"eci-high.pgm", readFile(dir / "eci-high.pgm"), 1, "", "no QR code found"},
+        {"eci-top.pgm", readFile(dir / "eci-top.pgm"), 0, "victim\n", blank},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(dir / c.file, c.bytes);
+        const Outcome r = run(cli + " decode " + c.file);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.rfind("tesmo-cli: " + std::string(c.file) + ": " + c.err, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            // Refused before the picture is stored: far below the 512 MiB a promised picture would take.
+            long peak = 0;
+            EXPECT_EQ(runMeasured(cli + " decode " + c.file, peak).exit, c.exit);
+            EXPECT_LT(peak, 100 * 1024) << "KiB";
+        }
+    }
+}
+
+// JSON parses in a strict reader whatever the file names and the character set give.
+TEST_F(CliTest, JsonIsValidUtf8WhateverTheNamesAndTheCharset) {
+    writeSymbol("Gr\xfc\xdf" "e", "latin.pgm");  // ISO-8859-1 bytes
+    const std::string badName = "bad-\xff\xfe-\xc0\xaf-\xed\xa0\x80.pgm";
+    fs::copy_file(dir / "latin.pgm", dir / badName);
+    for (const std::string& arguments : {"--json " + quote(badName), std::string("--json --charset utf8 latin.pgm"),
+                                         std::string("--json --charset UTF8 latin.pgm")}) {
+        SCOPED_TRACE(arguments);
+        const Outcome r = run(cli + " decode " + arguments + " > out.json; " + quote(PYTHON3) +
+                              " -c 'import json,sys; d=json.loads(open(\"out.json\", encoding=\"utf-8\", errors=\"strict\").read()); print(d[0][\"text\"])'");
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_FALSE(r.out.empty());
+    }
+    EXPECT_EQ(run(cli + " decode --json " + quote(badName) + " | grep -c 'bad-\\\\uFFFD\\\\uFFFD-\\\\uFFFD\\\\uFFFD-\\\\uFFFD\\\\uFFFD\\\\uFFFD.pgm'").out, "1\n");
 }
 
 // ---- usage ----
