@@ -274,6 +274,9 @@ toff_t tiffSize(thandle_t handle) { return static_cast<TiffInput*>(handle)->byte
 // The first error is kept for the message; warnings (unknown tags and the like) are dropped.
 int tiffError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
     auto* input = static_cast<TiffInput*>(user);
+    // Byte counts were checked before the pixels (checkTiffData); the library's complaints
+    // about counts larger than a tile needs are about padding.
+    if (input->reading && std::strstr(format, "byte count")) return 1;
     if (input->error.empty()) {
         char text[256];
         std::vsnprintf(text, sizeof text, format, arguments);
@@ -371,7 +374,8 @@ bool decodeTiff(const std::string& bytes, BgrxImage& image, std::string& error) 
     input.reading = true;
     // Red in the low byte of each 32-bit word, whatever the machine: the library packs them so.
     auto* raster = reinterpret_cast<std::uint32_t*>(decoded.pixels.data());
-    if (!TIFFReadRGBAImageOriented(file.tiff, width, height, raster, ORIENTATION_TOPLEFT, 1) || !input.error.empty()) {
+    const bool read = TIFFReadRGBAImageOriented(file.tiff, width, height, raster, ORIENTATION_TOPLEFT, 0) != 0;
+    if (!read || !input.error.empty()) {
         error = "corrupt TIFF: " + (input.error.empty() ? std::string("file is truncated or damaged") : input.error);
         return false;
     }
