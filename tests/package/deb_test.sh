@@ -35,7 +35,7 @@ for format in PNG JPEG GIF WebP BMP TIFF PGM PPM SVG EPS; do
 done
 depends=$(field Depends)
 depends_on() { tr ',|' '\n\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$1"; }
-for p in libpng16-16 libjpeg62-turbo libgif7 libtiff6 libwebp7 libc6 libstdc++6; do
+for p in libpng16-16 libjpeg62-turbo libgif7 libtiff6 libwebp7 libwebpdemux2 libc6 libstdc++6; do
   check "Depends lists $p" "yes" "$(depends_on "$p" && echo yes)"
 done
 
