@@ -2,6 +2,8 @@
 // limits, output pictures and the safe writer. Runs on both backends (libpng/libjpeg, WIC).
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -138,6 +140,14 @@ TEST(Arguments, RejectsBadUsageWithReason) {
         {{"encode", "--charset", "GB18030", "hi"}, "'--charset' is not for encode"},
         {{"decode", "--charset"}, "'--charset' needs a value"},
         {{"decode", "--charset="}, "needs a character set name"},
+        {{"encode", "-S", "hi"}, "'-S' needs the version of its symbols (-v N)"},
+        {{"encode", "--strict-version", "hi"}, "'--strict-version' needs a version (-v N)"},
+        {{"encode", "--foreground", "12345"}, "colour must be RRGGBB or RRGGBBAA"},
+        {{"encode", "--background=1234567"}, "colour must be"},
+        {{"encode", "--background", "gg0000"}, "colour must be"},
+        {{"encode", "-d", "0"}, "resolution must be"},
+        {{"encode", "-t", "utf8x"}, "unknown type 'utf8x'"},
+        {{"decode", "-S"}, "'-S' is not for decode"},
     };
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(joined(arguments));
@@ -145,6 +155,39 @@ TEST(Arguments, RejectsBadUsageWithReason) {
         std::string error;
         EXPECT_FALSE(cli::parseArguments(arguments, options, error));
         EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+}
+
+TEST(Arguments, QrencodeStyleEncodeOptions) {
+    const struct {
+        std::vector<std::string> arguments;
+        OutputType type;
+        bool invert, structured, strict, coloured;
+        std::array<std::uint8_t, 4> foreground, background;
+        int dpi;
+    } cases[] = {
+        {{"encode", "-t", "SVG"}, OutputType::Svg, false, false, false, false, {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "-t", "UTF8i"}, OutputType::Utf8, true, false, false, false, {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "-tASCIIi"}, OutputType::Ascii, true, false, false, false, {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "--type=Eps"}, OutputType::Eps, false, false, false, false, {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "-S", "-v", "3", "--strict-version"}, OutputType::Automatic, false, true, true, false,
+         {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "--foreground", "A0b1C2", "--background=01020304", "-d300"}, OutputType::Automatic, false, false, false,
+         true, {0xa0, 0xb1, 0xc2, 255}, {1, 2, 3, 4}, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        cli::Options options;
+        std::string error;
+        ASSERT_TRUE(cli::parseArguments(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.type, c.type);
+        EXPECT_EQ(options.invert, c.invert);
+        EXPECT_EQ(options.structured, c.structured);
+        EXPECT_EQ(options.strictVersion, c.strict);
+        EXPECT_EQ(options.coloured, c.coloured);
+        EXPECT_EQ(options.foreground, c.foreground);
+        EXPECT_EQ(options.background, c.background);
+        EXPECT_EQ(options.dpi, c.dpi);
     }
 }
 
