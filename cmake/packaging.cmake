@@ -40,6 +40,12 @@ if(WIN32)
   set(TESMO_PACKAGE_FILE "${CPACK_PACKAGE_FILE_NAME}.zip")
 elseif(TARGET tesmo-cli)
   set(tesmo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tesmo-cli)
+  # Debian's hardening for the packaged program: a read-only GOT and checked buffer functions.
+  if(TESMO_PACKAGE_TESTS)
+    target_link_options(tesmo-cli PRIVATE LINKER:-z,relro LINKER:-z,now)
+    target_compile_definitions(tesmo_cli_core PRIVATE _FORTIFY_SOURCE=2)
+    target_compile_definitions(tesmo-cli PRIVATE _FORTIFY_SOURCE=2)
+  endif()
   install(TARGETS tesmo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${tesmo_doc_dir})
   # Debian's copyright file: who, which licence, and the text of LICENSE.
