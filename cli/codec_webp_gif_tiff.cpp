@@ -208,21 +208,16 @@ bool decodeWebp(const std::string& bytes, BgrxImage& image, std::string& error) 
         return false;
     }
     // An animation: its first frame, composed on its canvas by the demuxer.
-    std::vector<std::uint8_t> frame;
-    if (features.has_animation) {
-        if (!firstWebpFrame(bytes, frame, width, height, error)) return false;
-        data = frame.data();
-    }
-    // The library allocates the pixels and writes them as it decodes: a header without its
-    // data costs untouched memory only, and the copy is made once the picture is whole.
-    int decodedWidth = 0, decodedHeight = 0;
-    std::uint8_t* pixels = features.has_animation ? nullptr : WebPDecodeBGRA(data, bytes.size(), &decodedWidth, &decodedHeight);
     BgrxImage decoded;
     if (features.has_animation) {
+        if (!firstWebpFrame(bytes, decoded.pixels, width, height, error)) return false;
         decoded.width = width;
         decoded.height = height;
-        decoded.pixels = std::move(frame);
     } else {
+        // The library allocates the pixels and writes them as it decodes: a header without its
+        // data costs untouched memory only, and the copy is made once the picture is whole.
+        int decodedWidth = 0, decodedHeight = 0;
+        std::uint8_t* pixels = WebPDecodeBGRA(data, bytes.size(), &decodedWidth, &decodedHeight);
         if (!pixels || decodedWidth != width || decodedHeight != height) {
             WebPFree(pixels);
             error = "corrupt WebP: file is truncated or damaged";
