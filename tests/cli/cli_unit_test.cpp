@@ -221,6 +221,17 @@ TEST(DecodeOutput, Base64JsonAndMissingParts) {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\x00\xfe", 3), "/wD+"}, {"foobar", "Zm9vYmFy"}};
     for (const auto& [bytes, text] : encoded) EXPECT_EQ(cli::base64(bytes), text) << text;
     EXPECT_EQ(cli::jsonString("a\"b\\c\nd\te\x1b\x7f\xc2\x9b \xc3\xa9"), "\"a\\\"b\\\\c\\nd\\u0009e\\u001B\\u007F\\u009B \xc3\xa9\"");
+    // Whatever is not well-formed UTF-8 becomes U+FFFD, a byte at a time, so any JSON reader parses it.
+    const std::pair<std::string, std::string> sanitised[] = {
+        {"\xff", "\\uFFFD"},                                  // never a UTF-8 byte
+        {"\xc0\xaf", "\\uFFFD\\uFFFD"},                        // overlong "/"
+        {"\xed\xa0\x80", "\\uFFFD\\uFFFD\\uFFFD"},              // a surrogate
+        {"\xf4\x90\x80\x80", "\\uFFFD\\uFFFD\\uFFFD\\uFFFD"},    // past U+10FFFF
+        {"\xf8\x88\x80\x80\x80", "\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFD"},  // a five-byte form
+        {"a\xe4\xb8", "a\\uFFFD\\uFFFD"},                      // cut short
+        {"\xf0\x9f\x98\x80\xe4\xb8\x96", "\xf0\x9f\x98\x80\xe4\xb8\x96"},  // well formed: kept
+    };
+    for (const auto& [bytes, escaped] : sanitised) EXPECT_EQ(cli::jsonString(bytes), "\"" + escaped + "\"") << escaped;
     EXPECT_EQ(cli::describeMissing({3, 0, {1}, false, {}}), "structured append: part 2 of 3 missing");
     EXPECT_EQ(cli::describeMissing({5, 0, {0, 2, 4}, false, {}}), "structured append: parts 1, 3 and 5 of 5 missing");
 }
