@@ -1,6 +1,7 @@
 // BMP without a library: the uncompressed forms (1, 4, 8, 16, 24 and 32 bits, colour masks),
-// which is what screenshots and image tools write. Run-length-compressed files are refused.
+// which is what screenshots and image tools write, and the run-length forms of 4 and 8 bits.
 #include <cstring>
+#include <vector>
 
 #include "cli/codec_formats.h"
 
@@ -20,6 +21,50 @@ std::uint8_t channel(std::uint32_t pixel, std::uint32_t mask) {
     while (!((mask >> shift) & 1u)) ++shift;
     const std::uint64_t top = mask >> shift;
     return static_cast<std::uint8_t>(((pixel & mask) >> shift) * std::uint64_t{255} / top);
+}
+
+// Expands RLE8 (bits 8) or RLE4 (bits 4) data into palette indexes, a byte each, bottom row
+// first as stored; pixels the runs skip get `skipped`. False for data that runs past the last
+// row or ends before it.
+bool expandRle(const std::string& bytes, std::size_t at, unsigned bits, std::size_t width, std::size_t height,
+               std::vector<std::uint8_t>& indexes, std::uint8_t skipped) {
+    indexes.assign(width * height, skipped);
+    std::size_t x = 0, y = 0;
+    const auto put = [&](unsigned index) {
+        if (x < width && y < height) indexes[y * width + x] = static_cast<std::uint8_t>(index);
+        ++x;
+    };
+    while (at + 1 < bytes.size()) {
+        const unsigned count = static_cast<unsigned char>(bytes[at]);
+        const unsigned value = static_cast<unsigned char>(bytes[at + 1]);
+        at += 2;
+        if (count > 0) {  // a run of one index, or of two alternating nibbles
+            // Pixels past the row's end are dropped, as other readers do (some writers pad rows).
+            for (unsigned i = 0; i < count; ++i) put(bits == 8 ? value : (i % 2 ? value & 15 : value >> 4));
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) {  // end of bitmap
+            return true;
+        } else if (value == 2) {  // move
+            if (at + 1 >= bytes.size()) return false;
+            x += static_cast<unsigned char>(bytes[at]);
+            y += static_cast<unsigned char>(bytes[at + 1]);
+            at += 2;
+        } else {  // `value` literal indexes, padded to a 16-bit boundary
+            const std::size_t length = bits == 8 ? value : (value + 1) / 2;
+            if (at + length > bytes.size()) return false;
+            for (unsigned i = 0; i < value; ++i) {
+                const unsigned byte = static_cast<unsigned char>(bytes[at + (bits == 8 ? i : i / 2)]);
+                put(bits == 8 ? byte : (i % 2 ? byte & 15 : byte >> 4));
+            }
+            at += (length + 1) / 2 * 2;
+        }
+        if (y > height) return false;
+    }
+    return y >= height;  // rows all given without the end mark
 }
 
 }  // namespace
@@ -63,10 +108,13 @@ bool decodeBmp(const std::string& bytes, BgrxImage& image, std::string& error) {
         const int count = compression == 6 || headerSize >= 56 ? 4 : 3;
         if (bytes.size() < 54u + 4u * static_cast<unsigned>(count)) return corrupt("file is truncated");
         for (int i = 0; i < count; ++i) masks[i] = little(bytes, 54 + 4 * static_cast<std::size_t>(i), 4);
-    } else if (compression != 0) {
+    } else if ((compression == 1 && bits != 8) || (compression == 2 && bits != 4)) {
+        return corrupt("run-length data of the wrong pixel size");
+    } else if (compression > 2) {
         error = "compressed BMP files are not supported";
         return false;
     }
+    const bool runLength = compression == 1 || compression == 2;
 
     const std::size_t entry = headerSize == 12 ? 3 : 4;
     std::size_t colours = bits <= 8 ? (paletteCount ? paletteCount : 1u << bits) : 0;
@@ -75,8 +123,18 @@ bool decodeBmp(const std::string& bytes, BgrxImage& image, std::string& error) {
     if (bytes.size() < palette + colours * entry) return corrupt("file is truncated");
 
     const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
-    if (dataOffset > bytes.size() || (bytes.size() - dataOffset) / stride < static_cast<std::size_t>(height))
+    if (dataOffset > bytes.size() || (!runLength && (bytes.size() - dataOffset) / stride < static_cast<std::size_t>(height)))
         return corrupt("file is truncated");
+    // A run makes at most 255 pixels from 2 bytes: more pixels than that cannot be in the file.
+    if (runLength && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > (bytes.size() - dataOffset) / 2 * 255 + 255)
+        return corrupt("file is truncated");
+    std::vector<std::uint8_t> indexes;
+    if (runLength) {
+        if (topDown) return corrupt("run-length data top-down");
+        // Skipped pixels take palette entry 0, as other readers show them.
+        if (!expandRle(bytes, dataOffset, bits, static_cast<std::size_t>(width), static_cast<std::size_t>(height), indexes, 0))
+            return corrupt("run-length data does not fit the image");
+    }
 
     BgrxImage decoded;
     allocateImage(decoded, static_cast<int>(width), static_cast<int>(height));
@@ -85,9 +143,14 @@ bool decodeBmp(const std::string& bytes, BgrxImage& image, std::string& error) {
         std::uint8_t* out = decoded.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
         for (std::int64_t x = 0; x < width; ++x, out += 4) {
             if (bits <= 8) {
-                const std::size_t bit = static_cast<std::size_t>(x) * bits;
-                const unsigned byte = static_cast<unsigned char>(bytes[row + bit / 8]);
-                const std::size_t index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                std::size_t index = 0;
+                if (runLength) {
+                    index = indexes[static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+                } else {
+                    const std::size_t bit = static_cast<std::size_t>(x) * bits;
+                    const unsigned byte = static_cast<unsigned char>(bytes[row + bit / 8]);
+                    index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                }
                 if (index >= colours) return corrupt("colour outside the palette");
                 std::memcpy(out, bytes.data() + palette + index * entry, 3);
                 out[3] = 255;
@@ -102,6 +165,13 @@ bool decodeBmp(const std::string& bytes, BgrxImage& image, std::string& error) {
                 out[3] = masks[3] ? channel(pixel, masks[3]) : 255;
             }
         }
+    }
+    // An alpha mask whose alpha is 0 everywhere is a file that does not use it: opaque.
+    if (masks[3] != 0) {
+        bool anyAlpha = false;
+        for (std::size_t i = 3; i < decoded.pixels.size() && !anyAlpha; i += 4) anyAlpha = decoded.pixels[i] != 0;
+        if (!anyAlpha)
+            for (std::size_t i = 3; i < decoded.pixels.size(); i += 4) decoded.pixels[i] = 255;
     }
     compositeOnWhite(decoded.pixels);
     image = std::move(decoded);

@@ -10,6 +10,7 @@ ImageDecoder decoderByMagic(const std::string& bytes) {
     if (bytes.size() >= 12 && starts("RIFF") && starts("WEBP", 8)) return decodeWebp;
     if (bytes.size() >= 14 && starts("BM")) return decodeBmp;
     if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4))) return decodeTiff;
+    if (starts(std::string_view("II+\0", 4)) || starts(std::string_view("MM\0+", 4))) return decodeTiff;  // BigTIFF
     return nullptr;
 }
 

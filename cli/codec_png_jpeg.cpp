@@ -1,6 +1,7 @@
 // PNG and JPEG with libpng and libjpeg-turbo. Both report errors by longjmp, so every
 // object that must survive one lives in a state struct created before setjmp, and the
 // functions that call setjmp hold nothing with a destructor of their own.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstring>
@@ -41,6 +42,23 @@ void pngReadBytes(png_structp png, png_bytep out, std::size_t length) {
     state->offset += length;
 }
 
+// The bytes of all image data chunks, read from the chunk list without decoding anything.
+std::uint64_t imageDataBytes(const std::string& bytes) {
+    std::uint64_t total = 0;
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        std::uint64_t length = 0;
+        for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(bytes[at + i]);
+        if (bytes.compare(at + 4, 4, "IDAT") == 0) total += std::min<std::uint64_t>(length, bytes.size() - at - 8);
+        if (length > bytes.size() - at - 12) break;
+        at += static_cast<std::size_t>(length) + 12;
+    }
+    return total;
+}
+
+// Deflate makes at most 1032 bytes of one: data that cannot fill the picture is refused before
+// a row is stored (an interlaced picture's first pass alone reaches every band of rows).
+constexpr std::uint64_t maxDeflateRatio = 1032;
+
 bool readPng(png_structp png, png_infop info, PngRead& state) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &state, pngReadBytes);
@@ -58,6 +76,15 @@ bool readPng(png_structp png, png_infop info, PngRead& state) {
     const png_uint_32 height = png_get_image_height(png, info);
     if (!checkImageSize(width, height, state.error)) {
         state.refused = true;
+        return false;
+    }
+
+    const std::uint64_t rawBytes =
+        std::uint64_t{height} * (1 + (std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8);
+    const std::uint64_t dataBytes = imageDataBytes(*state.bytes);
+    if (rawBytes > dataBytes * maxDeflateRatio + 1024) {
+        state.error = std::to_string(dataBytes) + " bytes of image data cannot hold " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels";
         return false;
     }
 
@@ -159,7 +186,7 @@ void jpegProgress(j_common_ptr common) {
     auto& state = *static_cast<JpegRead*>(common->client_data);
     if (state.info.input_scan_number <= maxJpegScans) return;
     state.refused = true;
-    state.refusal = "corrupt JPEG: more than " + std::to_string(maxJpegScans) + " scans";
+    state.refusal = "JPEG refused: more than " + std::to_string(maxJpegScans) + " scans (the limit for one image)";
     std::longjmp(state.errors.jump, 1);  // no object with a destructor lives in this frame now
 }
 
@@ -199,7 +226,7 @@ bool readJpeg(JpegRead& state, const std::string& bytes) {
         state.refused = true;
         state.refusal = "image too large to decode: " + std::to_string(info.image_width) + " x " +
                         std::to_string(info.image_height) + " pixels need " + std::to_string(needed >> 20) +
-                        " MiB (at most " + std::to_string(maxDecoderBytes >> 20) + " MiB)";
+                        " MiB of decoder memory, more than " + std::to_string(maxDecoderBytes >> 20) + " MiB";
         return false;
     }
     // Whatever else the library would allocate (a multi-scan baseline file buffers like a
@@ -271,7 +298,14 @@ bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) 
     }
     jpeg_create_decompress(&state.info);
     const bool ok = readJpeg(state, bytes);
+    const unsigned width = state.info.image_width, height = state.info.image_height;
     jpeg_destroy_decompress(&state.info);
+    if (!ok && !state.refused && state.errors.manager.msg_code == JERR_NO_BACKING_STORE) {
+        // The library's buffers met the memory cap: a limit, not damage.
+        error = "image too large to decode: " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels need more than " + std::to_string(maxDecoderBytes >> 20) + " MiB of decoder memory";
+        return false;
+    }
     if (!ok) {
         error = state.refused ? state.refusal : "corrupt JPEG: " + std::string(state.errors.message);
         return false;

@@ -2,6 +2,7 @@
 #include <gif_lib.h>
 #include <tiffio.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -42,10 +43,15 @@ std::string gifError(int code) {
     return std::string("corrupt GIF: ") + (text ? text : "unreadable");
 }
 
+// No LZW code gives more than 4096 pixels, and a code takes at least a byte's worth of bits
+// on average in any real file: a frame larger than this cannot be in the bytes that are left.
+constexpr std::uint64_t maxGifPixelsPerByte = 4096;
+
 // Copies the first frame onto the canvas, in the colours of its table; transparent and
-// uncovered pixels stay white. Record by record, so that no frame larger than the canvas is
-// ever allocated.
-bool readGif(GifFileType* gif, BgrxImage& image, std::string& error) {
+// uncovered pixels stay white. The canvas is the logical screen, grown to hold a frame larger
+// than it (as other readers do), and it is allocated only when the frame is known and its data
+// can fill it. Record by record, so that no frame is allocated whole.
+bool readGif(GifFileType* gif, const GifInput& input, BgrxImage& image, std::string& error) {
     int transparent = -1;
     for (;;) {
         GifRecordType type;
@@ -83,11 +89,31 @@ bool readGif(GifFileType* gif, BgrxImage& image, std::string& error) {
         }
         const GifImageDesc& frame = gif->Image;
         const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        if (!colours || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0 ||
-            frame.Left + frame.Width > image.width || frame.Top + frame.Height > image.height) {
-            error = "corrupt GIF: frame without colours or outside the image";
+        if (!colours || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) {
+            error = "corrupt GIF: frame without colours or pixels";
             return false;
         }
+        const std::uint64_t width = std::max<std::uint64_t>(static_cast<std::uint64_t>(std::max(0, gif->SWidth)),
+                                                            static_cast<std::uint64_t>(frame.Left) + static_cast<std::uint64_t>(frame.Width));
+        const std::uint64_t height = std::max<std::uint64_t>(static_cast<std::uint64_t>(std::max(0, gif->SHeight)),
+                                                             static_cast<std::uint64_t>(frame.Top) + static_cast<std::uint64_t>(frame.Height));
+        if (!checkImageSize(width, height, error)) return false;
+        const std::uint64_t framePixels = static_cast<std::uint64_t>(frame.Width) * static_cast<std::uint64_t>(frame.Height);
+        const std::uint64_t left = input.bytes->size() - input.offset;
+        if (framePixels > left * maxGifPixelsPerByte) {
+            error = "corrupt GIF: " + std::to_string(left) + " bytes of data cannot hold a frame of " +
+                    std::to_string(frame.Width) + " x " + std::to_string(frame.Height) + " pixels";
+            return false;
+        }
+        // What the frame leaves uncovered is blank: a small frame on a vast screen is all blank.
+        constexpr std::uint64_t blankAllowed = std::uint64_t{16} << 20;
+        if (width * height - framePixels > std::max(blankAllowed, 15 * framePixels)) {
+            error = "GIF refused: its first frame of " + std::to_string(frame.Width) + " x " + std::to_string(frame.Height) +
+                    " pixels covers too little of its " + std::to_string(width) + " x " + std::to_string(height) + " screen";
+            return false;
+        }
+        allocateImage(image, static_cast<int>(width), static_cast<int>(height));
+        std::fill(image.pixels.begin(), image.pixels.end(), std::uint8_t{255});
         std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
         // Interlaced rows come in four passes.
         std::vector<int> rows;
@@ -132,14 +158,41 @@ bool decodeGif(const std::string& bytes, BgrxImage& image, std::string& error) {
                         static_cast<std::uint64_t>(std::max(0, file.gif->SHeight)), error))
         return false;
     BgrxImage decoded;
-    allocateImage(decoded, file.gif->SWidth, file.gif->SHeight);
-    std::fill(decoded.pixels.begin(), decoded.pixels.end(), std::uint8_t{255});
-    if (!readGif(file.gif, decoded, error)) return false;
+    if (!readGif(file.gif, input, decoded, error)) return false;
     image = std::move(decoded);
     return true;
 }
 
 // ---- WebP ----
+
+namespace {
+
+// The first frame of an animated WebP on its canvas, blue, green, red, alpha.
+bool firstWebpFrame(const std::string& bytes, std::vector<std::uint8_t>& pixels, int& width, int& height, std::string& error) {
+    WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    options.color_mode = MODE_BGRA;
+    options.use_threads = 0;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    WebPAnimInfo info;
+    std::uint8_t* frame = nullptr;
+    int timestamp = 0;
+    const bool ok = decoder && WebPAnimDecoderGetInfo(decoder, &info) &&
+                    checkImageSize(info.canvas_width, info.canvas_height, error) &&
+                    WebPAnimDecoderGetNext(decoder, &frame, &timestamp);
+    if (ok) {
+        width = static_cast<int>(info.canvas_width);
+        height = static_cast<int>(info.canvas_height);
+        pixels.assign(frame, frame + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    } else if (error.empty()) {
+        error = "corrupt WebP: animation is truncated or damaged";
+    }
+    WebPAnimDecoderDelete(decoder);
+    return ok;
+}
+
+}  // namespace
 
 bool decodeWebp(const std::string& bytes, BgrxImage& image, std::string& error) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -149,11 +202,31 @@ bool decodeWebp(const std::string& bytes, BgrxImage& image, std::string& error) 
         return false;
     }
     if (!checkImageSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), error)) return false;
-    BgrxImage decoded;
-    allocateImage(decoded, width, height);
-    if (!WebPDecodeBGRAInto(data, bytes.size(), decoded.pixels.data(), decoded.pixels.size(), width * 4)) {
-        error = "corrupt WebP: file is truncated or damaged";
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) {
+        error = "corrupt WebP: unreadable header";
         return false;
+    }
+    // An animation: its first frame, composed on its canvas by the demuxer.
+    BgrxImage decoded;
+    if (features.has_animation) {
+        if (!firstWebpFrame(bytes, decoded.pixels, width, height, error)) return false;
+        decoded.width = width;
+        decoded.height = height;
+    } else {
+        // The library allocates the pixels and writes them as it decodes: a header without its
+        // data costs untouched memory only, and the copy is made once the picture is whole.
+        int decodedWidth = 0, decodedHeight = 0;
+        std::uint8_t* pixels = WebPDecodeBGRA(data, bytes.size(), &decodedWidth, &decodedHeight);
+        if (!pixels || decodedWidth != width || decodedHeight != height) {
+            WebPFree(pixels);
+            error = "corrupt WebP: file is truncated or damaged";
+            return false;
+        }
+        decoded.width = width;
+        decoded.height = height;
+        decoded.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        WebPFree(pixels);
     }
     compositeOnWhite(decoded.pixels);
     image = std::move(decoded);
@@ -168,6 +241,7 @@ struct TiffInput {
     const std::string* bytes = nullptr;
     toff_t offset = 0;
     std::string error;
+    bool reading = false;  // past the header: a warning now means damaged pixel data
 };
 
 tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t length) {
@@ -195,6 +269,9 @@ toff_t tiffSize(thandle_t handle) { return static_cast<TiffInput*>(handle)->byte
 // The first error is kept for the message; warnings (unknown tags and the like) are dropped.
 int tiffError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
     auto* input = static_cast<TiffInput*>(user);
+    // Byte counts were checked before the pixels (checkTiffData); the library's complaints
+    // about counts larger than a tile needs are about padding.
+    if (input->reading && std::strstr(format, "byte count")) return 1;
     if (input->error.empty()) {
         char text[256];
         std::vsnprintf(text, sizeof text, format, arguments);
@@ -203,7 +280,62 @@ int tiffError(TIFF*, void* user, const char*, const char* format, va_list argume
     return 1;
 }
 
-int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Before the pixels, warnings are about tags and are dropped; while they are read, a warning
+// (a short strip, damaged JPEG data) means pixels that are not the file's, so it is an error.
+int tiffWarning(TIFF* tiff, void* user, const char* module, const char* format, va_list arguments) {
+    auto* input = static_cast<TiffInput*>(user);
+    if (input->reading) return tiffError(tiff, user, module, format, arguments);
+    return 1;
+}
+
+// Every strip or tile lies inside the file and holds data; uncompressed ones hold all their
+// bytes. The sum of their sizes bounds how many pixels the file can fill.
+bool checkTiffData(TIFF* tiff, std::uint64_t fileSize, std::uint64_t width, std::uint64_t height, std::string& error) {
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, i);
+        const std::uint64_t size = TIFFGetStrileByteCount(tiff, i);
+        if (size == 0 || offset > fileSize || size > fileSize - offset) {
+            error = "corrupt TIFF: " + std::string(tiled ? "tile " : "strip ") + std::to_string(i) + " is missing or cut short";
+            return false;
+        }
+        if (compression == COMPRESSION_NONE) {
+            std::uint64_t expected = 0;
+            if (tiled) {
+                expected = static_cast<std::uint64_t>(TIFFTileSize64(tiff));
+            } else {
+                std::uint32_t rowsPerStrip = 0;
+                TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+                if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = static_cast<std::uint32_t>(height);
+                const std::uint32_t perPlane = static_cast<std::uint32_t>((height + rowsPerStrip - 1) / rowsPerStrip);
+                const std::uint64_t first = static_cast<std::uint64_t>(i % perPlane) * rowsPerStrip;
+                const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip, height - std::min(first, height));
+                expected = static_cast<std::uint64_t>(TIFFVStripSize64(tiff, static_cast<std::uint32_t>(rows)));
+            }
+            if (size < expected) {
+                error = "corrupt TIFF: " + std::string(tiled ? "tile " : "strip ") + std::to_string(i) + " is cut short";
+                return false;
+            }
+        }
+        total += size;
+    }
+    if (count == 0) {
+        error = "corrupt TIFF: no image data";
+        return false;
+    }
+    // No compression a TIFF reader knows makes more than a few thousand pixels of a byte.
+    constexpr std::uint64_t maxPixelsPerByte = 4096;
+    if (width * height > total * maxPixelsPerByte) {
+        error = "corrupt TIFF: " + std::to_string(total) + " bytes of image data cannot hold " + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels";
+        return false;
+    }
+    return true;
+}
 
 struct TiffFile {
     TIFF* tiff = nullptr;
@@ -231,11 +363,14 @@ bool decodeTiff(const std::string& bytes, BgrxImage& image, std::string& error) 
         return false;
     }
     if (!checkImageSize(width, height, error)) return false;
+    if (!checkTiffData(file.tiff, bytes.size(), width, height, error)) return false;
     BgrxImage decoded;
     allocateImage(decoded, static_cast<int>(width), static_cast<int>(height));
+    input.reading = true;
     // Red in the low byte of each 32-bit word, whatever the machine: the library packs them so.
     auto* raster = reinterpret_cast<std::uint32_t*>(decoded.pixels.data());
-    if (!TIFFReadRGBAImageOriented(file.tiff, width, height, raster, ORIENTATION_TOPLEFT, 0)) {
+    const bool read = TIFFReadRGBAImageOriented(file.tiff, width, height, raster, ORIENTATION_TOPLEFT, 0) != 0;
+    if (!read || !input.error.empty()) {
         error = "corrupt TIFF: " + (input.error.empty() ? std::string("file is truncated or damaged") : input.error);
         return false;
     }

@@ -15,15 +15,20 @@ constexpr std::size_t maxFileBytes = std::size_t{1} << 30;
 
 enum class Outcome { Decoded, NotFound, Unreadable };
 
-// Every symbol of the file in reading order, structured-append parts joined.
-Outcome decodeFile(const std::string& path, const qr::TextOptions& textOptions, std::vector<qr::DecodeResult>& results,
-                   std::vector<qr::MissingParts>& gaps) {
+// Every symbol of the file in reading order.
+Outcome decodeFile(const std::string& path, const qr::TextOptions& textOptions, std::vector<qr::DecodeResult>& results) {
     const std::string name = path == "-" ? "standard input" : path;
     qr::GrayImage gray;
     {
         std::string bytes, error;
         bool overLimit = false;
-        if (!readInput(path, maxFileBytes, bytes, overLimit, error)) {
+        // A file that is no image is told by its first bytes, not after a gigabyte of them.
+        const auto imageStart = [](const std::string& start, std::string& reason) {
+            if (mayBeImage(start)) return true;
+            reason = notAnImage;
+            return false;
+        };
+        if (!readInput(path, maxFileBytes, bytes, overLimit, error, imageStart)) {
             reportError(name, error);
             return Outcome::Unreadable;
         }
@@ -44,16 +49,7 @@ Outcome decodeFile(const std::string& path, const qr::TextOptions& textOptions, 
         reportError(name, "no QR code found");
         return Outcome::NotFound;
     }
-    gaps = qr::joinStructuredAppend(results, textOptions);
     return Outcome::Decoded;
-}
-
-// The positions missing from the sequence the result belongs to, if any.
-std::vector<int> missingFor(const qr::DecodeResult& result, const std::vector<qr::MissingParts>& gaps) {
-    if (result.appendCount <= 0) return {};
-    for (const qr::MissingParts& gap : gaps)
-        if (gap.count == result.appendCount && gap.parity == result.appendParity) return gap.missing;
-    return {};
 }
 
 // The decoder's own character sets, or any the platform converts.
@@ -82,36 +78,51 @@ int runDecode(const Options& options) {
     const bool several = files.size() > 1;
     const bool escape = !options.raw && isTerminal(stdout);
     int status = exitSuccess;
-    std::vector<std::string> objects;
-    for (const std::string& file : files) {
-        std::vector<qr::DecodeResult> results;
-        std::vector<qr::MissingParts> gaps;
-        const Outcome outcome = decodeFile(file, textOptions, results, gaps);
+    // The symbols of every file, so that structured-append parts in separate files are joined.
+    std::vector<qr::DecodeResult> results;
+    std::vector<std::size_t> fileOf;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        std::vector<qr::DecodeResult> found;
+        const Outcome outcome = decodeFile(files[f], textOptions, found);
         if (outcome != Outcome::Decoded) {
             status = std::max(status, outcome == Outcome::NotFound ? exitNotFound : exitFailure);
             continue;
         }
-        if (options.first) results.resize(1);
-        for (const qr::MissingParts& gap : gaps)
-            if (!options.first || missingFor(results[0], gaps) == gap.missing)
-                reportError(file == "-" ? "standard input" : file, describeMissing(gap));
+        if (options.first) found.resize(1);
+        for (qr::DecodeResult& result : found) {
+            results.push_back(std::move(result));
+            fileOf.push_back(f);
+        }
+    }
+    std::vector<std::size_t> origins;
+    const std::vector<qr::MissingParts> gaps = qr::joinStructuredAppend(results, textOptions, &origins);
+    std::vector<const qr::MissingParts*> gapOf(results.size(), nullptr);
+    for (const qr::MissingParts& gap : gaps) {
+        for (const std::size_t r : gap.results) gapOf[r] = &gap;
+        const std::string& file = files[fileOf[origins[gap.results.at(0)]]];
+        reportError(file == "-" ? "standard input" : file, describeMissing(gap));
+    }
+    if (!gaps.empty() && status == exitSuccess) status = exitIncomplete;
+
+    std::vector<std::string> objects;
+    std::string lines;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const qr::DecodeResult& result = results[i];
+        const std::string& file = files[fileOf[origins[i]]];
         if (options.json) {
-            for (const qr::DecodeResult& result : results) objects.push_back(jsonObject(file, result, missingFor(result, gaps)));
+            objects.push_back(jsonObject(file, result, gapOf[i]));
             continue;
         }
-        std::string lines;
-        for (const qr::DecodeResult& result : results) {
-            if (several) lines += (escape ? escapeForTerminal(file) : file) + ": ";
-            // Raw output keeps the symbol's exact bytes; everything else gets the converted text.
-            const std::string& text = options.raw ? result.bytes : result.text;
-            lines += escape ? escapeForTerminal(text) : text;
-            // A lone raw result is the bytes alone, for pipes into files.
-            if (!options.raw || several || results.size() > 1) lines += '\n';
-        }
-        if (!writeStream(stdout, lines)) {
-            reportError("standard output", "write failed");
-            return exitFailure;
-        }
+        if (several) lines += (escape ? escapeForTerminal(file) : file) + ": ";
+        // Raw output keeps the symbol's exact bytes; everything else gets the converted text.
+        const std::string& text = options.raw ? result.bytes : result.text;
+        lines += escape ? escapeForTerminal(text) : text;
+        // A lone raw result is the bytes alone, for pipes into files.
+        if (!options.raw || several || results.size() > 1) lines += '\n';
+    }
+    if (!lines.empty() && !writeStream(stdout, lines)) {
+        reportError("standard output", "write failed");
+        return exitFailure;
     }
     if (options.json) {
         std::string array = "[";

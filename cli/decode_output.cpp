@@ -1,6 +1,9 @@
 #include "cli/decode_output.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "qr/symbol/level.h"
 
 namespace cli {
 
@@ -21,18 +24,55 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at text[i] (no overlong forms, surrogates or code
+// points past U+10FFFF), or 0.
+std::size_t sequenceLength(std::string_view text, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = at(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    if (at(i + 1) < low || at(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xbf) return 0;
+    return length;
+}
+
+}  // namespace
+
 std::string jsonString(std::string_view utf8) {
     std::string out = "\"";
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
+    for (std::size_t i = 0; i < utf8.size();) {
         const char c = utf8[i];
         const unsigned char byte = static_cast<unsigned char>(c);
-        const unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        const std::size_t length = sequenceLength(utf8, i);
+        if (length == 0) {
+            // Any JSON reader must be able to parse the output, whatever a file name holds.
+            out += "\\uFFFD";
+            ++i;
+            continue;
+        }
+        const unsigned char next = length == 2 ? static_cast<unsigned char>(utf8[i + 1]) : 0;
         if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
             // C1 controls too, so that the JSON is as safe on a terminal as the plain output.
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04X", next);
             out += escaped;
-            ++i;
         } else if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
@@ -43,8 +83,9 @@ std::string jsonString(std::string_view utf8) {
             std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
             out += escaped;
         } else {
-            out += c;
+            out.append(utf8.substr(i, length));
         }
+        i += length;
     }
     return out + "\"";
 }
@@ -65,24 +106,27 @@ std::string list(const std::vector<int>& values) {
 
 }  // namespace
 
-std::string jsonObject(const std::string& file, const qr::DecodeResult& result, const std::vector<int>& missing) {
-    static constexpr const char* levels[] = {"M", "L", "H", "Q"};
+std::string jsonObject(const std::string& file, const qr::DecodeResult& result, const qr::MissingParts* gap) {
     std::string out = "{\"file\": " + jsonString(file) + ", \"text\": " + jsonString(result.text) +
                       ", \"bytes\": \"" + base64(result.bytes) + "\", \"charset\": " + jsonString(result.charset) +
                       ", \"version\": " + std::to_string(result.version) + ", \"level\": \"" +
-                      levels[result.level & 3] + "\", \"corners\": [";
+                      qr::levelName(result.level & 3) + "\", \"corners\": [";
     for (std::size_t i = 0; i < result.corners.size(); ++i)
         out += std::string(i ? ", " : "") + "[" + number(result.corners[i].x) + ", " + number(result.corners[i].y) + "]";
     out += "], \"structuredAppend\": ";
     if (result.appendCount > 0) {
         std::vector<int> parts;
-        for (int k = 0; k < result.appendCount; ++k) {
-            bool gone = false;
-            for (int m : missing) gone = gone || m == k;
-            if (!gone) parts.push_back(k);
+        const std::vector<int> noneMissing;
+        const std::vector<int>& missing = gap ? gap->missing : noneMissing;
+        if (gap && gap->parityFailed) {
+            parts.push_back(result.appendIndex);
+        } else {
+            for (int k = 0; k < result.appendCount; ++k)
+                if (std::find(missing.begin(), missing.end(), k) == missing.end()) parts.push_back(k);
         }
         out += "{\"count\": " + std::to_string(result.appendCount) + ", \"parity\": " + std::to_string(result.appendParity) +
-               ", \"parts\": " + list(parts) + ", \"missing\": " + list(missing) + "}";
+               ", \"parts\": " + list(parts) + ", \"missing\": " + list(missing) +
+               ", \"whole\": " + (gap ? "false" : "true") + "}";
     } else {
         out += "null";
     }
@@ -90,6 +134,9 @@ std::string jsonObject(const std::string& file, const qr::DecodeResult& result, 
 }
 
 std::string describeMissing(const qr::MissingParts& parts) {
+    if (parts.parityFailed)
+        return "structured append: the " + std::to_string(parts.count) +
+               " parts found do not make one message (parity check failed); printed as parts";
     std::string which;
     for (std::size_t i = 0; i < parts.missing.size(); ++i) {
         if (i) which += i + 1 == parts.missing.size() ? " and " : ", ";

@@ -58,7 +58,8 @@ std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_st
 }  // namespace
 #endif
 
-bool readInput(const std::string& path, std::size_t limit, std::string& bytes, bool& overLimit, std::string& error) {
+bool readInput(const std::string& path, std::size_t limit, std::string& bytes, bool& overLimit, std::string& error,
+               bool (*acceptStart)(const std::string& start, std::string& error)) {
     const bool standardInput = path == "-";
     std::FILE* file = standardInput ? stdin : openForReading(path);
     if (!file) {
@@ -77,6 +78,18 @@ bool readInput(const std::string& path, std::size_t limit, std::string& bytes, b
             break;
         }
         data.append(buffer, n);
+        if (acceptStart && data.size() >= 16) {
+            const bool accepted = acceptStart(data, error);
+            acceptStart = nullptr;
+            if (!accepted) {
+                if (!standardInput) std::fclose(file);
+                return false;
+            }
+        }
+    }
+    if (acceptStart && !std::ferror(file) && !acceptStart(data, error)) {
+        if (!standardInput) std::fclose(file);
+        return false;
     }
     const bool failed = std::ferror(file) != 0;
     const int failure = errno;

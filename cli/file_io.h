@@ -14,7 +14,10 @@ void useBinaryStandardStreams();
 
 // Reads the file, or standard input for "-", up to `limit` bytes; `overLimit` tells that
 // more was there. False with the system's reason when it cannot be read.
-bool readInput(const std::string& path, std::size_t limit, std::string& bytes, bool& overLimit, std::string& error);
+// acceptStart, when given, sees the first bytes (16 or more, or the whole of a shorter input) and
+// can stop the reading there: false from it gives false with its reason in error.
+bool readInput(const std::string& path, std::size_t limit, std::string& bytes, bool& overLimit, std::string& error,
+               bool (*acceptStart)(const std::string& start, std::string& error) = nullptr);
 
 #if defined(_WIN32)
 std::wstring widen(const std::string& utf8);

@@ -13,9 +13,15 @@ bool checkImageSize(std::uint64_t width, std::uint64_t height, std::string& erro
         error = "image has no pixels";
         return false;
     }
-    if (width > maxImageSide || height > maxImageSide || width * height * 4 > maxPixelBytes) {
-        error = "image too large: " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels (at most 20000 x 20000 and 512 MiB of pixels)";
+    // The message names the limit that was hit, beside the image's own figures.
+    const std::string size = "image too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width > maxImageSide || height > maxImageSide) {
+        error = size + ", more than " + std::to_string(maxImageSide) + " a side";
+        return false;
+    }
+    if (width * height * 4 > maxPixelBytes) {
+        error = size + " (" + std::to_string(width * height) + " in all), more than " + std::to_string(maxPixelBytes / 4) +
+                " pixels (" + std::to_string(maxPixelBytes >> 20) + " MiB decoded)";
         return false;
     }
     return true;
@@ -135,6 +141,13 @@ bool announcedSize(const std::string& bytes, std::uint32_t& width, std::uint32_t
     return false;
 }
 
+const char* const notAnImage = "not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image";
+
+bool mayBeImage(const std::string& start) {
+    if (start.size() < 16) return true;  // too short to tell: the decoder will say
+    return isPng(start) || isJpeg(start) || isPnm(start) || decoderByMagic(start) != nullptr;
+}
+
 bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
     if (bytes.empty()) {
         error = "empty input";
@@ -148,7 +161,7 @@ bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
     }
     if (isPnm(bytes)) return decodePnm(bytes, image, error);
     if (const ImageDecoder decode = decoderByMagic(bytes)) return decode(bytes, image, error);
-    error = "not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image";
+    error = notAnImage;
     return false;
 }
 

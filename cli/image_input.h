@@ -7,6 +7,10 @@
 
 namespace cli {
 
+// False when the first bytes of a file (at least 16 of them) are none of the formats.
+bool mayBeImage(const std::string& start);
+extern const char* const notAnImage;  // the reason for such a file
+
 // Formats are told by their first bytes, not by the file name. Transparent pixels come
 // out composited on white. False with a one-line reason for anything unreadable.
 bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error);

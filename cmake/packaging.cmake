@@ -1,8 +1,8 @@
 # Install rules and CPack settings of the two release packages (scripts/package.sh makes both):
 #   Windows: tesmo-<version>-win64.zip, a flat folder of tesmo.exe, tesmo-cli.exe, README.txt,
 #            LICENSE and SHA256SUMS; the exes are linked statically and need nothing else.
-#   Linux:   tesmo-cli_<version>_<arch>.deb, tesmo-cli in /usr/bin, README and copyright in
-#            /usr/share/doc/tesmo-cli, dependencies from dpkg-shlibdeps.
+#   Linux:   tesmo-cli_<version>_<arch>.deb, tesmo-cli in /usr/bin, its manual page, README,
+#            changelog and copyright in /usr/share/doc/tesmo-cli, dependencies from dpkg-shlibdeps.
 # The version is the project's.
 include(GNUInstallDirs)
 
@@ -42,6 +42,12 @@ if(WIN32)
   set(TESMO_PACKAGE_FILE "${CPACK_PACKAGE_FILE_NAME}.zip")
 elseif(TARGET tesmo-cli)
   set(tesmo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tesmo-cli)
+  # Debian's hardening for the packaged program: a read-only GOT and checked buffer functions.
+  if(TESMO_PACKAGE_TESTS)
+    target_link_options(tesmo-cli PRIVATE LINKER:-z,relro LINKER:-z,now)
+    target_compile_definitions(tesmo_cli_core PRIVATE _FORTIFY_SOURCE=2)
+    target_compile_definitions(tesmo-cli PRIVATE _FORTIFY_SOURCE=2)
+  endif()
   install(TARGETS tesmo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${tesmo_doc_dir})
   # Debian's copyright file: who, which licence, and the text of LICENSE.
@@ -49,6 +55,22 @@ elseif(TARGET tesmo-cli)
   string(STRIP "${tesmo_license}" tesmo_license)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${tesmo_doc_dir})
+
+  # The manual page and the changelog, compressed as Debian wants them (gzip -9n: no name or time).
+  set(tesmo_maintainer "tesmo developers <tesmo@example.org>")
+  set(tesmo_release_date 2026-12-21)
+  set(tesmo_release_changelog_date "Mon, 21 Dec 2026 00:00:00 +0000")
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/tesmo-cli.1.in ${PROJECT_BINARY_DIR}/tesmo-cli.1 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+  find_program(GZIP gzip REQUIRED)
+  foreach(name tesmo-cli.1 changelog)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}.gz
+      COMMAND ${GZIP} -9n -c ${PROJECT_BINARY_DIR}/${name} > ${PROJECT_BINARY_DIR}/${name}.gz
+      DEPENDS ${PROJECT_BINARY_DIR}/${name} VERBATIM)
+  endforeach()
+  add_custom_target(tesmo_cli_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/tesmo-cli.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/tesmo-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${tesmo_doc_dir})
 
   find_program(DPKG dpkg)
   if(DPKG)
@@ -66,12 +88,14 @@ elseif(TARGET tesmo-cli)
   set(CPACK_DEBIAN_FILE_NAME "tesmo-cli_${PROJECT_VERSION}_${tesmo_deb_arch}.deb")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the tesmo developers")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${tesmo_maintainer}")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline QR code encoder and decoder for the command line")
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tesmo-cli makes QR codes from text or standard input (PNG, SVG or text on the
-terminal) and reads them from PNG, JPEG, PGM and PPM images. It opens no
-network connection. It is the command line of tesmo, a QR tool for Windows.")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tesmo-cli makes QR codes from text or standard input, as PNG, SVG or EPS
+files or as text on the terminal, with structured append over several
+symbols. It reads them from PNG, JPEG, GIF, WebP, BMP, TIFF, PGM and PPM
+images. It opens no network connection. It is the command line of tesmo, a
+QR tool for Windows.")
   set(TESMO_PACKAGE_FILE "${CPACK_DEBIAN_FILE_NAME}")
 endif()
 

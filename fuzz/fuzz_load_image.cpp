@@ -1,4 +1,4 @@
-// Any bytes as an image file (PNG, JPEG, PGM, PPM): loadImage ends with a picture of the size
+// Any bytes as an image file (PNG, JPEG, GIF, WebP, BMP, TIFF, PGM, PPM): loadImage ends with a picture of the size
 // it reports or with a reason and no half-read picture.
 #include <cstddef>
 #include <cstdint>

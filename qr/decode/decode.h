@@ -1,6 +1,7 @@
 #pragma once
 // The QR decoder's public interface: a grey image in, the content of a readable symbol out.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,17 +83,25 @@ bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions
 // under one work budget for the whole call.
 std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options = {});
 
-// A structured-append sequence of which some parts were not found.
+// A structured-append sequence that did not make a whole message: parts missing, or every
+// part there but their bytes failing the parity (parts of different messages).
 struct MissingParts {
     int count = 0;
     int parity = 0;
-    std::vector<int> missing;  // positions, ascending
+    std::vector<int> missing;         // positions, ascending; empty when the parity failed
+    bool parityFailed = false;        // the parts are left apart, never joined
+    std::vector<std::size_t> results; // in the joined list: the incomplete message, or each part left apart
 };
 
-// Joins the parts of each structured-append sequence (one count and parity) into one result, in
-// the place of its first part: bytes and segments in position order, each position once, the
-// text converted anew. The joined result keeps the count, the parity and the lowest position
-// found, and the first part's corners, version, level and mask. Returns the incomplete sequences.
-std::vector<MissingParts> joinStructuredAppend(std::vector<DecodeResult>& results, const TextOptions& options = {});
+// Joins the parts of each structured-append message into one result, in the place of its first
+// part: bytes and segments in position order, the text converted anew. Parts of one count and
+// parity are told apart into messages whose bytes XOR to the parity; the second sighting of a
+// part is dropped. A sequence with parts missing is joined from what was found (its lowest
+// position is kept as appendIndex); one whose parts fail the parity stays as separate parts.
+// The joined result keeps the count, the parity and the first part's corners, version, level
+// and mask. origins, when given, receives for each result the index it came from (its first
+// part). Returns the sequences that did not make a whole message.
+std::vector<MissingParts> joinStructuredAppend(std::vector<DecodeResult>& results, const TextOptions& options = {},
+                                               std::vector<std::size_t>* origins = nullptr);
 
 }  // namespace qr

@@ -113,7 +113,7 @@ bool readEci(BitReader& bits, int& eci) {
     } else {
         return false;
     }
-    return true;
+    return eci <= 999999;  // designators have six digits; three bytes could say more
 }
 
 // The application indicator of FNC1 in second position: two digits, or one letter.

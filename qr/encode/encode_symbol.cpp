@@ -8,17 +8,21 @@
 
 namespace qr {
 
+void finishSymbol(QrSymbol& symbol, const BitStream& bits, int version, int level) {
+    const std::vector<std::uint8_t> codewords =
+        addErrorCorrection(finishDataCodewords(bits, version, level), version, level);
+    layOutSymbol(symbol, version);
+    placeCodewords(symbol, codewords);
+    chooseAndApplyMask(symbol, version, level);
+}
+
 bool encodeSegments(QrSymbol& symbol, const std::string& bytes, const EncodeOptions& options) {
     SegmentPlan plan;
     if (!planSegments(bytes, options, plan)) return false;
     BitStream bits;
     bits.reserveBits(plan.bits);
     putSegments(bits, bytes, plan);
-    const std::vector<std::uint8_t> codewords =
-        addErrorCorrection(finishDataCodewords(bits, plan.version, plan.level), plan.version, plan.level);
-    layOutSymbol(symbol, plan.version);
-    placeCodewords(symbol, codewords);
-    chooseAndApplyMask(symbol, plan.version, plan.level);
+    finishSymbol(symbol, bits, plan.version, plan.level);
     return true;
 }
 

@@ -53,6 +53,9 @@ bool planSegments(const std::string& bytes, const EncodeOptions& options, Segmen
 void putSegments(BitStream& bits, const std::string& bytes, const SegmentPlan& plan);
 
 // Plans and builds the symbol. False leaves symbol untouched.
+// The bit stream's codewords with their error correction, laid out and masked into symbol.
+void finishSymbol(QrSymbol& symbol, const BitStream& bits, int version, int level);
+
 bool encodeSegments(QrSymbol& symbol, const std::string& bytes, const EncodeOptions& options);
 
 }  // namespace qr

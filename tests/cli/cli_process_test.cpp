@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
+#include "qr/encode/segments.h"
 #include "tests/cli/text_picture.h"
 #include "tests/support/test_image.h"
 
@@ -91,6 +93,11 @@ protected:
     void writeSymbol(const std::string& text, const std::string& file) const {
         qr::QrSymbol symbol;
         ASSERT_TRUE(qr::encodeText(symbol, text));
+        ASSERT_TRUE(qrtest::writePgm((dir / file).string(), qrtest::renderModules(symbol.side, symbol.modules, 4, 4)));
+    }
+
+    // A clean PGM of a symbol made here: 4 pixels a module, 4 modules of quiet zone.
+    void writePgm(const std::string& file, const qr::QrSymbol& symbol) const {
         ASSERT_TRUE(qrtest::writePgm((dir / file).string(), qrtest::renderModules(symbol.side, symbol.modules, 4, 4)));
     }
 
@@ -198,7 +205,7 @@ const std::string sampleText = "Gr\xc3\xbc\xc3\x9f" "e, \xe4\xb8\x96\xe7\x95\x8c
 // ---- every output format, read back by tesmo-cli and by zbarimg ----
 
 TEST_F(CliTest, EveryOutputFormatReadsBack) {
-    enum Kind { Png, Svg, Utf8, Utf8Inverted, Ansi };
+    enum Kind { Png, Svg, Utf8, Utf8Inverted, Ansi, Ascii, AsciiInverted, Eps };
     const struct { const char* name; std::string command; std::string file; Kind kind; } cases[] = {
         {"png file", "-o out.png", "out.png", Png},
         {"png into a pipe", "| cat > out.png", "out.png", Png},
@@ -210,6 +217,14 @@ TEST_F(CliTest, EveryOutputFormatReadsBack) {
         {"utf8 by type", "-t utf8 > out.txt", "out.txt", Utf8},
         {"utf8 inverted", "-i -t utf8 > out.txt", "out.txt", Utf8Inverted},
         {"ansi", "-t ansi > out.ans", "out.ans", Ansi},
+        {"type names in any case", "-t SVG > out.svg", "out.svg", Svg},
+        {"utf8i, the inverted style", "-t UTF8i > out.txt", "out.txt", Utf8Inverted},
+        {"ascii", "-t ascii > out.txt", "out.txt", Ascii},
+        {"ascii inverted", "-t ASCIIi > out.txt", "out.txt", AsciiInverted},
+        {"ascii inverted by -i", "-i -t ascii > out.txt", "out.txt", AsciiInverted},
+        {"eps file", "-o out.eps", "out.eps", Eps},
+        {"eps by type", "-t eps > out.ps", "out.ps", Eps},
+        {"coloured png with alpha", "--foreground 20306080 --background ffffa0 -o out.png", "out.png", Png},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,8 +239,11 @@ TEST_F(CliTest, EveryOutputFormatReadsBack) {
         } else if (c.kind != Png) {
             clitest::Cells cells;
             const std::string text = readFile(dir / c.file);
-            ASSERT_TRUE(c.kind == Ansi ? clitest::readAnsiPicture(text, cells)
-                                       : clitest::readUtf8Picture(text, c.kind == Utf8Inverted, cells));
+            ASSERT_TRUE(c.kind == Ansi    ? clitest::readAnsiPicture(text, cells)
+                        : c.kind == Eps ? clitest::readEpsPicture(text, cells)
+                        : c.kind == Ascii || c.kind == AsciiInverted
+                            ? clitest::readAsciiPicture(text, c.kind == AsciiInverted, cells)
+                            : clitest::readUtf8Picture(text, c.kind == Utf8Inverted, cells));
             image = "picture.pgm";
             writeTextPicture(cells, image);
         }
@@ -251,6 +269,154 @@ TEST_F(CliTest, PngHasTheRequestedGeometry) {
 }
 
 // ---- pipes and standard input ----
+
+// The chunks of a PNG file by type, each its data.
+std::vector<std::pair<std::string, std::string>> pngChunks(const std::string& png) {
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(png[at + i]);
+        chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+        at += length + 12;
+    }
+    return chunks;
+}
+
+std::string chunkData(const std::string& png, const std::string& type) {
+    for (const auto& [name, data] : pngChunks(png))
+        if (name == type) return data;
+    return "<none>";
+}
+
+TEST_F(CliTest, ColoursResolutionAndTheirRefusals) {
+    // A palette PNG: index 0 the dark colour, 1 the light one, alpha in tRNS only when asked.
+    const struct { const char* name; std::string arguments; std::string palette, alpha, physical; } cases[] = {
+        {"black on white is 1-bit grey", "", "<none>", "<none>", "<none>"},
+        {"colours", "--foreground 102030 --background F0E0D0", "\x10\x20\x30\xf0\xe0\xd0", "<none>", "<none>"},
+        {"alpha", "--foreground 10203080 --background ffffff00", std::string("\x10\x20\x30\xff\xff\xff"),
+         std::string("\x80\x00", 2), "<none>"},
+        {"300 dpi", "-d 300", "<none>", "<none>", std::string("\x00\x00\x2e\x23\x00\x00\x2e\x23\x01", 9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(cli + " encode hello -o c.png " + c.arguments);
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const std::string png = readFile(dir / "c.png");
+        EXPECT_EQ(chunkData(png, "PLTE"), c.palette);
+        EXPECT_EQ(chunkData(png, "tRNS"), c.alpha);
+        EXPECT_EQ(chunkData(png, "pHYs"), c.physical);
+        EXPECT_EQ(zbar("c.png"), "hello");
+        EXPECT_EQ(run(cli + " decode c.png").out, "hello\n");
+    }
+    // ImageMagick sees the colours where the modules are: a corner of the quiet zone, a finder's corner.
+    ASSERT_EQ(run(cli + " encode hello -o c.png --foreground 10203080 --background f0e0d0").exit, 0);
+    EXPECT_EQ(run(quote(CONVERT) + " c.png -format '%[pixel:p{0,0}] %[pixel:p{40,40}]' info:").out,
+              "srgba(240,224,208,1) srgba(16,32,48,0.501961)");
+    EXPECT_EQ(run(quote(CONVERT) + " c.png -format '%x' info:").out, "72");  // ImageMagick's figure for "none"
+    ASSERT_EQ(run(cli + " encode hello -o d.png -d 300").exit, 0);
+    EXPECT_EQ(run(quote(CONVERT) + " d.png -units PixelsPerInch -format '%x' info:").out, "300");
+
+    Outcome r = run(cli + " encode hello -t svg --foreground 336699 --background ffffff40");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("<rect width=\"29\" height=\"29\" fill=\"#ffffff\" fill-opacity=\"0.251\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("<path fill=\"#336699\" stroke"), std::string::npos) << r.out;
+    r = run(cli + " encode hello -t eps --foreground ff0000");
+    EXPECT_NE(r.out.find("\n1 0 0 setrgbcolor\n"), std::string::npos) << r.out;
+
+    const struct { std::string arguments; std::string message; } refused[] = {
+        {"-t utf8 --foreground 112233", "--foreground and --background are for PNG, SVG and EPS output, not text (utf8)"},
+        {"-o x.txt --background 112233", "--foreground and --background are for PNG, SVG and EPS output, not text (utf8)"},
+        {"-t ascii --background 112233", "--foreground and --background are for PNG, SVG and EPS output, not text (ascii)"},
+        {"-t ansi --foreground 112233", "--foreground and --background are for PNG, SVG and EPS output, not text (ansi)"},
+        {"-o x.eps --foreground 11223344", "EPS has no transparency; give the colours as RRGGBB"},
+        {"-o x.svg -d 300", "-d sets the resolution of a PNG, not of SVG output"},
+        {"-o x.png --foreground 12345", "colour must be RRGGBB or RRGGBBAA in hexadecimal, not '12345'\nTry 'tesmo-cli --help'."},
+        {"-o x.png --background 12345g", "colour must be RRGGBB or RRGGBBAA in hexadecimal, not '12345g'\nTry 'tesmo-cli --help'."},
+        {"-o x.png -d 0", "resolution must be a whole number of dots per inch from 1 to 100000, not '0'\nTry 'tesmo-cli --help'."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments);
+        r = run(cli + " encode hello " + c.arguments);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tesmo-cli: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(dir / "x.txt") || fs::exists(dir / "x.eps") || fs::exists(dir / "x.svg") || fs::exists(dir / "x.png"));
+    }
+}
+
+TEST_F(CliTest, StrictVersionAndStructuredAppend) {
+    // Without --strict-version a long text quietly takes a larger version.
+    const std::string text = "Structured append splits one message over symbols of one version: here version 1 at level H.";
+    Outcome r = run(cli + " encode -v 1 -l H --strict-version -o s.png " + quote(text));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "tesmo-cli: text does not fit in a QR code: 92 bytes at level H in version 1\n");
+    EXPECT_FALSE(fs::exists(dir / "s.png"));
+    ASSERT_EQ(run(cli + " encode -v 1 -l H --strict-version -s 1 -m 0 -o s.png short").exit, 0);
+    EXPECT_EQ(static_cast<unsigned char>(readFile(dir / "s.png").at(19)), 21);
+
+    // 92 bytes, 5 a symbol of version 1-H after its header: 19 symbols are too many; 12 of version 2-H, 8 symbols.
+    r = run(cli + " encode -S -v 1 -l H -o part.png " + quote(text));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "tesmo-cli: text does not fit in a QR code: 92 bytes at level H in 16 symbols of version 1\n");
+    EXPECT_FALSE(fs::exists(dir / "part-01.png"));
+    r = run(cli + " encode -S -v 2 -l H -o part.png " + quote(text));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    std::string files;
+    for (int k = 1; k <= 8; ++k) files += " part-0" + std::to_string(k) + ".png";
+    EXPECT_TRUE(fs::exists(dir / "part-08.png"));
+    EXPECT_FALSE(fs::exists(dir / "part-09.png"));
+    r = run(cli + " decode" + files);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "part-01.png: " + text + "\n");
+    // zbarimg joins the parts of one image; so do ZXingReader's.
+    convert(files + " +append parts.png");
+    EXPECT_EQ(zbar("parts.png"), text);
+    if (run("command -v ZXingReader").exit == 0) {
+        r = run("ZXingReader parts.png");
+        EXPECT_NE(r.out.find("Text:       \"" + text + "\"\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Structured Append: merged result from 8 symbols"), std::string::npos) << r.out;
+    }
+
+    // UTF-8 is cut between characters only, and each part says it is UTF-8.
+    r = run(cli + " encode -S -v 1 -l M -o u.png " + quote(sampleText));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    std::string ufiles;
+    for (int k = 1; fs::exists(dir / ("u-0" + std::to_string(k) + ".png")); ++k) ufiles += " u-0" + std::to_string(k) + ".png";
+    EXPECT_EQ(run(cli + " decode" + ufiles).out, "u-01.png: " + sampleText + "\n");
+    for (std::size_t at = 1; at < ufiles.size(); at += 9) {
+        const std::string one = ufiles.substr(at, 8);
+        const std::string part = run(cli + " decode --raw " + one).out;
+        EXPECT_NE(run(cli + " decode --json " + one).out.find("\"charset\": \"UTF-8\""), std::string::npos) << one;
+        EXPECT_FALSE(part.empty());
+        EXPECT_NE(static_cast<unsigned char>(part[0]) & 0xc0, 0x80u) << one << " starts inside a character";
+    }
+
+    // Text output: one block a symbol, a blank line between.
+    r = run(cli + " encode -S -v 1 -l H -t ascii -m 1 abcdefghij");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::size_t gap = r.out.find("\n\n");
+    ASSERT_NE(gap, std::string::npos);
+    clitest::Cells first, second;
+    ASSERT_TRUE(clitest::readAsciiPicture(r.out.substr(0, gap + 1), false, first));
+    ASSERT_TRUE(clitest::readAsciiPicture(r.out.substr(gap + 2), false, second));
+    writeTextPicture(first, "first.pgm");
+    writeTextPicture(second, "second.pgm");
+    r = run(cli + " decode first.pgm second.pgm");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "first.pgm: abcdefghij\n");
+
+    const struct { std::string arguments; std::string message; } refused[] = {
+        {"-S -o p.png hello", "option '-S' needs the version of its symbols (-v N)\nTry 'tesmo-cli --help'."},
+        {"--strict-version hello", "option '--strict-version' needs a version (-v N)\nTry 'tesmo-cli --help'."},
+        {"-S -v 2 -t png hello > x.png", "-S writes one file a symbol: give -o NAME.png, or a text type for standard output"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments);
+        r = run(cli + " encode " + c.arguments);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, "tesmo-cli: " + c.message + "\n");
+    }
+}
 
 TEST_F(CliTest, PipesCarryEveryByteBothWays) {
     std::string bytes;
@@ -429,8 +595,7 @@ TEST_F(CliTest, DecodesTheTextOfEveryCharacterSet) {
         {"structured append parts, one file each",
          "printf 'Structured append: one message in several symbols, こんにちは' | " + iconv + " -t SHIFT_JIS | " + qrencode +
              " -k -S -v 2 -o x.png",
-         "x-01.png x-02.png x-03.png",
-         "x-01.png: Structured append: one message\nx-02.png:  in several symbols, こんにち\nx-03.png: は\n"},
+         "x-01.png x-02.png x-03.png", "x-01.png: Structured append: one message in several symbols, こんにちは\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,6 +625,10 @@ TEST_F(CliTest, EveryCodeOfAnImageOneALine) {
                   qrencode + " -k -S -v 2 -o part.png").exit, 0);
     convert("part-03.png part-01.png part-02.png +append parts.png");
     convert("part-03.png part-01.png +append two-parts.png");
+    // Two messages of the same count and parity (the one the other turned round).
+    ASSERT_EQ(run(qrencode + " -S -v 1 -l H -8 -o a.png abcdefghijklmnopqrst").exit, 0);
+    ASSERT_EQ(run(qrencode + " -S -v 1 -l H -8 -o b.png tsrqponmlkjihgfedcba").exit, 0);
+    const std::string failed = "structured append: the 4 parts found do not make one message (parity check failed); printed as parts\n";
     const std::string message = "Structured append: one message in several symbols, こんにちは";
 
     const struct { const char* name; std::string arguments; int exit; std::string out, err; } cases[] = {
@@ -469,11 +638,18 @@ TEST_F(CliTest, EveryCodeOfAnImageOneALine) {
         {"first of each file", "--first four.png c.pgm", 0, "four.png: left\nc.pgm: right\n", ""},
         {"raw, several codes", "--raw four.png", 0, "left\nmiddle\nright\nbelow\n", ""},
         {"structured append joined", "parts.png", 0, message + "\n", ""},
-        {"structured append, a part missing", "two-parts.png", 0, "Structured append: one messageは\n",
+        {"structured append, a part missing", "two-parts.png", 3, "Structured append: one messageは\n",
          "tesmo-cli: two-parts.png: structured append: part 2 of 3 missing\n"},
-        {"parts in separate files", "part-01.png part-03.png", 0, "part-01.png: Structured append: one message\npart-03.png: は\n",
-         "tesmo-cli: part-01.png: structured append: parts 2 and 3 of 3 missing\n"
-         "tesmo-cli: part-03.png: structured append: parts 1 and 2 of 3 missing\n"},
+        {"parts in separate files, joined", "part-02.png part-03.png part-01.png", 0, "part-02.png: " + message + "\n", ""},
+        {"parts in separate files, one missing", "part-01.png part-03.png", 3,
+         "part-01.png: Structured append: one messageは\n", "tesmo-cli: part-01.png: structured append: part 2 of 3 missing\n"},
+        {"two messages of one count and parity", "a-01.png a-02.png a-03.png a-04.png b-01.png b-02.png b-03.png b-04.png", 0,
+         "a-01.png: abcdefghijklmnopqrst\nb-01.png: tsrqponmlkjihgfedcba\n", ""},
+        {"the halves of two messages stay parts", "a-01.png a-02.png b-03.png b-04.png", 3,
+         "a-01.png: abcde\na-02.png: fghij\nb-03.png: jihgf\nb-04.png: edcba\n", "tesmo-cli: a-01.png: " + failed},
+        {"a part missing and a file unreadable", "part-01.png part-03.png no-such.png", 2,
+         "part-01.png: Structured append: one messageは\n",
+         "tesmo-cli: no-such.png: No such file or directory\ntesmo-cli: part-01.png: structured append: part 2 of 3 missing\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -576,7 +752,6 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
     convert("good.pgm good.webp");
     convert("good.pgm good.bmp");
     convert("good.pgm good.tif");
-    convert("good.pgm -type Palette -compress RLE BMP3:rle.bmp");
     const std::string png = readFile(dir / "good.png");
     const std::string jpeg = readFile(dir / "good.jpg");
     const std::string gif = readFile(dir / "good.gif"), webp = readFile(dir / "good.webp");
@@ -607,14 +782,15 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
         {"smashed.jpg", smashedJpeg, "smashed.jpg: corrupt JPEG: "},
         {"huge.png", hugePng, "huge.png: image too large: 60000 x 60000"},
         {"huge.jpg", hugeJpeg, "huge.jpg: image too large: 60000 x 60000"},
-        {"huge.pgm", "P5\n30000 30000\n255\n", "huge.pgm: image too large: 30000 x 30000"},
+        {"huge.pgm", "P5\n30000 30000\n255\n", "huge.pgm: image too large: 30000 x 30000 pixels, more than 20000 a side\n"},
+        {"many.pgm", "P5\n12000 12000\n255\n",
+         "many.pgm: image too large: 12000 x 12000 pixels (144000000 in all), more than 134217728 pixels (512 MiB decoded)\n"},
         {"cut.gif", gif.substr(0, gif.size() / 2), "cut.gif: corrupt GIF: "},
         {"cut.webp", webp.substr(0, webp.size() / 2), "cut.webp: corrupt WebP: "},
         {"cut.bmp", bmp.substr(0, bmp.size() / 2), "cut.bmp: corrupt BMP: file is truncated"},
         {"cut.tif", tiff.substr(0, 100), "cut.tif: corrupt TIFF: "},
         {"huge.gif", hugeGif, "huge.gif: image too large: 60000 x 60000"},
         {"huge.bmp", hugeBmp, "huge.bmp: image too large: 60000 x 60000"},
-        {"rle.bmp", readFile(dir / "rle.bmp"), "rle.bmp: compressed BMP files are not supported"},
         {"text.png", "hello\n", "text.png: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"},
         {"empty.png", "", "empty.png: empty input"},
     };
@@ -631,6 +807,9 @@ TEST_F(CliTest, BadInputsGiveOneClearLineAndExitTwo) {
         {cli + " decode < /dev/null", "tesmo-cli: standard input: empty input\n"},
         {cli + " decode .", "tesmo-cli: .: Is a directory\n"},
         {cli + " decode /no/such/file.png", "tesmo-cli: /no/such/file.png: No such file or directory\n"},
+        // Told by its first bytes, not after reading the gigabyte that the size limit allows.
+        {cli + " decode /dev/zero", "tesmo-cli: /dev/zero: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image\n"},
+        {"head -c 20 /dev/zero | " + cli + " decode", "tesmo-cli: standard input: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image\n"},
     };
     for (const auto& c : others) {
         SCOPED_TRACE(c.command);
@@ -668,8 +847,8 @@ TEST_F(CliTest, JpegScansPastTheLimitAreRefused) {
     const std::string standard = readFile(dir / "standard.jpg");
     const struct { const char* file; std::string bytes; int exit; std::string said; } cases[] = {
         {"100.jpg", repeatScan(twoScans, 1, 98), 0, ""},
-        {"101.jpg", repeatScan(twoScans, 1, 99), 2, "tesmo-cli: 101.jpg: corrupt JPEG: more than 100 scans\n"},
-        {"2002.jpg", repeatScan(twoScans, 1, 2000), 2, "tesmo-cli: 2002.jpg: corrupt JPEG: more than 100 scans\n"},
+        {"101.jpg", repeatScan(twoScans, 1, 99), 2, "tesmo-cli: 101.jpg: JPEG refused: more than 100 scans (the limit for one image)\n"},
+        {"2002.jpg", repeatScan(twoScans, 1, 2000), 2, "tesmo-cli: 2002.jpg: JPEG refused: more than 100 scans (the limit for one image)\n"},
         {"bogus.jpg", repeatScan(standard, 0, 2000), 2,
          "tesmo-cli: bogus.jpg: corrupt JPEG: Inconsistent progression sequence for component 0 coefficient 0\n"},
     };
@@ -698,7 +877,7 @@ TEST_F(CliTest, HeadersPromisingPixelsWithoutDataCostNoMemory) {
         {"progressive.jpg", headerOnly(readFile(dir / "progressive.jpg"), side), "corrupt JPEG: "},
         // Its coefficients alone would take 768 MiB beside the 512 MiB of pixels.
         {"444.jpg", headerOnly(readFile(dir / "444.jpg"), side),
-         "image too large to decode: 11585 x 11585 pixels need 1280 MiB (at most 1024 MiB)"},
+         "image too large to decode: 11585 x 11585 pixels need 1280 MiB of decoder memory, more than 1024 MiB"},
         {"plain.png", pngHeaderOnly(side, false), "corrupt PNG: "},
         {"interlaced.png", pngHeaderOnly(side, true), "corrupt PNG: "},
         // Found by fuzzing: libpng allocates what a text chunk claims (here 1.6 GiB) before reading it.
@@ -716,6 +895,219 @@ TEST_F(CliTest, HeadersPromisingPixelsWithoutDataCostNoMemory) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_LT(peak, 100 * 1024) << "KiB";
     }
+}
+
+
+// ---- hostile input, found in review: each a reproducer ----
+
+void putLittle(std::string& out, std::uint32_t value, int length) {
+    for (int i = 0; i < length; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// An 8-bit grey TIFF, little-endian, its directory first: `strips` as the data, `counts` the
+// byte counts it declares (the strips' own sizes when empty).
+std::string tinyTiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint32_t rowsPerStrip,
+                     const std::vector<std::string>& strips, std::vector<std::uint32_t> counts = {}) {
+    if (counts.empty())
+        for (const std::string& strip : strips) counts.push_back(static_cast<std::uint32_t>(strip.size()));
+    const std::uint32_t n = static_cast<std::uint32_t>(strips.size());
+    const std::uint32_t entries = 9, directory = 8, arrays = directory + 2 + 12 * entries + 4;
+    const std::uint32_t data = arrays + (n > 1 ? 8 * n : 0);
+    std::vector<std::uint32_t> offsets;
+    std::uint32_t at = data;
+    for (const std::string& strip : strips) {
+        offsets.push_back(at);
+        at += static_cast<std::uint32_t>(strip.size());
+    }
+    std::string out = "II*";
+    out += '\0';
+    putLittle(out, directory, 4);
+    putLittle(out, entries, 2);
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        putLittle(out, tag, 2);
+        putLittle(out, type, 2);
+        putLittle(out, count, 4);
+        putLittle(out, value, 4);
+    };
+    entry(256, 4, 1, width);
+    entry(257, 4, 1, height);
+    entry(258, 3, 1, 8);
+    entry(259, 3, 1, compression);
+    entry(262, 3, 1, 1);  // black is zero
+    entry(273, 4, n, n > 1 ? arrays : offsets.at(0));
+    entry(277, 3, 1, 1);
+    entry(278, 4, 1, rowsPerStrip);
+    entry(279, 4, n, n > 1 ? arrays + 4 * n : counts.at(0));
+    putLittle(out, 0, 4);
+    if (n > 1) {
+        for (const std::uint32_t offset : offsets) putLittle(out, offset, 4);
+        for (const std::uint32_t count : counts) putLittle(out, count, 4);
+    }
+    for (const std::string& strip : strips) out += strip;
+    return out;
+}
+
+// The rows of a picture, rowsPerStrip a strip.
+std::vector<std::string> stripsOf(const qrtest::Picture& picture, int rowsPerStrip) {
+    std::vector<std::string> strips;
+    for (int y = 0; y < picture.height; y += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, picture.height - y);
+        strips.emplace_back(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width,
+                            picture.pixels.begin() + static_cast<std::ptrdiff_t>(y + rows) * picture.width);
+    }
+    return strips;
+}
+
+// An RLE4 BMP of a picture of black and white, runs of at most 255 pixels.
+std::string rle4Bmp(const qrtest::Picture& picture) {
+    std::string data;
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width;) {
+            const std::uint8_t grey = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+            int run = 1;
+            while (x + run < picture.width && run < 255 && picture.pixels[static_cast<std::size_t>(y) * picture.width + x + run] == grey) ++run;
+            data += static_cast<char>(run);
+            data += static_cast<char>(grey ? 0x11 : 0x00);  // both nibbles: index 1 white, 0 black
+            x += run;
+        }
+        data += std::string("\0\0", 2);
+    }
+    data += std::string("\0\1", 2);
+    std::string out = "BM";
+    const std::uint32_t offset = 14 + 40 + 16 * 4;
+    putLittle(out, offset + static_cast<std::uint32_t>(data.size()), 4);
+    putLittle(out, 0, 4);
+    putLittle(out, offset, 4);
+    putLittle(out, 40, 4);
+    putLittle(out, static_cast<std::uint32_t>(picture.width), 4);
+    putLittle(out, static_cast<std::uint32_t>(picture.height), 4);
+    putLittle(out, 1, 2);
+    putLittle(out, 4, 2);
+    putLittle(out, 2, 4);  // RLE4
+    putLittle(out, static_cast<std::uint32_t>(data.size()), 4);
+    putLittle(out, 2835, 4);
+    putLittle(out, 2835, 4);
+    putLittle(out, 16, 4);
+    putLittle(out, 0, 4);
+    out += std::string("\0\0\0\0", 4);
+    out += std::string("\xff\xff\xff\0", 4);
+    out += std::string(14 * 4, '\0');
+    return out + data;
+}
+
+// A version 1-M symbol of one byte segment under ECI `eci` (three-byte designator form).
+qr::QrSymbol symbolWithEci(std::uint32_t eci, const std::string& text) {
+    qr::BitStream bits;
+    bits.put(0x7, 4);
+    bits.put(0xC00000u | eci, 24);
+    bits.put(0x4, 4);
+    bits.put(static_cast<std::uint32_t>(text.size()), 8);
+    for (const char c : text) bits.put(static_cast<unsigned char>(c), 8);
+    qr::QrSymbol symbol;
+    qr::finishSymbol(symbol, bits, 1, 0);
+    return symbol;
+}
+
+TEST_F(CliTest, HostileInputsReadRightOrGetAClearRefusal) {
+    writeSymbol("victim", "good.pgm");
+    const qrtest::Picture picture = [] {
+        qr::QrSymbol symbol;
+        EXPECT_TRUE(qr::encodeText(symbol, "victim"));
+        return qrtest::renderModules(symbol.side, symbol.modules, 4, 4);
+    }();
+    convert("good.pgm good.gif");
+    convert("good.pgm -type Palette -compress RLE BMP3:rle8.bmp");
+    convert("good.pgm -alpha set -channel A -evaluate set 0 +channel BMP:alpha0.bmp");
+    convert("good.pgm -compress JPEG -define tiff:rows-per-strip=16 jpeg.tif");
+    convert("good.pgm TIFF64:big.tif");
+    convert("-delay 10 good.pgm -negate good.pgm -loop 0 anim.webp");
+    convert("good.pgm -interlace PNG interlaced.png");
+
+    std::string smallScreen = readFile(dir / "good.gif");  // the frame is larger than the screen
+    smallScreen.replace(6, 4, std::string("\x0a\x00\x0a\x00", 4));
+    std::string gifHeader = "GIF89a";  // 20000 x 6710, a two-colour table, and nothing else
+    gifHeader += std::string("\x20\x4e\x36\x1a\x80\x00\x00", 7) + std::string("\0\0\0\xff\xff\xff", 6) + ";";
+    std::string tinyFrame = gifHeader.substr(0, gifHeader.size() - 1) +
+                            std::string("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 17);  // a 1 x 1 frame
+    std::string webpHeader = "RIFF";  // lossless, 11585 x 11585, with a few bytes of data
+    putLittle(webpHeader, 32, 4);
+    webpHeader += "WEBPVP8L";
+    putLittle(webpHeader, 20, 4);
+    webpHeader += '\x2f';
+    putLittle(webpHeader, 11584u | 11584u << 14, 4);
+    webpHeader += std::string(15, '\x55');
+    std::vector<std::string> strips = stripsOf(picture, 16);
+    std::string jpegTiff = readFile(dir / "jpeg.tif");
+    for (std::size_t i = 400; i < 900; ++i) jpegTiff[i] = '\x55';
+    std::vector<std::uint32_t> shortCounts;
+    for (const std::string& strip : strips) shortCounts.push_back(static_cast<std::uint32_t>(strip.size()));
+    shortCounts[1] /= 2;
+    std::string missingStrip = tinyTiff(static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), 1, 16, strips);
+    missingStrip.resize(missingStrip.size() - strips.back().size());
+    std::string interlaced = readFile(dir / "interlaced.png");
+    std::string interlacedHuge = pngHeaderOnly(11585, true);
+    writePgm("eci-high.pgm", symbolWithEci(1000000, "victim"));
+    writePgm("eci-top.pgm", symbolWithEci(999999, "victim"));
+
+    const char* const blank = "";
+    const struct { const char* file; std::string bytes; int exit; std::string out, err; } cases[] = {
+        {"whole.tif", tinyTiff(static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), 1, 16, strips),
+         0, "victim\n", blank},
+        {"missing-strip.tif", missingStrip, 2, "", "corrupt TIFF: strip 7 is missing or cut short"},
+        {"short-strip.tif", tinyTiff(static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), 1, 16, strips, shortCounts),
+         2, "", "corrupt TIFF: strip "},
+        {"damaged-jpeg.tif", jpegTiff, 2, "", "corrupt TIFF: "},
+        {"promise.tif", tinyTiff(11585, 11585, 8, 11585, {std::string(10, 'x')}), 2, "",
+         "corrupt TIFF: 10 bytes of image data cannot hold 11585 x 11585 pixels"},
+        {"big.tif", readFile(dir / "big.tif"), 0, "victim\n", blank},
+        {"header.gif", gifHeader, 2, "", "GIF has no image"},
+        {"tiny-frame.gif", tinyFrame, 2, "", "GIF refused: its first frame of 1 x 1 pixels covers too little of its 20000 x 6710 screen"},
+        {"small-screen.gif", smallScreen, 0, "victim\n", blank},
+        {"header.webp", webpHeader, 2, "", "corrupt WebP: "},
+        {"anim.webp", readFile(dir / "anim.webp"), 0, "victim\n", blank},
+        {"interlaced.png", interlaced, 0, "victim\n", blank},
+        {"interlaced-promise.png", interlacedHuge, 2, "", "corrupt PNG: 8 bytes of image data cannot hold 11585 x 11585 pixels"},
+        {"rle8.bmp", readFile(dir / "rle8.bmp"), 0, "victim\n", blank},
+        {"rle4.bmp", rle4Bmp(picture), 0, "victim\n", blank},
+        {"rle4-cut.bmp", rle4Bmp(picture).substr(0, 200), 2, "", "corrupt BMP: file is truncated"},
+        {"rle4-short.bmp", rle4Bmp(picture).substr(0, rle4Bmp(picture).size() - 40), 2, "", "corrupt BMP: run-length data does not fit the image"},
+        {"alpha0.bmp", readFile(dir / "alpha0.bmp"), 0, "victim\n", blank},
+        {"eci-high.pgm", readFile(dir / "eci-high.pgm"), 1, "", "no QR code found"},
+        {"eci-top.pgm", readFile(dir / "eci-top.pgm"), 0, "victim\n", blank},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(dir / c.file, c.bytes);
+        const Outcome r = run(cli + " decode " + c.file);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.rfind("tesmo-cli: " + std::string(c.file) + ": " + c.err, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            // Refused before the picture is stored: far below the 512 MiB a promised picture would take.
+            long peak = 0;
+            EXPECT_EQ(runMeasured(cli + " decode " + c.file, peak).exit, c.exit);
+            EXPECT_LT(peak, 100 * 1024) << "KiB";
+        }
+    }
+}
+
+// JSON parses in a strict reader whatever the file names and the character set give.
+TEST_F(CliTest, JsonIsValidUtf8WhateverTheNamesAndTheCharset) {
+    writeSymbol("Gr\xfc\xdf" "e", "latin.pgm");  // ISO-8859-1 bytes
+    const std::string badName = "bad-\xff\xfe-\xc0\xaf-\xed\xa0\x80.pgm";
+    fs::copy_file(dir / "latin.pgm", dir / badName);
+    for (const std::string& arguments : {"--json " + quote(badName), std::string("--json --charset utf8 latin.pgm"),
+                                         std::string("--json --charset UTF8 latin.pgm")}) {
+        SCOPED_TRACE(arguments);
+        const Outcome r = run(cli + " decode " + arguments + " > out.json; " + quote(PYTHON3) +
+                              " -c 'import json,sys; d=json.loads(open(\"out.json\", encoding=\"utf-8\", errors=\"strict\").read()); print(d[0][\"text\"])'");
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_FALSE(r.out.empty());
+    }
+    EXPECT_EQ(run(cli + " decode --json " + quote(badName) + " | grep -c 'bad-\\\\uFFFD\\\\uFFFD-\\\\uFFFD\\\\uFFFD-\\\\uFFFD\\\\uFFFD\\\\uFFFD.pgm'").out, "1\n");
 }
 
 // ---- usage ----

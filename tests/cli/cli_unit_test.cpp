@@ -2,6 +2,8 @@
 // limits, output pictures and the safe writer. Runs on both backends (libpng/libjpeg, WIC).
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -138,6 +140,14 @@ TEST(Arguments, RejectsBadUsageWithReason) {
         {{"encode", "--charset", "GB18030", "hi"}, "'--charset' is not for encode"},
         {{"decode", "--charset"}, "'--charset' needs a value"},
         {{"decode", "--charset="}, "needs a character set name"},
+        {{"encode", "-S", "hi"}, "'-S' needs the version of its symbols (-v N)"},
+        {{"encode", "--strict-version", "hi"}, "'--strict-version' needs a version (-v N)"},
+        {{"encode", "--foreground", "12345"}, "colour must be RRGGBB or RRGGBBAA"},
+        {{"encode", "--background=1234567"}, "colour must be"},
+        {{"encode", "--background", "gg0000"}, "colour must be"},
+        {{"encode", "-d", "0"}, "resolution must be"},
+        {{"encode", "-t", "utf8x"}, "unknown type 'utf8x'"},
+        {{"decode", "-S"}, "'-S' is not for decode"},
     };
     for (const auto& [arguments, reason] : cases) {
         SCOPED_TRACE(joined(arguments));
@@ -145,6 +155,39 @@ TEST(Arguments, RejectsBadUsageWithReason) {
         std::string error;
         EXPECT_FALSE(cli::parseArguments(arguments, options, error));
         EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+}
+
+TEST(Arguments, QrencodeStyleEncodeOptions) {
+    const struct {
+        std::vector<std::string> arguments;
+        OutputType type;
+        bool invert, structured, strict, coloured;
+        std::array<std::uint8_t, 4> foreground, background;
+        int dpi;
+    } cases[] = {
+        {{"encode", "-t", "SVG"}, OutputType::Svg, false, false, false, false, {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "-t", "UTF8i"}, OutputType::Utf8, true, false, false, false, {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "-tASCIIi"}, OutputType::Ascii, true, false, false, false, {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "--type=Eps"}, OutputType::Eps, false, false, false, false, {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "-S", "-v", "3", "--strict-version"}, OutputType::Automatic, false, true, true, false,
+         {0, 0, 0, 255}, {255, 255, 255, 255}, 0},
+        {{"encode", "--foreground", "A0b1C2", "--background=01020304", "-d300"}, OutputType::Automatic, false, false, false,
+         true, {0xa0, 0xb1, 0xc2, 255}, {1, 2, 3, 4}, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        cli::Options options;
+        std::string error;
+        ASSERT_TRUE(cli::parseArguments(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.type, c.type);
+        EXPECT_EQ(options.invert, c.invert);
+        EXPECT_EQ(options.structured, c.structured);
+        EXPECT_EQ(options.strictVersion, c.strict);
+        EXPECT_EQ(options.coloured, c.coloured);
+        EXPECT_EQ(options.foreground, c.foreground);
+        EXPECT_EQ(options.background, c.background);
+        EXPECT_EQ(options.dpi, c.dpi);
     }
 }
 
@@ -178,8 +221,19 @@ TEST(DecodeOutput, Base64JsonAndMissingParts) {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\x00\xfe", 3), "/wD+"}, {"foobar", "Zm9vYmFy"}};
     for (const auto& [bytes, text] : encoded) EXPECT_EQ(cli::base64(bytes), text) << text;
     EXPECT_EQ(cli::jsonString("a\"b\\c\nd\te\x1b\x7f\xc2\x9b \xc3\xa9"), "\"a\\\"b\\\\c\\nd\\u0009e\\u001B\\u007F\\u009B \xc3\xa9\"");
-    EXPECT_EQ(cli::describeMissing({3, 0, {1}}), "structured append: part 2 of 3 missing");
-    EXPECT_EQ(cli::describeMissing({5, 0, {0, 2, 4}}), "structured append: parts 1, 3 and 5 of 5 missing");
+    // Whatever is not well-formed UTF-8 becomes U+FFFD, a byte at a time, so any JSON reader parses it.
+    const std::pair<std::string, std::string> sanitised[] = {
+        {"\xff", "\\uFFFD"},                                  // never a UTF-8 byte
+        {"\xc0\xaf", "\\uFFFD\\uFFFD"},                        // overlong "/"
+        {"\xed\xa0\x80", "\\uFFFD\\uFFFD\\uFFFD"},              // a surrogate
+        {"\xf4\x90\x80\x80", "\\uFFFD\\uFFFD\\uFFFD\\uFFFD"},    // past U+10FFFF
+        {"\xf8\x88\x80\x80\x80", "\\uFFFD\\uFFFD\\uFFFD\\uFFFD\\uFFFD"},  // a five-byte form
+        {"a\xe4\xb8", "a\\uFFFD\\uFFFD"},                      // cut short
+        {"\xf0\x9f\x98\x80\xe4\xb8\x96", "\xf0\x9f\x98\x80\xe4\xb8\x96"},  // well formed: kept
+    };
+    for (const auto& [bytes, escaped] : sanitised) EXPECT_EQ(cli::jsonString(bytes), "\"" + escaped + "\"") << escaped;
+    EXPECT_EQ(cli::describeMissing({3, 0, {1}, false, {}}), "structured append: part 2 of 3 missing");
+    EXPECT_EQ(cli::describeMissing({5, 0, {0, 2, 4}, false, {}}), "structured append: parts 1, 3 and 5 of 5 missing");
 }
 
 TEST(Arguments, TypeFromFileName) {
@@ -322,7 +376,7 @@ clitest::Cells paddedModules(const qr::QrSymbol& symbol, int margin) {
 
 std::string makePng(const std::string& text, int moduleSize, int margin) {
     std::string png, error;
-    EXPECT_TRUE(cli::renderPng(symbolOf(text), moduleSize, margin, png, error)) << error;
+    EXPECT_TRUE(cli::renderPng(symbolOf(text), moduleSize, margin, {}, 0, png, error)) << error;
     return png;
 }
 
@@ -332,7 +386,7 @@ TEST(PngCodec, WritesAndReadsBackEveryPixel) {
         const qr::QrSymbol symbol = symbolOf("pixel check");
         const clitest::Cells expected = paddedModules(symbol, margin);
         std::string png, error;
-        ASSERT_TRUE(cli::renderPng(symbol, 3, margin, png, error)) << error;
+        ASSERT_TRUE(cli::renderPng(symbol, 3, margin, {}, 0, png, error)) << error;
         cli::BgrxImage image;
         ASSERT_TRUE(cli::loadImage(png, image, error)) << error;
         const int side = (symbol.side + 2 * margin) * 3;
@@ -350,7 +404,7 @@ TEST(PngCodec, WritesAndReadsBackEveryPixel) {
 TEST(PngCodec, RefusesPicturesPastTheLimit) {
     std::string png, error;
     // Version 40 is 177 modules: with the margin 185, times 109 pixels is 20165.
-    EXPECT_FALSE(cli::renderPng(symbolOf(std::string(2900, 'a')), 109, 4, png, error));
+    EXPECT_FALSE(cli::renderPng(symbolOf(std::string(2900, 'a')), 109, 4, {}, 0, png, error));
     EXPECT_NE(error.find("20165 pixels"), std::string::npos) << error;
 }
 

@@ -2,6 +2,7 @@
 // Reads the encoder's text pictures back into cells, the way a terminal shows them:
 // each character cell is an upper and a lower half. 1 dark, 0 light, 2 terminal background.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,44 @@ inline bool readAnsiPicture(const std::string& text, Cells& rows) {
         }
     }
     return top.empty();
+}
+
+// ascii pictures: "##" a dark module (light with invert), two spaces the other, a line a row.
+inline bool readAsciiPicture(const std::string& text, bool invert, Cells& rows) {
+    rows.clear();
+    std::vector<std::uint8_t> row;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\n') {
+            rows.push_back(row);
+            row.clear();
+            ++i;
+        } else if (text.compare(i, 2, "##") == 0 || text.compare(i, 2, "  ") == 0) {
+            row.push_back((text[i] == '#') != invert ? 1 : 0);
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return row.empty() && !rows.empty();
+}
+
+// EPS pictures as the encoder writes them: a scale of one module, the background filled, then
+// "x y w 1 rectfill" for each run of dark modules, y counted upwards.
+inline bool readEpsPicture(const std::string& text, Cells& rows) {
+    rows.clear();
+    std::size_t at = text.find(" rectfill\n");
+    int side = 0, height = 0;
+    const std::size_t lineStart = text.rfind('\n', at) + 1;
+    if (at == std::string::npos || std::sscanf(text.c_str() + lineStart, "0 0 %d %d", &side, &height) != 2 || side != height)
+        return false;
+    rows.assign(static_cast<std::size_t>(side), std::vector<std::uint8_t>(static_cast<std::size_t>(side), 0));
+    for (at = text.find(" rectfill\n", at + 1); at != std::string::npos; at = text.find(" rectfill\n", at + 1)) {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(text.c_str() + text.rfind('\n', at) + 1, "%d %d %d %d", &x, &y, &w, &h) != 4 || h != 1) return false;
+        if (x < 0 || y < 0 || w < 1 || x + w > side || y >= side) return false;
+        for (int k = x; k < x + w; ++k) rows[static_cast<std::size_t>(side - 1 - y)][static_cast<std::size_t>(k)] = 1;
+    }
+    return text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0) == 0 && text.find("showpage\n%%EOF") != std::string::npos;
 }
 
 }  // namespace clitest

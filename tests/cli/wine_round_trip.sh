@@ -62,8 +62,23 @@ check "GB2312 bytes" "你好，世界" "$(cli decode gb2312.png)"
 check "forced ISO-8859-2" "złoty" "$(cli decode --charset ISO-8859-2 latin2.png)"
 check "kanji mode, raw" "$(printf 'こんにちは世界' | iconv -t SHIFT_JIS | od -An -tx1)" "$(cli decode --raw kanji.png | od -An -tx1)"
 printf 'Structured append: one message in several symbols, こんにちは' | iconv -t SHIFT_JIS | "$qrencode" -k -S -v 2 -o part.png
-check "structured append parts" "part-01.png: Structured append: one message"$'\n'"part-02.png:  in several symbols, こんにち"$'\n'"part-03.png: は" \
+check "structured append parts in separate files, joined" "part-01.png: Structured append: one message in several symbols, こんにちは" \
     "$(cli decode part-01.png part-02.png part-03.png 2>/dev/null | tr -d '\r')"
+cli decode part-01.png part-03.png >/dev/null 2>errors.txt; status=$?
+check "a part missing: exit 3 and the part named" "3 tesmo-cli: part-01.png: structured append: part 2 of 3 missing" \
+    "$status $(tr -d '\r' < errors.txt)"
+long='Structured append from the Windows build: one message over symbols of version 2 at level M.'
+cli encode -S -v 2 -o mine.png "$long"
+"$convert" mine-0*.png +append mine.png
+check "-S parts read as one message by zbarimg" "$long" "$("$zbarimg" -q --raw mine.png)"
+check "-S parts joined by decode" "mine-01.png: $long" "$(cli decode mine-0*.png | tr -d '\r')"
+cli encode "$text" --foreground 203040 --background ffffff00 -d 300 -o coloured.png
+check "coloured PNG, read by zbarimg" "$text" "$("$zbarimg" -q --raw coloured.png)"
+check "coloured PNG, read back" "$text" "$(cli decode coloured.png | tr -d '\r')"
+check "300 dpi" "300" "$("$convert" coloured.png -units PixelsPerInch -format '%x' info:)"
+check "ascii text: two characters a module" "58" "$(cli encode hello -t ASCII | head -1 | tr -d '\r\n' | wc -c)"
+check "colours refused for text" "tesmo-cli: --foreground and --background are for PNG, SVG and EPS output, not text (utf8)" \
+    "$(cli encode hi -t utf8 --foreground 102030 2>&1 | tr -d '\r')"
 
 cli encode one -o one.png; cli encode two -o two.png; cli encode three -o three.png
 "$convert" one.png two.png three.png +append row.png
@@ -87,7 +102,7 @@ check "several files: results" "wic.png: $text"$'\n'"photo.jpg: $text" "$out"
 check "several files: errors" "tesmo-cli: notes.txt: not a PNG, JPEG, GIF, WebP, BMP, TIFF, PGM or PPM image"$'\n'"tesmo-cli: blank.png: no QR code found" "$(tr -d '\r' < errors.txt)"
 cli decode blank.png 2>/dev/null; check "no symbol: exit 1" "1" "$?"
 cli decode cut.png 2>/dev/null; check "truncated PNG: exit 2" "2" "$?"
-check "huge PGM refused" "tesmo-cli: huge.pgm: image too large: 30000 x 30000 pixels (at most 20000 x 20000 and 512 MiB of pixels)" "$(cli decode huge.pgm 2>&1 | tr -d '\r')"
+check "huge PGM refused" "tesmo-cli: huge.pgm: image too large: 30000 x 30000 pixels, more than 20000 a side" "$(cli decode huge.pgm 2>&1 | tr -d '\r')"
 # Headers announcing 11585 x 11585 pixels (512 MiB) with no image data behind them.
 python3 -c '
 import struct, sys, zlib

@@ -27,16 +27,20 @@ check "file name" "tesmo-cli_${version}_$arch.deb" "$(basename "$deb")"
 check "Package" "tesmo-cli" "$(field Package)"
 check "Version" "$version" "$(field Version)"
 check "Architecture" "$arch" "$(field Architecture)"
-check "Maintainer given" "yes" "$([ -n "$(field Maintainer)" ] && echo yes)"
-check "Description given" "yes" "$([ -n "$(field Description)" ] && echo yes)"
+check "Maintainer is a name and an address" "yes" \
+  "$(grep -Eq '^[^<>@]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' <<<"$(field Maintainer)" && echo yes)"
+description=$(field Description)
+for format in PNG JPEG GIF WebP BMP TIFF PGM PPM SVG EPS; do
+  check "Description names $format" "yes" "$(grep -qw "$format" <<<"$description" && echo yes)"
+done
 depends=$(field Depends)
 depends_on() { tr ',|' '\n\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$1"; }
-for p in libpng16-16 libjpeg62-turbo libc6 libstdc++6; do
+for p in libpng16-16 libjpeg62-turbo libgif7 libtiff6 libwebp7 libwebpdemux2 libc6 libstdc++6; do
   check "Depends lists $p" "yes" "$(depends_on "$p" && echo yes)"
 done
 
 check "files, modes and owners" \
-  "-rwxr-xr-x root/root ./usr/bin/tesmo-cli|-rw-r--r-- root/root ./usr/share/doc/tesmo-cli/README.md|-rw-r--r-- root/root ./usr/share/doc/tesmo-cli/copyright" \
+  "-rwxr-xr-x root/root ./usr/bin/tesmo-cli|-rw-r--r-- root/root ./usr/share/doc/tesmo-cli/README.md|-rw-r--r-- root/root ./usr/share/doc/tesmo-cli/changelog.gz|-rw-r--r-- root/root ./usr/share/doc/tesmo-cli/copyright|-rw-r--r-- root/root ./usr/share/man/man1/tesmo-cli.1.gz" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | LC_ALL=C sort -k3 | paste -sd'|')"
 check "directories are 0755" "" "$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"')"
 
@@ -47,6 +51,21 @@ check "copyright names the MIT licence and its holders" "yes" \
   "$(grep -q 'License: MIT' "$doc/copyright" && grep -q 'Copyright (c) 2026 the tesmo developers' "$doc/copyright" &&
      grep -q 'Permission is hereby granted' "$doc/copyright" && echo yes)"
 check "README names the licence" "yes" "$(grep -q 'MIT' "$doc/README.md" && echo yes)"
+check "changelog's entry is this version" "tesmo-cli ($version) unstable; urgency=medium" "$(zcat "$doc/changelog.gz" | head -1)"
+check "README's dependency list is the package's" \
+  "$(tr ',' '\n' <<<"$depends" | awk '{print $1}' | LC_ALL=C sort | paste -sd' ')" \
+  "$(tr '\n' ' ' <"$doc/README.md" | grep -o 'Its dependencies ([^)]*)' | sed 's/.*(//; s/)//; s/,//g' | tr -s ' ' '\n' | LC_ALL=C sort | paste -sd' ')"
+man_text=$(MANPATH="$root/usr/share/man" MANWIDTH=80 man tesmo-cli 2>/dev/null)
+check "man tesmo-cli shows the page" "yes" "$(grep -q 'tesmo-cli - make and read QR codes' <<<"$man_text" && grep -q 'EXIT STATUS' <<<"$man_text" && echo yes)"
+check "the manual page has no formatting warnings" "" \
+  "$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/tesmo-cli.1.gz" 2>&1 >/dev/null)"
+if command -v lintian >/dev/null; then
+  lintian_out=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges')
+  echo "lintian: ${lintian_out:-clean}"
+  check "lintian: no errors or warnings" "" "$(grep -E '^[EW]:' <<<"$lintian_out")"
+else
+  echo "lintian not installed: skipped"
+fi
 
 # Every library that the program needs belongs to a package that Depends lists.
 cli="$root/usr/bin/tesmo-cli"
