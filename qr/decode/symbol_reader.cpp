@@ -7,6 +7,7 @@
 #include "qr/decode/codeword_cells.h"
 #include "qr/decode/data_codewords.h"
 #include "qr/decode/function_map.h"
+#include "qr/decode/model1_reader.h"
 #include "qr/encode/symbol_constants.h"
 
 namespace qr {
@@ -118,7 +119,7 @@ bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result) {
         transpose(grid, side);
         if (!readAsItLies(grid, side, version, map, kMirroredFormatErrors, read)) {
             transpose(grid, side);
-            return false;
+            return readModel1Symbol(grid, side, result);
         }
         mirrored = true;
     }
@@ -131,7 +132,7 @@ bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result) {
 
 bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
     DecodeResult result;
-    if (!readSymbol(grid, side, version, result)) return false;
+    if (!readSymbol(grid, side, version, result) || result.bytes.empty()) return false;
     text = std::move(result.bytes);
     return true;
 }

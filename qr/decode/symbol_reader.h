@@ -29,7 +29,8 @@ std::vector<std::uint8_t> readCodewords(const ModuleGrid& grid, const FunctionMa
 
 // Decodes the grid (side = 4 * version + 17, trusted), read transposed when only the transpose
 // has valid format information (a mirrored symbol). Fills everything of result but the text,
-// charset and corners; result is replaced only on success. The string form gives the bytes.
+// charset and corners; result is replaced only on success. The string form gives the bytes, and
+// false for a symbol with no data.
 bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result);
 bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text);
 
