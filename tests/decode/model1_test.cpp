@@ -2,6 +2,7 @@
 // Model 1 writer at every version and level, turned, mirrored and damaged, and public samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "qr/decode/decode.h"
 #include "qr/decode/model1_reader.h"
 #include "qr/decode/model1_tables.h"
+#include "qr/decode/rs_decoder.h"
 #include "tests/decode/model1_writer.h"
 #include "tests/decode/symbol_image.h"
 #include "tests/support/test_image.h"
@@ -53,6 +55,33 @@ std::string printable(std::size_t length, unsigned seed) {
 }
 
 int byteCountWidth(int version) { return version <= 9 ? 8 : 16; }
+
+// The codewords that correction changes when the modules are read in the reader's walk and
+// split into its blocks; -1 when a block is beyond repair. The reader corrects so much that a
+// wrong cell or block would still read: this count shows it.
+int correctedCodewords(const Modules& modules, int version, int level, int mask) {
+    const int n = 17 + 4 * version;
+    const qr::Model1Blocks b = qr::model1Blocks(version, level);
+    std::vector<std::uint8_t> codewords(static_cast<std::size_t>(b.totalCodewords), 0);
+    const std::vector<qr::ModuleCell>& cells = qr::model1DataCells(version);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const qr::ModuleCell at = cells[i];
+        const unsigned bit = (modules[static_cast<std::size_t>(at.row * n + at.column)] ^ (qr::maskHolds(mask, at.row, at.column) ? 1u : 0u)) & 1u;
+        codewords[(i + 4) / 8] = static_cast<std::uint8_t>(codewords[(i + 4) / 8] | (bit << (7 - (i + 4) % 8)));
+    }
+    const std::size_t d = static_cast<std::size_t>(b.dataPerBlock), e = static_cast<std::size_t>(b.eccPerBlock);
+    const std::size_t count = static_cast<std::size_t>(b.blockCount);
+    int corrected = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::vector<std::uint8_t> block(codewords.begin() + static_cast<std::ptrdiff_t>(k * d), codewords.begin() + static_cast<std::ptrdiff_t>((k + 1) * d));
+        const auto ecc = codewords.begin() + static_cast<std::ptrdiff_t>(count * d + k * e);
+        block.insert(block.end(), ecc, ecc + static_cast<std::ptrdiff_t>(e));
+        std::vector<std::uint8_t> fixed = block;
+        if (!qr::correctBlock(fixed, b.eccPerBlock)) return -1;
+        for (std::size_t i = 0; i < block.size(); ++i) corrected += block[i] != fixed[i] ? 1 : 0;
+    }
+    return corrected;
+}
 
 // ---- the tables ----
 
@@ -160,6 +189,7 @@ TEST(DecodeModel1, EveryVersionAndLevelReadsBack) {
             const int n = 17 + 4 * v;
             const Modules modules = decodetest::model1ByteSymbol(text, v, level, mask);
             ASSERT_EQ(modules.size(), static_cast<std::size_t>(n * n));
+            EXPECT_EQ(correctedCodewords(modules, v, level, mask), 0);
             const qr::GrayImage image = picture(modules, n);
 
             qr::DecodeResult result;
@@ -241,6 +271,23 @@ std::string fileContents(const fs::path& path) {
     return s.str();
 }
 
+// A quarter turn clockwise of an image.
+qr::GrayImage turnedImage(const qr::GrayImage& g) {
+    qr::GrayImage out{g.height, g.width, std::vector<std::uint8_t>(g.pixels.size())};
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            out.pixels[static_cast<std::size_t>(x * out.width + (g.height - 1 - y))] = g.pixels[static_cast<std::size_t>(y * g.width + x)];
+    return out;
+}
+
+qr::GrayImage mirroredImage(qr::GrayImage g) {
+    for (int y = 0; y < g.height; ++y) {
+        const auto row = g.pixels.begin() + static_cast<std::ptrdiff_t>(y) * g.width;
+        std::reverse(row, row + g.width);
+    }
+    return g;
+}
+
 // Model 1 symbols published with zxing-cpp's tests, each beside the text it holds; read in place.
 TEST(DecodeModel1, PublicSamplesRead) {
     const fs::path folder = fs::u8path(ZXING_SAMPLES);
@@ -249,7 +296,8 @@ TEST(DecodeModel1, PublicSamplesRead) {
         const char* image;
         int version;
         int level;
-    } samples[] = {{"qrcode-2/qr-model-1", 2, M}, {"qrcode-2/#940", 5, H}};
+        int corrected;
+    } samples[] = {{"qrcode-2/qr-model-1", 2, M, 0}, {"qrcode-2/#940", 5, H, 4}};  // #940: one wrong module in each of four codewords
     for (const auto& s : samples) {
         SCOPED_TRACE(s.image);
         const std::string expected = fileContents(folder / (std::string(s.image) + ".txt"));
@@ -268,6 +316,36 @@ TEST(DecodeModel1, PublicSamplesRead) {
         const std::vector<qr::DecodeResult> all = qr::decodeAllSymbols(gray, kPlatform);
         ASSERT_EQ(all.size(), 1u);
         EXPECT_EQ(all[0].text, expected);
+
+        // The samples are drawn a whole number of pixels a module, the dark pixels spanning the
+        // symbol exactly. Their modules, taken at the module centres, must be code words in the
+        // reader's walk and blocks, but for the errors of the symbol as published.
+        int left = gray.width, top = gray.height, right = -1, bottom = -1;
+        for (int y = 0; y < gray.height; ++y)
+            for (int x = 0; x < gray.width; ++x)
+                if (gray.pixels[static_cast<std::size_t>(y * gray.width + x)] < 128)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        const int n = 17 + 4 * s.version;
+        const int scale = (right - left + 1) / n;
+        ASSERT_GE(scale, 1);
+        ASSERT_EQ(right - left + 1, n * scale);
+        ASSERT_EQ(bottom - top + 1, n * scale);
+        Modules modules(static_cast<std::size_t>(n * n));
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                modules[static_cast<std::size_t>(r * n + c)] =
+                    gray.pixels[static_cast<std::size_t>((top + r * scale + scale / 2) * gray.width + left + c * scale + scale / 2)] < 128;
+        EXPECT_EQ(correctedCodewords(modules, s.version, s.level, result.mask), s.corrected);
+
+        qr::GrayImage view = gray;
+        for (int quarter = 0; quarter < 4; ++quarter, view = turnedImage(view))
+            for (bool mirror : {false, true}) {
+                SCOPED_TRACE(std::to_string(90 * quarter) + (mirror ? " mirrored" : ""));
+                qr::DecodeResult seen;
+                ASSERT_TRUE(qr::decodeSymbol(mirror ? mirroredImage(view) : view, seen, kPlatform));
+                EXPECT_EQ(seen.text, expected);
+                EXPECT_EQ(seen.mirrored, mirror);
+            }
     }
 }
 
