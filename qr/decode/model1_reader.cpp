@@ -1,6 +1,7 @@
 #include "qr/decode/model1_reader.h"
 
 #include <bit>
+#include <cstddef>
 #include <utility>
 
 #include "qr/decode/model1_tables.h"
@@ -73,7 +74,8 @@ bool readAs(const View& cell, int version, int format, DecodeResult& read) {
     // A correction that sets the bits no cell holds was a miscorrection.
     if (data[0] & 0xF0u) return false;
 
-    // The segments start after the four missing bits.
+    // The segments start after the four missing bits; four zero bits close the stream, a
+    // terminator where the data fill the symbol.
     std::vector<std::uint8_t> stream(data.size());
     for (std::size_t i = 0; i < data.size(); ++i)
         stream[i] = static_cast<std::uint8_t>((data[i] << 4) | (i + 1 < data.size() ? data[i + 1] >> 4 : 0));
