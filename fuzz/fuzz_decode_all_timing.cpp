@@ -13,6 +13,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const qr::GrayImage gray = qrtest::texture(data, size, 2'100'000);
     for (const qr::DecodeResult& result : qr::decodeAllSymbols(gray))
-        if (result.bytes.empty()) std::abort();
+        if (result.bytes.empty() != result.segments.empty()) std::abort();  // an empty symbol has neither
     return 0;
 }

@@ -34,7 +34,7 @@ bool decodeDataCodewords(const std::vector<std::uint8_t>& codewords, int version
 
 bool decodeDataCodewords(const std::vector<std::uint8_t>& codewords, int version, int level, std::string& text) {
     DecodeResult result;
-    if (!decodeDataCodewords(codewords, version, level, result)) return false;
+    if (!decodeDataCodewords(codewords, version, level, result) || result.bytes.empty()) return false;
     text = std::move(result.bytes);
     return true;
 }

@@ -10,9 +10,9 @@ namespace qr {
 
 // codewords: the interleaved sequence as read from the symbol (data, then error correction),
 // at least totalCodewords long. level is the format field (0 M, 1 L, 2 H, 3 Q).
-// Each block is corrected first; false when a block is beyond repair, when the input is
-// malformed, or when the data holds no byte. text is replaced only on success.
-// result gets what the segment parser fills; text just the content bytes.
+// Each block is corrected first; false when a block is beyond repair or the input is malformed.
+// result gets what the segment parser fills, no bytes for a symbol with no data; text just the
+// content bytes, and false when there are none. Both are replaced only on success.
 bool decodeDataCodewords(const std::vector<std::uint8_t>& codewords, int version, int level, DecodeResult& result);
 bool decodeDataCodewords(const std::vector<std::uint8_t>& codewords, int version, int level, std::string& text);
 

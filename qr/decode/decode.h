@@ -24,7 +24,8 @@ GrayImage grayFromBgrx(const std::uint8_t* pixels, int width, int height);
 
 // Decodes the first QR symbol found. Replaces text with its content bytes only on success.
 // Every block passes Reed-Solomon correction before its data is trusted, so a misread
-// symbol gives false rather than a wrong text.
+// symbol gives false rather than a wrong text. True means some bytes: a symbol with no data
+// gives false here, and an empty text from decodeSymbol and decodeAllSymbols.
 bool decodeGray(const GrayImage& gray, std::string& text);
 
 // One data segment as the symbol carries it: Kanji as Shift_JIS byte pairs, Hanzi as GB2312

@@ -51,7 +51,7 @@ std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOpti
 
 bool decodeGray(const GrayImage& gray, std::string& text) {
     DecodeResult result;
-    if (!findSymbol(gray, result)) return false;
+    if (!findSymbol(gray, result) || result.bytes.empty()) return false;
     text = std::move(result.bytes);
     return true;
 }

@@ -215,7 +215,6 @@ bool parseSegments(const std::vector<std::uint8_t>& data, int version, DecodeRes
 
     std::string bytes;
     for (const DecodedSegment& segment : segments) bytes += segment.bytes;
-    if (bytes.empty()) return false;
 
     result.bytes = std::move(bytes);
     result.segments = std::move(segments);

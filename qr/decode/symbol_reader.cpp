@@ -6,10 +6,12 @@
 
 #include "qr/decode/codeword_cells.h"
 #include "qr/decode/data_codewords.h"
+#include "qr/decode/model1_reader.h"
 #include "qr/symbol/format_info.h"
 #include "qr/symbol/mask.h"
 
 namespace qr {
+
 unsigned readFormatWord(const ModuleGrid& grid, int side) {
     const auto cell = [&](int r, int c) { return static_cast<unsigned>(grid[static_cast<std::size_t>(r * side + c)]); };
     unsigned word = 0;
@@ -78,7 +80,7 @@ bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result) {
         transpose(grid, side);
         if (!readAsItLies(grid, side, version, map, kMirroredFormatErrors, read)) {
             transpose(grid, side);
-            return false;
+            return readModel1Symbol(grid, side, result);
         }
         mirrored = true;
     }
@@ -91,7 +93,7 @@ bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result) {
 
 bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
     DecodeResult result;
-    if (!readSymbol(grid, side, version, result)) return false;
+    if (!readSymbol(grid, side, version, result) || result.bytes.empty()) return false;
     text = std::move(result.bytes);
     return true;
 }

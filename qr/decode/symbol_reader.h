@@ -24,8 +24,10 @@ unsigned readFormatWord(const ModuleGrid& grid, int side);
 std::vector<std::uint8_t> readCodewords(const ModuleGrid& grid, const FunctionMap& map, int side);
 
 // Decodes the grid (side = sideOfVersion(version), trusted), read transposed when only the transpose
-// has valid format information (a mirrored symbol). Fills everything of result but the text,
-// charset and corners; result is replaced only on success. The string form gives the bytes.
+// has valid format information (a mirrored symbol); a grid of side 73 or less that reads as no
+// Model 2 symbol is tried as Model 1 (readModel1Symbol). Fills everything of result but the text,
+// charset and corners; result is replaced only on success. The string form gives the bytes, and
+// false for a symbol with no data.
 bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result);
 bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text);
 

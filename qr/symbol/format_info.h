@@ -26,12 +26,15 @@ constexpr ModuleCell versionCell(int i, int copy, int side) {
     return copy == 0 ? ModuleCell{i / 3, side - 11 + i % 3} : ModuleCell{side - 11 + i % 3, i / 3};
 }
 
+// XORed into every Model 2 format word, so that no symbol carries an all-light one.
+constexpr int kFormatMask = 0x5412;
+
 // The 15 format bits of level * 8 + mask (0..31): ten BCH check bits below the data, then
 // masked so that no symbol carries an all-light format word.
 constexpr int formatInfoBits(int data) {
     int rem = data;
     for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
-    return ((data << 10) | rem) ^ 0x5412;
+    return ((data << 10) | rem) ^ kFormatMask;
 }
 
 // Every format word, indexed by level * 8 + mask.

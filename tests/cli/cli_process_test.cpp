@@ -584,6 +584,7 @@ TEST_F(CliTest, DecodesTheTextOfEveryCharacterSet) {
         {"kanji mode, raw", "printf 'こんにちは世界' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -k -o x.png",
          "--raw x.png", "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x90\xa2\x8a\x45"},
         {"latin-1 bytes", "printf 'Gr\\374\\337e' | " + qrencode + " -8 -o x.png", "x.png", "Grüße\n"},
+        {"no data at all", cli + " encode '' -o x.png", "x.png", "\n"},
         {"shift_jis bytes", "printf 'Google モバイル' | " + iconv + " -t SHIFT_JIS | " + qrencode + " -8 -o x.png", "x.png",
          "Google モバイル\n"},
         {"gb2312 bytes", "printf '你好，世界' | " + iconv + " -t GB2312 | " + qrencode + " -8 -o x.png", "x.png", "你好，世界\n"},

@@ -102,20 +102,39 @@ TEST(DecodeResult, StructuredAppendPartsCarryTheirPlace) {
     EXPECT_EQ(result.appendParity, 0x5A);
 }
 
-// A reserved mode after readable data, or nothing to read: no text at all, never the part before it.
-TEST(DecodeResult, MalformedOrEmptySymbolsGiveNoText) {
-    const std::function<void(BitWriter&)> cases[] = {
-        [](BitWriter& w) { putBytes(w, "visible"); w.put(0b1110, 4); w.put(0xFF, 8); },
-        [](BitWriter& w) { w.put(0, 4); },
+// A reserved mode after readable data: no text at all, never the part before it. A symbol with
+// no data (what encodeText makes of an empty text) reads as the empty text, except where the
+// bytes alone are the answer.
+TEST(DecodeResult, MalformedSymbolsGiveNoTextEmptyOnesTheEmptyText) {
+    const struct {
+        const char* name;
+        std::function<void(BitWriter&)> bits;
+        bool readable;
+    } cases[] = {
+        {"reserved mode after data", [](BitWriter& w) { putBytes(w, "visible"); w.put(0b1110, 4); w.put(0xFF, 8); }, false},
+        {"terminator only", [](BitWriter& w) { w.put(0, 4); }, true},
+        {"empty byte segment", [](BitWriter& w) { putBytes(w, ""); w.put(0, 4); }, true},
     };
-    for (const auto& bits : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         BitWriter w;
-        bits(w);
+        c.bits(w);
+        const qr::GrayImage image = render(decodetest::symbolFromBits(w, 1, M));
         qr::DecodeResult result;
         result.text = "before";
-        EXPECT_FALSE(qr::decodeSymbol(render(decodetest::symbolFromBits(w, 1, M)), result, kPlatform));
-        EXPECT_EQ(result.text, "before");
+        EXPECT_EQ(qr::decodeSymbol(image, result, kPlatform), c.readable);
+        EXPECT_EQ(result.text, c.readable ? "" : "before");
+        EXPECT_EQ(qr::decodeAllSymbols(image, kPlatform).size(), c.readable ? 1u : 0u);
+        std::string text = "before";
+        EXPECT_FALSE(qr::decodeGray(image, text));
+        EXPECT_EQ(text, "before");
     }
+    qr::QrSymbol symbol;
+    ASSERT_TRUE(qr::encodeText(symbol, ""));
+    qr::DecodeResult result;
+    ASSERT_TRUE(qr::decodeSymbol(render(symbol), result, kPlatform));
+    EXPECT_EQ(result.text, "");
+    EXPECT_EQ(result.version, 1);
 }
 
 }  // namespace
