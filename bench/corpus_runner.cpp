@@ -38,7 +38,7 @@
 #include "qr/decode/decode.h"
 #endif
 #ifdef TESMO_HAVE_DECODER
-#include "qr/decode/binarize.h"
+#include "qr/geom/binarize.h"
 #include "qr/decode/decode_plan.h"
 #endif
 

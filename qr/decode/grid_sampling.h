@@ -2,10 +2,10 @@
 // Affine sampling of the module grid from three finder centres.
 #include <string>
 
-#include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
 #include "qr/decode/finder_centre.h"
 #include "qr/decode/work_budget.h"
+#include "qr/geom/image.h"
 
 namespace qr {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "qr/decode/binarize.h"
 #include "qr/decode/decode_plan.h"
 #include "qr/decode/finder_search.h"
 #include "qr/decode/finder_triples.h"
 #include "qr/decode/grid_sampling.h"
+#include "qr/geom/binarize.h"
 
 namespace qr {
 namespace {

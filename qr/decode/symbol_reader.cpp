@@ -6,6 +6,7 @@
 
 #include "qr/decode/codeword_cells.h"
 #include "qr/decode/data_codewords.h"
+#include "qr/decode/format_second_copy.h"
 #include "qr/decode/function_map.h"
 #include "qr/encode/symbol_constants.h"
 
@@ -133,6 +134,17 @@ bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
     DecodeResult result;
     if (!readSymbol(grid, side, version, result)) return false;
     text = std::move(result.bytes);
+    return true;
+}
+
+bool readSampledSymbol(SampledSymbol& symbol, DecodeResult& result) {
+    const int version = (symbol.side - 17) / 4;
+    if (!(symbol.secondFormatCopy ? readSymbolEitherFormat(symbol.grid, symbol.side, version, result)
+                                  : readSymbol(symbol.grid, symbol.side, version, result)))
+        return false;
+    // A grid the reader transposed has its corners exchanged too.
+    result.corners = result.mirrored ? transposed(symbol.corners) : symbol.corners;
+    result.mirrored = result.mirrored != symbol.mirrored;
     return true;
 }
 

@@ -1,30 +1,13 @@
-// The projective grid's parts: version information, mappings from four and from many points.
+// Homographies: the mapping from four points and the least-squares fit to many.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <tuple>
 
-#include "qr/decode/perspective_grid.h"
-#include "qr/decode/symbol_reader.h"
-#include "tests/decode/symbols.h"
+#include "qr/geom/homography.h"
 
 namespace {
 
-TEST(PerspectiveGrid, VersionInformationCorrectsUpToThreeBits) {
-    int side = 0;
-    const qr::ModuleGrid grid = decodetest::symbolGrid(std::string(300, 'x'), side);  // version 11 at level M
-    const int version = (side - 17) / 4;
-    ASSERT_GE(version, 7);
-    unsigned word = 0;
-    for (int i = 0; i < 18; ++i) word |= static_cast<unsigned>(grid[static_cast<std::size_t>((i / 3) * side + side - 11 + i % 3)]) << i;
-    EXPECT_EQ(qr::decodeVersionInfo(word), version);
-    EXPECT_EQ(qr::decodeVersionInfo(word ^ 0b100000010000000001u), version);
-    // Versions differ in at least 8 bits; 4 wrong bits must not be taken for any version.
-    EXPECT_EQ(qr::decodeVersionInfo(word ^ 0b100100010000000001u), 0);
-    EXPECT_EQ(qr::decodeVersionInfo(0), 0);
-}
-
-TEST(PerspectiveGrid, HomographyMapsTheFourPointsItWasMadeFrom) {
+TEST(Homography, HomographyMapsTheFourPointsItWasMadeFrom) {
     const double from[8] = {3.5, 3.5, 21.5, 3.5, 3.5, 21.5, 18.5, 18.5};
     const double to[8] = {40, 52, 190, 60, 35, 205, 170, 180};
     qr::Homography h;
@@ -40,7 +23,7 @@ TEST(PerspectiveGrid, HomographyMapsTheFourPointsItWasMadeFrom) {
 }
 
 // A perspective from more points than it needs, each a little off, as finder corners are.
-TEST(PerspectiveGrid, FittedHomographyFollowsManyInexactPoints) {
+TEST(Homography, FittedHomographyFollowsManyInexactPoints) {
     const double corners[8] = {0, 0, 41, 0, 41, 41, 0, 41};
     const double image[8] = {52, 40, 300, 70, 270, 330, 30, 280};
     qr::Homography truth;
