@@ -76,18 +76,13 @@ constexpr std::int64_t kSharpenCost = 4;
 constexpr ProjectiveLimits kProjective = {
     .shortestLeg = 14,
     // Twelve edge walks of up to 16 steps a module.
-    .edgeWalkUnits = 96,
-    .edgeWalkUnitsPerPixel = 64,
-    .probeUnits = 25,  // five bilinear samples
-    .probesPerModule = 16,
-    .probesPerSide = 100,
+    .edgeWalkUnits = 96, .edgeWalkUnitsPerPixel = 64,
+    // Probes of five bilinear samples.
+    .probeUnits = 25, .probesPerModule = 16, .probesPerSide = 100,
     .finderContrast = 8,
     .timingToSearch = 0.55,
-    .reachMost = 16,
-    .reachBase = 2,
-    .reachPerModule = 0.2,
-    .fittedReachBase = 4,
-    .fittedReachPerModule = 0.05,
+    .reachMost = 16, .reachBase = 2, .reachPerModule = 0.2,
+    .fittedReachBase = 4, .fittedReachPerModule = 0.05,
     .scoreToRead = 0.62,
     .mappingsPerSide = 2,
     .readUnitsPerModule = 55,

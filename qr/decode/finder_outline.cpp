@@ -83,7 +83,6 @@ std::int64_t outlineCost(double modulePixels) {
 
 bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline& outline) {
     const double x = frame.origin.x, y = frame.origin.y;
-    const double ux = frame.u.x, uy = frame.u.y, vx = frame.v.x, vy = frame.v.y;
     const double mu = length(frame.u), mv = length(frame.v);
     if (!(mu >= 1.0 && mv >= 1.0) || !std::isfinite(x) || !std::isfinite(y)) return false;
     // The core and the dark ring against the light ring, on both axes.
@@ -98,17 +97,18 @@ bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline
 
     // Sides in the order -v (top), +u (right), +v (bottom), -u (left).
     Line sides[4];
-    const double directions[4][2] = {{-vx, -vy}, {ux, uy}, {vx, vy}, {-ux, -uy}};
-    const double across[4][2] = {{ux, uy}, {vx, vy}, {ux, uy}, {vx, vy}};
+    const Vector u = frame.u, v = frame.v;
+    const Vector directions[4] = {{-v.x, -v.y}, u, v, {-u.x, -u.y}};
+    const Vector across[4] = {u, v, u, v};
     std::vector<PixelPoint> points;
     for (int s = 0; s < 4; ++s) {
-        const double module = std::hypot(directions[s][0], directions[s][1]);
-        const double dx = directions[s][0] / module, dy = directions[s][1] / module;
+        const double module = length(directions[s]);
+        const double dx = directions[s].x / module, dy = directions[s].y / module;
         points.clear();
         for (int k = 0; k < kRays; ++k) {
             const double t = -2.0 + 4.0 * k / (kRays - 1);
             PixelPoint edge;
-            if (outerEdge(view, x + t * across[s][0], y + t * across[s][1], dx, dy, module, threshold, edge))
+            if (outerEdge(view, x + t * across[s].x, y + t * across[s].y, dx, dy, module, threshold, edge))
                 points.push_back(edge);
         }
         if (!fitLine(points, std::max(0.75, 0.25 * module), sides[s])) return false;
