@@ -9,6 +9,10 @@ int windowRadius(int width, int height) { return std::max(15, std::min(width, he
 
 namespace {
 
+// Row offsets from a width held in a register: the image's own accessor reads its width again
+// after every store to the output, and this pass ran about a third slower with it.
+std::size_t indexOf(int x, int y, int w) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); }
+
 // Any window and percent: column and prefix sums in 32 bits as in the fast path (exact while a
 // window's sum fits), the test in 64.
 void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryImage& image) {
@@ -39,6 +43,7 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryIma
 template <bool Signed>
 void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, BinaryImage& image) {
     const int w = gray.width, h = gray.height;
+    const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
     // columns[x] holds p times the sum of column x over the window's rows, so that window sums
     // come out already multiplied by p. sums[i] is the sum of columns left of i - r, clamped to
     // the image, so that every pixel's window sum is sums[x + 2r + 1] - sums[x], also at the
@@ -52,13 +57,13 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, BinaryI
     const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
     const std::int16_t p16 = static_cast<std::int16_t>(p);
     for (int y = 0; y < std::min(r, h); ++y) {
-        const std::uint8_t* row = gray.row(y);
+        const std::uint8_t* row = rowOf(y);
         for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += static_cast<std::uint32_t>(row[x] * p16);
     }
     int factorRows = -1;
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* entering = y + r <= h - 1 ? gray.row(y + r) : blank.data();
-        const std::uint8_t* leaving = y - r - 1 >= 0 ? gray.row(y - r - 1) : blank.data();
+        const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
+        const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
         std::uint32_t* cols = columns.data();
         // p (entering - leaving) lies within +-25,500: 16-bit lanes.
         for (int x = 0; x < w; ++x)
@@ -93,8 +98,8 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, BinaryI
             }
             factorRows = rows;
         }
-        const std::uint8_t* in = gray.row(y);
-        std::uint8_t* out = image.row(y);
+        const std::uint8_t* in = rowOf(y);
+        std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
         const std::uint16_t* fl = factorsLow.data();
         const std::uint16_t* fh = factorsHigh.data();
         const std::uint32_t* lo = sums.data();
