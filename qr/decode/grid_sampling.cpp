@@ -31,6 +31,11 @@ int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, c
 
 namespace {
 
+// Whether a module centre lies on a pixel of an image this size. The pixel holding the centre is
+// the module's: a module corner would fall on a neighbouring module's pixel whenever the symbol
+// is turned.
+bool onImage(Point p, int width, int height) { return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height; }
+
 // Maps module centres to pixels, the frame's origin at the corner finder's centre. The column
 // and row terms are computed once per attempt; each sample adds them as the frame does.
 struct Frame {
@@ -49,7 +54,7 @@ struct Frame {
         height = imageHeight;
     }
     Point centre(int r, int c) const { return columns[static_cast<std::size_t>(c)] + rows[static_cast<std::size_t>(r)]; }
-    // Whether every module of the grid falls inside the image, exactly as inside() finds it
+    // Whether every module of the grid falls inside the image, exactly as onImage() finds it
     // cell by cell: a rounded sum never falls when one term grows, so the sums of the smallest
     // (largest) terms are the smallest (largest) of all cells.
     bool allInside(int side) const {
@@ -67,17 +72,13 @@ struct Frame {
                 // Infinities and NaN order badly; ask every cell.
                 for (int r = 0; r < side; ++r)
                     for (int c = 0; c < side; ++c)
-                        if (!inside(centre(r, c))) return false;
+                        if (!onImage(centre(r, c), width, height)) return false;
                 return true;
             }
         const double lowX = columnXLow->x + rowXLow->x, highX = columnXHigh->x + rowXHigh->x;
         const double lowY = columnYLow->y + rowYLow->y, highY = columnYHigh->y + rowYHigh->y;
         return lowX >= 0 && lowY >= 0 && highX < width && highY < height;
     }
-    // Whether a module centre lies on a pixel of the image. The pixel holding the centre is the
-    // module's: a module corner would fall on a neighbouring module's pixel whenever the symbol
-    // is turned.
-    bool inside(Point p) const { return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height; }
     // The pixel of module (r, c) when the whole grid is known to be inside.
     std::uint8_t sample(const BinaryImage& image, int r, int c) const { return pixelAt(image, centre(r, c)); }
     static std::uint8_t pixelAt(const BinaryImage& image, Point p) { return image.at(static_cast<int>(p.x), static_cast<int>(p.y)); }
@@ -114,7 +115,7 @@ int formatAt(const BinaryImage& image, const ModuleFrame& frame, int maxErrors) 
     for (int bit = 0; bit < 15; ++bit) {
         const ModuleCell cell = kFormatCells[static_cast<std::size_t>(bit)];
         const Point p = frame.at(cell.column - 3, cell.row - 3);
-        if (!(p.x >= 0 && p.y >= 0 && p.x < image.width && p.y < image.height)) return kOutside;
+        if (!onImage(p, image.width, image.height)) return kOutside;
         word |= static_cast<unsigned>(Frame::pixelAt(image, p) & 1u) << bit;
     }
     return decodeFormatInfo(word, maxErrors);
@@ -133,7 +134,7 @@ bool timingAlternates(const BinaryImage& image, const ModuleFrame& frame, int si
         const unsigned expected = i % 2 == 0 ? 1u : 0u;
         for (const auto& [r, c] : {std::pair<int, int>{6, i}, {i, 6}}) {
             const Point p = frame.at(c - 3, r - 3);
-            if (!(p.x >= 0 && p.y >= 0 && p.x < image.width && p.y < image.height)) return false;
+            if (!onImage(p, image.width, image.height)) return false;
             wrong += (Frame::pixelAt(image, p) & 1u) != expected;
         }
         if (k < 10 && wrong > 3) return false;
