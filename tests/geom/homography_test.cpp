@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
 
 #include "qr/geom/homography.h"
 
@@ -52,6 +53,33 @@ TEST(Homography, FittedHomographyFollowsManyInexactPoints) {
     const double ones[4] = {1, 1, 1, 1};
     EXPECT_FALSE(qr::fitHomography(line, image, ones, 4, fitted));
     EXPECT_FALSE(qr::fitHomography(from, to, weights, 3, fitted));
+}
+
+// The affine mapping of a frame and the frame a mapping has at a point describe the same grid.
+TEST(Homography, AffineFrameAndLocalFrameAgree) {
+    const qr::ModuleFrame frame{{40.25, 31.5}, {3.1, 0.4}, {-0.6, 2.9}};
+    const qr::Homography h = qr::affineHomography(frame, 3.5, 3.5);
+    for (const auto& [u, v] : {std::pair{3.5, 3.5}, {0.0, 0.0}, {24.0, 3.5}, {11.25, 30.0}}) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(h.map(u, v, x, y));
+        const qr::Point p = frame.at(u - 3.5, v - 3.5);
+        EXPECT_NEAR(x, p.x, 1e-9);
+        EXPECT_NEAR(y, p.y, 1e-9);
+    }
+    qr::ModuleFrame local;
+    ASSERT_TRUE(qr::localFrame(h, 10, 7, local));
+    const qr::Point origin = frame.at(6.5, 3.5);
+    EXPECT_NEAR(local.origin.x, origin.x, 1e-9);
+    EXPECT_NEAR(local.origin.y, origin.y, 1e-9);
+    EXPECT_NEAR(local.u.x, frame.u.x, 1e-9);
+    EXPECT_NEAR(local.u.y, frame.u.y, 1e-9);
+    EXPECT_NEAR(local.v.x, frame.v.x, 1e-9);
+    EXPECT_NEAR(local.v.y, frame.v.y, 1e-9);
+    // A frame transposed swaps the steps, as a mirrored symbol's grid does.
+    const qr::Point swapped = frame.transposed().at(2, 5);
+    const qr::Point direct = frame.at(5, 2);
+    EXPECT_DOUBLE_EQ(swapped.x, direct.x);
+    EXPECT_DOUBLE_EQ(swapped.y, direct.y);
 }
 
 }  // namespace
