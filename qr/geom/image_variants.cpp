@@ -24,9 +24,11 @@ GrayImage fromWindows(const GrayImage& gray, const GreySums& table, int radius, 
     const int w = gray.width, h = gray.height;
     for (int y = 0; y < h; ++y) {
         const int y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
+        const std::uint8_t* in = gray.row(y);
+        std::uint8_t* to = out.row(y);
         for (int x = 0; x < w; ++x) {
             const int x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
-            out.at(x, y) = pixel(gray.at(x, y), table.windowSum(x0, y0, x1, y1), (x1 - x0 + 1) * (y1 - y0 + 1));
+            to[x] = pixel(in[x], table.windowSum(x0, y0, x1, y1), (x1 - x0 + 1) * (y1 - y0 + 1));
         }
     }
     return out;
@@ -63,7 +65,7 @@ bool darkFrame(const GrayImage& gray) {
     std::uint64_t frame = 0, all = 0, frameCount = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t p = gray.at(x, y);
+            const std::uint8_t p = gray.row(y)[x];
             all += p;
             if (x < band || y < band || x >= w - band || y >= h - band) frame += p, ++frameCount;
         }
