@@ -48,8 +48,8 @@
 #ifdef TESMO_HAVE_DECODER
 #include "cli/charset.h"
 #include "cli/image_input.h"
-#include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
+#include "qr/geom/binarize.h"
 #include "qr/decode/decode_plan.h"
 #endif
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qr/decode/alignment_search.h"
 #include "qr/symbol/version.h"
 
 namespace qr {
@@ -65,9 +66,8 @@ bool buildAlignmentMesh(const GreyView& view, const Homography& global, int vers
             if (a.known) continue;
             ++wanted;
             const double u = modulePoint(j), v = modulePoint(i);
-            double gx, gy, ux, uy, vx, vy;
-            if (!global.map(u, v, gx, gy) || !global.map(u + 1, v, ux, uy) || !global.map(u, v + 1, vx, vy)) return false;
-            ux -= gx, uy -= gy, vx -= gx, vy -= gy;
+            ModuleFrame predicted;
+            if (!localFrame(global, u, v, predicted)) return false;
             // Where the global mapping errs, its neighbours (above, left, and the diagonal ones
             // already placed) err alike: their mean displacement moves the prediction.
             double dx = 0, dy = 0, weight = 0;
@@ -82,11 +82,10 @@ bool buildAlignmentMesh(const GreyView& view, const Homography& global, int vers
                 const double w = k < 2 ? 2 : 1;
                 dx += w * (b.x - bx), dy += w * (b.y - by), weight += w;
             }
-            const double px = gx + (weight > 0 ? dx / weight : 0), py = gy + (weight > 0 ? dy / weight : 0);
+            predicted.origin = {predicted.origin.x + (weight > 0 ? dx / weight : 0), predicted.origin.y + (weight > 0 ? dy / weight : 0)};
             // Nearer the prediction wins ties: data modules can imitate the pattern farther off.
             const auto score = [&](double i0, double j0) {
-                return alignmentContrast(view, px + i0 * ux + j0 * vx, py + i0 * uy + j0 * vy, ux, uy, vx, vy) -
-                       0.05 * contrast * std::hypot(i0, j0);
+                return alignmentContrast(view, {predicted.at(i0, j0), predicted.u, predicted.v}) - 0.05 * contrast * std::hypot(i0, j0);
             };
             double best = -1e9, bi = 0, bj = 0;
             for (double s = -kReach; s <= kReach; s += kCoarse)
@@ -100,10 +99,10 @@ bool buildAlignmentMesh(const GreyView& view, const Homography& global, int vers
                     const double g = score(t, s);
                     if (g > best) best = g, fi = t, fj = s;
                 }
-            a.x = px + fi * ux + fj * vx, a.y = py + fi * uy + fj * vy;
             a.found = best >= 0.3 * contrast;
-            if (!a.found) a.x = px, a.y = py;
-            else ++found;
+            const Point placed = a.found ? predicted.at(fi, fj) : predicted.origin;
+            a.x = placed.x, a.y = placed.y;
+            if (a.found) ++found;
         }
     if (2 * found < wanted) return false;
 

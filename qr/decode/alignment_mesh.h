@@ -3,10 +3,11 @@
 // located, each searched where its located neighbours say it should be, and each cell between
 // four of them mapped by a projective mapping of its own. One mapping for the whole symbol
 // cannot follow such a surface once a symbol has more than a few dozen modules a side.
+#include <cstdint>
 #include <vector>
 
-#include "qr/decode/perspective_grid.h"
-#include <cstdint>
+#include "qr/geom/grey_view.h"
+#include "qr/geom/homography.h"
 
 namespace qr {
 

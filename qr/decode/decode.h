@@ -7,16 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "qr/geom/image.h"
+#include "qr/geom/point.h"
 #include "qr/symbol/mode.h"
 
 namespace qr {
-
-// One luminance byte per pixel, row-major, top row first, 0 black to 255 white.
-struct GrayImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
 
 // Luminance of 32-bit pixels stored blue, green, red, unused: g = (77R + 150G + 29B) >> 8.
 // Rows follow each other without padding. Non-positive sizes or a null buffer give an empty image.
@@ -36,10 +31,7 @@ struct DecodedSegment {
     std::string bytes;
 };
 
-struct PixelPoint {
-    double x = 0;
-    double y = 0;
-};
+using PixelPoint = Point;
 
 struct DecodeResult {
     std::string bytes;    // every segment's bytes, in order

@@ -8,9 +8,12 @@
 #include "qr/decode/finder_search.h"
 #include "qr/decode/finder_triples.h"
 #include "qr/decode/grid_sampling.h"
-#include "qr/decode/image_variants.h"
 #include "qr/decode/perspective_grid.h"
 #include "qr/decode/tolerant_finders.h"
+#include "qr/geom/binarize.h"
+#include "qr/geom/grey_sums.h"
+#include "qr/geom/grey_view.h"
+#include "qr/geom/image_variants.h"
 
 namespace qr {
 namespace {
@@ -68,6 +71,22 @@ constexpr std::int64_t kSmoothCost = 4;
 constexpr std::int64_t kInvertCost = 1;
 constexpr std::int64_t kDoubleCost = 6;
 constexpr std::int64_t kSharpenCost = 4;
+
+// The projective sampler's costs and limits.
+constexpr ProjectiveLimits kProjective = {
+    .shortestLeg = 14,
+    // Twelve edge walks of up to 16 steps a module.
+    .edgeWalkUnits = 96, .edgeWalkUnitsPerPixel = 64,
+    // Probes of five bilinear samples.
+    .probeUnits = 25, .probesPerModule = 16, .probesPerSide = 100,
+    .finderContrast = 8,
+    .timingToSearch = 0.55,
+    .reachMost = 16, .reachBase = 2, .reachPerModule = 0.2,
+    .fittedReachBase = 4, .fittedReachPerModule = 0.05,
+    .scoreToRead = 0.62,
+    .mappingsPerSide = 2,
+    .readUnitsPerModule = 55,
+};
 
 std::int64_t pixelsOf(const GrayImage& gray) { return static_cast<std::int64_t>(gray.width) * gray.height; }
 
@@ -195,7 +214,7 @@ bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, cons
             }))
             return false;
         --share;  // the side search samples modules too
-        read = readPerspectiveSymbol(view, binary, corner, column, row, share, s.budget, s.result, s.notes);
+        read = readPerspectiveSymbol(view, binary, corner, column, row, kProjective, share, s.budget, s.result, s.notes);
         return read;
     });
     s.grids += share;

@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
 #include "qr/decode/finder_centre.h"
 #include "qr/decode/work_budget.h"
+#include "qr/geom/image.h"
 
 namespace qr {
 

@@ -81,12 +81,15 @@ std::int64_t outlineCost(double modulePixels) {
     return 4 * kRays * 5 * static_cast<std::int64_t>(3 * modulePixels / kStep + 2) + 200;
 }
 
-bool outlineFinder(const GreyView& view, double x, double y, double ux, double uy, double vx, double vy,
-                   FinderOutline& outline) {
-    const double mu = std::hypot(ux, uy), mv = std::hypot(vx, vy);
+bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline& outline) {
+    const double x = frame.origin.x, y = frame.origin.y;
+    const double mu = length(frame.u), mv = length(frame.v);
     if (!(mu >= 1.0 && mv >= 1.0) || !std::isfinite(x) || !std::isfinite(y)) return false;
     // The core and the dark ring against the light ring, on both axes.
-    const auto at = [&](double a, double b) { return view.sample(x + a * ux + b * vx, y + a * uy + b * vy); };
+    const auto at = [&](double a, double b) {
+        const Point p = frame.at(a, b);
+        return view.sample(p.x, p.y);
+    };
     const double dark = (2 * at(0, 0) + at(3, 0) + at(-3, 0) + at(0, 3) + at(0, -3)) / 6;
     const double light = (at(2, 0) + at(-2, 0) + at(0, 2) + at(0, -2)) / 4;
     if (light - dark < 10) return false;
@@ -94,17 +97,18 @@ bool outlineFinder(const GreyView& view, double x, double y, double ux, double u
 
     // Sides in the order -v (top), +u (right), +v (bottom), -u (left).
     Line sides[4];
-    const double directions[4][2] = {{-vx, -vy}, {ux, uy}, {vx, vy}, {-ux, -uy}};
-    const double across[4][2] = {{ux, uy}, {vx, vy}, {ux, uy}, {vx, vy}};
+    const Vector u = frame.u, v = frame.v;
+    const Vector directions[4] = {{-v.x, -v.y}, u, v, {-u.x, -u.y}};
+    const Vector across[4] = {u, v, u, v};
     std::vector<PixelPoint> points;
     for (int s = 0; s < 4; ++s) {
-        const double module = std::hypot(directions[s][0], directions[s][1]);
-        const double dx = directions[s][0] / module, dy = directions[s][1] / module;
+        const double module = length(directions[s]);
+        const double dx = directions[s].x / module, dy = directions[s].y / module;
         points.clear();
         for (int k = 0; k < kRays; ++k) {
             const double t = -2.0 + 4.0 * k / (kRays - 1);
             PixelPoint edge;
-            if (outerEdge(view, x + t * across[s][0], y + t * across[s][1], dx, dy, module, threshold, edge))
+            if (outerEdge(view, x + t * across[s].x, y + t * across[s].y, dx, dy, module, threshold, edge))
                 points.push_back(edge);
         }
         if (!fitLine(points, std::max(0.75, 0.25 * module), sides[s])) return false;
@@ -115,8 +119,7 @@ bool outlineFinder(const GreyView& view, double x, double y, double ux, double u
     for (int i = 0; i < 4; ++i) {
         PixelPoint& corner = outline.corners[static_cast<std::size_t>(i)];
         if (!cross(sides[pairs[i][0]], sides[pairs[i][1]], corner)) return false;
-        const double ex = x + expected[i][0] * ux + expected[i][1] * vx, ey = y + expected[i][0] * uy + expected[i][1] * vy;
-        if (std::hypot(corner.x - ex, corner.y - ey) > slack) return false;
+        if (distance(frame.at(expected[i][0], expected[i][1]), corner) > slack) return false;
     }
     return crossSegments(outline.corners[0], outline.corners[2], outline.corners[1], outline.corners[3], outline.centre);
 }

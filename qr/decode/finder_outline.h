@@ -6,9 +6,11 @@
 // that a projective grid needs before any alignment pattern is found.
 #include <array>
 
-#include "qr/decode/decode.h"
-#include "qr/decode/perspective_grid.h"
 #include <cstdint>
+
+#include "qr/decode/decode.h"
+#include "qr/geom/grey_view.h"
+#include "qr/geom/module_frame.h"
 
 namespace qr {
 
@@ -22,9 +24,8 @@ struct FinderOutline {
 // What one outline costs, in work units, for a finder of this module size.
 std::int64_t outlineCost(double modulePixels);
 
-// Outlines the finder centred near (x, y), with (ux, uy) and (vx, vy) one module along the
+// Outlines the finder centred near the frame's origin, its u and v one module along the
 // symbol's columns and rows there. False when the ring's edges do not show clearly on every side.
-bool outlineFinder(const GreyView& view, double x, double y, double ux, double uy, double vx, double vy,
-                   FinderOutline& outline);
+bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline& outline);
 
 }  // namespace qr

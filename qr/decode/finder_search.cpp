@@ -45,7 +45,7 @@ bool checkFinderRatios(const int counts[5]) {
 double crossCheckVertical(const BinaryImage& image, int row, int column, int maxCount, int total) {
     const int h = image.height;
     const auto dark = [&](int y) {
-        return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(column)] != 0;
+        return image.at(column, y) != 0;
     };
     int s[5] = {0, 0, 0, 0, 0};
     int y = row;
@@ -140,7 +140,7 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
     const int step = h > 400 ? 2 : 1;
     for (int y = 0; y < h; y += step) {
         if (budget.spent() || candidates.list().size() > stopAbove) break;
-        const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        const std::uint8_t* row = image.row(y);
         int c[5] = {0, 0, 0, 0, 0};
         int state = 0;
         std::int64_t runs = 0;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "qr/decode/binarize.h"
 #include "qr/decode/candidate_cells.h"
 #include "qr/decode/grid_sampling.h"
 #include "qr/decode/work_budget.h"
+#include "qr/geom/image.h"
 
 namespace qr {
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "qr/decode/codeword_cells.h"
 #include "qr/decode/symbol_reader.h"
+#include "qr/geom/module_frame.h"
 #include "qr/symbol/capacity.h"
 #include "qr/symbol/format_info.h"
 #include "qr/symbol/reed_solomon.h"
@@ -30,65 +32,57 @@ int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, c
 
 namespace {
 
-// Maps module centres to pixels. The column and row terms are computed once per attempt;
-// each sample adds them exactly as ((c - 3) u + O) + (r - 3) v.
+// Whether a module centre lies on a pixel of an image this size. The pixel holding the centre is
+// the module's: a module corner would fall on a neighbouring module's pixel whenever the symbol
+// is turned.
+bool onImage(Point p, int width, int height) { return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height; }
+
+// Maps module centres to pixels, the frame's origin at the corner finder's centre. The column
+// and row terms are computed once per attempt; each sample adds them as the frame does.
 struct Frame {
-    std::vector<double> columnX, columnY, rowX, rowY;
+    std::vector<Point> columns;
+    std::vector<Vector> rows;
     int width = 0, height = 0;
 
-    void set(int side, double ox, double oy, double ux, double uy, double vx, double vy, int imageWidth, int imageHeight) {
-        columnX.resize(static_cast<std::size_t>(side));
-        columnY.resize(static_cast<std::size_t>(side));
-        rowX.resize(static_cast<std::size_t>(side));
-        rowY.resize(static_cast<std::size_t>(side));
+    void set(int side, const ModuleFrame& frame, int imageWidth, int imageHeight) {
+        columns.resize(static_cast<std::size_t>(side));
+        rows.resize(static_cast<std::size_t>(side));
         for (int i = 0; i < side; ++i) {
-            const double offset = i - 3;
-            columnX[static_cast<std::size_t>(i)] = offset * ux + ox;
-            columnY[static_cast<std::size_t>(i)] = offset * uy + oy;
-            rowX[static_cast<std::size_t>(i)] = offset * vx;
-            rowY[static_cast<std::size_t>(i)] = offset * vy;
+            columns[static_cast<std::size_t>(i)] = frame.columnTerm(i - 3);
+            rows[static_cast<std::size_t>(i)] = frame.rowTerm(i - 3);
         }
         width = imageWidth;
         height = imageHeight;
     }
-    // The pixel holding the centre of module (r, c); false when it lies outside the image.
-    // A module corner would fall on a neighbouring module's pixel whenever the symbol is turned.
-    bool pixel(int r, int c, std::size_t& at) const {
-        const double px = columnX[static_cast<std::size_t>(c)] + rowX[static_cast<std::size_t>(r)];
-        const double py = columnY[static_cast<std::size_t>(c)] + rowY[static_cast<std::size_t>(r)];
-        if (!(px >= 0 && py >= 0 && px < width && py < height)) return false;
-        at = static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px);
-        return true;
-    }
-    // Whether every module of the grid falls inside the image, exactly as pixel() would find it
+    Point centre(int r, int c) const { return columns[static_cast<std::size_t>(c)] + rows[static_cast<std::size_t>(r)]; }
+    // Whether every module of the grid falls inside the image, exactly as onImage() finds it
     // cell by cell: a rounded sum never falls when one term grows, so the sums of the smallest
     // (largest) terms are the smallest (largest) of all cells.
     bool allInside(int side) const {
-        const std::size_t n = static_cast<std::size_t>(side);
-        const auto [columnXLow, columnXHigh] = std::minmax_element(columnX.begin(), columnX.begin() + static_cast<std::ptrdiff_t>(n));
-        const auto [columnYLow, columnYHigh] = std::minmax_element(columnY.begin(), columnY.begin() + static_cast<std::ptrdiff_t>(n));
-        const auto [rowXLow, rowXHigh] = std::minmax_element(rowX.begin(), rowX.begin() + static_cast<std::ptrdiff_t>(n));
-        const auto [rowYLow, rowYHigh] = std::minmax_element(rowY.begin(), rowY.begin() + static_cast<std::ptrdiff_t>(n));
-        const double extremes[8] = {*columnXLow, *columnXHigh, *columnYLow, *columnYHigh, *rowXLow, *rowXHigh, *rowYLow, *rowYHigh};
+        const auto n = static_cast<std::ptrdiff_t>(side);
+        const auto byX = [](const auto& p, const auto& q) { return p.x < q.x; };
+        const auto byY = [](const auto& p, const auto& q) { return p.y < q.y; };
+        const auto [columnXLow, columnXHigh] = std::minmax_element(columns.begin(), columns.begin() + n, byX);
+        const auto [columnYLow, columnYHigh] = std::minmax_element(columns.begin(), columns.begin() + n, byY);
+        const auto [rowXLow, rowXHigh] = std::minmax_element(rows.begin(), rows.begin() + n, byX);
+        const auto [rowYLow, rowYHigh] = std::minmax_element(rows.begin(), rows.begin() + n, byY);
+        const double extremes[8] = {columnXLow->x, columnXHigh->x, columnYLow->y, columnYHigh->y,
+                                    rowXLow->x,    rowXHigh->x,    rowYLow->y,    rowYHigh->y};
         for (double e : extremes)
             if (!std::isfinite(e)) {
                 // Infinities and NaN order badly; ask every cell.
-                std::size_t at = 0;
                 for (int r = 0; r < side; ++r)
                     for (int c = 0; c < side; ++c)
-                        if (!pixel(r, c, at)) return false;
+                        if (!onImage(centre(r, c), width, height)) return false;
                 return true;
             }
-        const double lowX = *columnXLow + *rowXLow, highX = *columnXHigh + *rowXHigh;
-        const double lowY = *columnYLow + *rowYLow, highY = *columnYHigh + *rowYHigh;
+        const double lowX = columnXLow->x + rowXLow->x, highX = columnXHigh->x + rowXHigh->x;
+        const double lowY = columnYLow->y + rowYLow->y, highY = columnYHigh->y + rowYHigh->y;
         return lowX >= 0 && lowY >= 0 && highX < width && highY < height;
     }
     // The pixel of module (r, c) when the whole grid is known to be inside.
-    std::uint8_t sample(const BinaryImage& image, int r, int c) const {
-        const double px = columnX[static_cast<std::size_t>(c)] + rowX[static_cast<std::size_t>(r)];
-        const double py = columnY[static_cast<std::size_t>(c)] + rowY[static_cast<std::size_t>(r)];
-        return image.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)];
-    }
+    std::uint8_t sample(const BinaryImage& image, int r, int c) const { return pixelAt(image, centre(r, c)); }
+    static std::uint8_t pixelAt(const BinaryImage& image, Point p) { return image.at(static_cast<int>(p.x), static_cast<int>(p.y)); }
 };
 
 // The reader corrects the blocks in order and gives up at the first that fails, so a grid whose
@@ -115,23 +109,13 @@ constexpr int kOutside = -2;
 
 // The format code of the fifteen cells beside the corner finder, -1 when they match none,
 // kOutside when one of them lies outside the image.
-int formatAt(const BinaryImage& image, double ox, double oy, double ux, double uy, double vx, double vy, int maxErrors) {
-    double columnX[9], columnY[9], rowX[9], rowY[9];
-    for (int i = 0; i < 9; ++i) {
-        const double offset = i - 3;
-        columnX[i] = offset * ux + ox;
-        columnY[i] = offset * uy + oy;
-        rowX[i] = offset * vx;
-        rowY[i] = offset * vy;
-    }
+int formatAt(const BinaryImage& image, const ModuleFrame& frame, int maxErrors) {
     unsigned word = 0;
     for (int bit = 0; bit < 15; ++bit) {
         const ModuleCell cell = kFormatCells[static_cast<std::size_t>(bit)];
-        const double px = columnX[cell.column] + rowX[cell.row];
-        const double py = columnY[cell.column] + rowY[cell.row];
-        if (!(px >= 0 && py >= 0 && px < image.width && py < image.height)) return kOutside;
-        const std::size_t at = static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px);
-        word |= static_cast<unsigned>(image.pixels[at] & 1u) << bit;
+        const Point p = frame.at(cell.column - 3, cell.row - 3);
+        if (!onImage(p, image.width, image.height)) return kOutside;
+        word |= static_cast<unsigned>(Frame::pixelAt(image, p) & 1u) << bit;
     }
     return decodeFormatInfo(word, maxErrors);
 }
@@ -141,17 +125,16 @@ int formatAt(const BinaryImage& image, double ox, double oy, double ux, double u
 // place the grid: a wrong side or a triple of false finders rarely does, and the first few
 // modules settle most of them for a few pixel reads where the first block's correction costs
 // hundreds.
-bool timingAlternates(const BinaryImage& image, double ox, double oy, double ux, double uy, double vx, double vy, int side) {
+bool timingAlternates(const BinaryImage& image, const ModuleFrame& frame, int side) {
     const int length = side - 16;
     int wrong = 0;
     for (int k = 0; k < length; ++k) {
         const int i = 8 + k;
         const unsigned expected = i % 2 == 0 ? 1u : 0u;
         for (const auto& [r, c] : {std::pair<int, int>{6, i}, {i, 6}}) {
-            const double px = (c - 3) * ux + ox + (r - 3) * vx, py = (c - 3) * uy + oy + (r - 3) * vy;
-            if (!(px >= 0 && py >= 0 && px < image.width && py < image.height)) return false;
-            const std::size_t at = static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px);
-            wrong += (image.pixels[at] & 1u) != expected;
+            const Point p = frame.at(c - 3, r - 3);
+            if (!onImage(p, image.width, image.height)) return false;
+            wrong += (Frame::pixelAt(image, p) & 1u) != expected;
         }
         if (k < 10 && wrong > 3) return false;
         if (10 * wrong > 6 * length) return false;  // beyond three in ten of both patterns
@@ -165,51 +148,49 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
                 const FinderCentre& rowFinder, DecodeResult& result, WorkBudget& budget) {
     const int first = estimateSide(corner, columnFinder, rowFinder);
     const int sides[3] = {first, first - 4, first + 4};
-    ModuleGrid grid;
-    Frame frame;
+    SampledSymbol symbol;
+    Frame cells;
     for (int side : sides) {
         if (side < kMinSide || side > kMaxSide) continue;
         const int version = versionOfSide(side);
         const double span = side - 7;
-        const double ux = (columnFinder.x - corner.x) / span, uy = (columnFinder.y - corner.y) / span;
-        const double vx = (rowFinder.x - corner.x) / span, vy = (rowFinder.y - corner.y) / span;
+        const Point centre{corner.x, corner.y};
+        const Vector u = (Point{columnFinder.x, columnFinder.y} - centre) / span;
+        const Vector v = (Point{rowFinder.x, rowFinder.y} - centre) / span;
         for (double shift : {0.0, -0.25, 0.25}) {
-            const double ox = corner.x + shift, oy = corner.y + shift;
+            const ModuleFrame shifted{{corner.x + shift, corner.y + shift}, u, v};
             // The timing patterns first: a mirrored grid reads the very same pixels for them.
             // Two reads a timing module, charged like sampled cells.
             if (!budget.spend(8 * static_cast<std::int64_t>(side))) return false;
-            if (!timingAlternates(image, ox, oy, ux, uy, vx, vy, side)) continue;
+            if (!timingAlternates(image, shifted, side)) continue;
             // A mirrored symbol lies with rows and columns swapped: its grid is sampled with the two
             // finders exchanged. Nearly half of all words lie within 3 bits of a format code, so that
             // second look takes a closer match.
             for (bool mirrored : {false, true}) {
                 if (!budget.spend(16)) return false;
-                const double cx = mirrored ? vx : ux, cy = mirrored ? vy : uy;
-                const double rx = mirrored ? ux : vx, ry = mirrored ? uy : vy;
+                const ModuleFrame frame = mirrored ? shifted.transposed() : shifted;
                 // The reader rejects a grid whose format cells match no format code, so those fifteen
                 // cells (rows and columns 0..8) are looked at before the whole grid is sampled, with
                 // the same arithmetic as Frame.
-                const int format = formatAt(image, ox, oy, cx, cy, rx, ry, mirrored ? kMirroredFormatErrors : 3);
+                const int format = formatAt(image, frame, mirrored ? kMirroredFormatErrors : 3);
                 if (format == kOutside) break;
                 if (format < 0) continue;
 
                 // A sampled cell and its share of the reading cost several units: the pixel reads miss the cache.
                 if (!budget.spend(4 * static_cast<std::int64_t>(side) * side)) return false;
-                frame.set(side, ox, oy, cx, cy, rx, ry, image.width, image.height);
+                cells.set(side, frame, image.width, image.height);
 
                 // A grid with a module outside the image is never read.
-                if (!frame.allInside(side) || !firstBlockCorrects(image, frame, version, format)) continue;
-                grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+                if (!cells.allInside(side) || !firstBlockCorrects(image, cells, version, format)) continue;
+                symbol.side = side;
+                symbol.grid.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
                 for (int r = 0; r < side; ++r)
-                    for (int c = 0; c < side; ++c) grid[static_cast<std::size_t>(r * side + c)] = frame.sample(image, r, c);
-                if (!readSymbol(grid, side, version, result)) continue;
-
-                // Module centre (c, r) lies at O + (c - 3) u + (r - 3) v; the symbol's edges half a module out.
-                const auto at = [&](double c, double r) { return PixelPoint{ox + (c - 3.5) * cx + (r - 3.5) * rx, oy + (c - 3.5) * cy + (r - 3.5) * ry}; };
-                result.corners = {at(0, 0), at(side, 0), at(side, side), at(0, side)};
-                if (result.mirrored) std::swap(result.corners[1], result.corners[3]);  // the reader transposed it
-                result.mirrored = result.mirrored != mirrored;
-                return true;
+                    for (int c = 0; c < side; ++c) symbol.grid[static_cast<std::size_t>(r * side + c)] = cells.sample(image, r, c);
+                // Module centre (c, r) lies at the origin + (c - 3) u + (r - 3) v; the symbol's edges half a module out.
+                const double far = side - 3.5;
+                symbol.corners = {frame.at(-3.5, -3.5), frame.at(far, -3.5), frame.at(far, far), frame.at(-3.5, far)};
+                symbol.mirrored = mirrored;
+                if (readSampledSymbol(symbol, result)) return true;
             }
         }
     }

@@ -2,14 +2,14 @@
 // Affine sampling of the module grid from three finder centres.
 #include <string>
 
-#include "qr/decode/binarize.h"
 #include "qr/decode/decode.h"
 #include "qr/decode/finder_centre.h"
 #include "qr/decode/work_budget.h"
+#include "qr/geom/image.h"
 
 namespace qr {
 
-// The first side length tried for these finders: 17 + 4k, possibly outside 21..177.
+// The first side length tried for these finders: a side of some version, possibly outside kMinSide..kMaxSide.
 int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, const FinderCentre& rowFinder);
 
 // Samples one pixel per module, at its centre. Tries sides K0, K0 - 4, K0 + 4 and shifts

@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <utility>
 
-#include "qr/symbol/model1.h"
-#include "qr/symbol/reed_solomon.h"
 #include "qr/decode/segment_parser.h"
 #include "qr/symbol/format_info.h"
 #include "qr/symbol/mask.h"
+#include "qr/symbol/model1.h"
+#include "qr/symbol/reed_solomon.h"
+#include "qr/symbol/version.h"
 
 namespace qr {
 
@@ -92,9 +93,9 @@ bool readAs(const View& cell, int version, int format, DecodeResult& read) {
 }  // namespace
 
 bool readModel1Symbol(const ModuleGrid& grid, int side, DecodeResult& result) {
-    if (side < 21 || side > kModel1MaxSide || (side - 17) % 4 != 0) return false;
+    if (side < kMinSide || side > kModel1MaxSide || (side - kMinSide) % 4 != 0) return false;
     if (grid.size() != static_cast<std::size_t>(side) * static_cast<std::size_t>(side)) return false;
-    const int version = (side - 17) / 4;
+    const int version = versionOfSide(side);
     for (bool transposed : {false, true}) {
         const View cell{grid, side, transposed};
         const int format = formatOf(cell);

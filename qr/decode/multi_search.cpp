@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "qr/decode/binarize.h"
 #include "qr/decode/decode_plan.h"
 #include "qr/decode/finder_search.h"
 #include "qr/decode/finder_triples.h"
 #include "qr/decode/grid_sampling.h"
+#include "qr/geom/binarize.h"
 #include "qr/symbol/version.h"
 
 namespace qr {
@@ -90,7 +90,7 @@ void cover(GrayImage& gray, const DecodeResult& symbol) {
             const PixelPoint& q = quiet[(i + 1) % 4];
             const double x = p.x + (q.x - p.x) * step / 16, y = p.y + (q.y - p.y) * step / 16;
             if (!(x >= 0 && y >= 0 && x < gray.width && y < gray.height)) continue;
-            sum += gray.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(gray.width) + static_cast<std::size_t>(x)];
+            sum += gray.at(static_cast<int>(x), static_cast<int>(y));
             ++count;
         }
     const std::uint8_t value = count ? static_cast<std::uint8_t>(sum / count) : 255;
@@ -104,7 +104,7 @@ void cover(GrayImage& gray, const DecodeResult& symbol) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
             if (insideQuad(area, x + 0.5, y + 0.5))
-                gray.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(gray.width) + static_cast<std::size_t>(x)] = value;
+                gray.at(x, y) = value;
 }
 
 void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget) {

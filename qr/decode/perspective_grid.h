@@ -4,57 +4,37 @@
 // alignment pattern, every module averaged over its centre and compared with its surroundings,
 // then, for blurred symbols, with its neighbours' share taken away.
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "qr/decode/binarize.h"
-#include "qr/decode/tolerant_finders.h"
+#include "qr/decode/decode.h"
+#include "qr/decode/finder_centre.h"
 #include "qr/decode/work_budget.h"
+#include "qr/geom/grey_view.h"
+#include "qr/geom/image.h"
 
 namespace qr {
 
-// Maps module coordinates (column, row; the symbol's top-left corner at 0, 0) to pixels.
-struct Homography {
-    double h[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    bool map(double u, double v, double& x, double& y) const;
+// What the projective sampler charges, in work units, and where it gives up; the plan sets them.
+struct ProjectiveLimits {
+    double shortestLeg;              // pixels from the corner finder to either other one
+    std::int64_t edgeWalkUnits;      // the twelve edge walks that measure the finders' modules,
+    double edgeWalkUnitsPerPixel;    //   plus this for every pixel of the three module sizes
+    std::int64_t probeUnits;         // one probe of five bilinear samples
+    std::int64_t probesPerModule;    // probes a side costs for each module of it,
+    std::int64_t probesPerSide;      //   plus these
+    double finderContrast;           // grey levels between the corner finder's core and ring
+    double timingToSearch;           // timing score a side without outlines needs for an alignment search
+    double reachMost;                // modules around the prediction searched for the alignment
+    double reachBase;                //   pattern: reachBase + reachPerModule * side, at most reachMost;
+    double reachPerModule;           //   with outlines, at most the fitted reach below
+    double fittedReachBase;
+    double fittedReachPerModule;
+    double scoreToRead;              // the least timing score (plus one when the version reads) read
+    std::size_t mappingsPerSide;     // mappings read for one side: the best by their timing patterns
+    std::int64_t readUnitsPerModule; // five samples and a window mean a module, three thresholds and reads
 };
-
-// The homography taking the four points from[i] (u, v pairs) to to[i] (x, y pairs).
-bool homographyFromPoints(const double from[8], const double to[8], Homography& out);
-
-// The homography that best takes count points from[i] (u, v pairs) to to[i] (x, y pairs) in
-// the least-squares sense, each point's equations weighted by weights[i]. False when the points
-// do not determine one (fewer than four, or too nearly on a line).
-bool fitHomography(const double* from, const double* to, const double* weights, int count, Homography& out);
-
-// (width + 1) x (height + 1) running sums of the grey values; entry (x, y) sums the pixels left
-// of x and above y. Sums wrap modulo 2^32, and window differences stay exact.
-struct GreySums {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> sums;
-    // The sum of the pixels in columns x0..x1 and rows y0..y1, all inside the image.
-    std::uint32_t windowSum(int x0, int y0, int x1, int y1) const {
-        const std::size_t stride = static_cast<std::size_t>(width) + 1;
-        const auto at = [&](int x, int y) { return sums[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)]; };
-        return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
-    }
-};
-
-GreySums buildGreySums(const GrayImage& gray);
-
-// The grey image and its running sums.
-struct GreyView {
-    const GrayImage& gray;
-    const GreySums& table;
-    double sample(double x, double y) const;                     // bilinear, clamped at the border
-    double meanAround(double x, double y, double radius) const;  // square window, cut at the border
-};
-
-// How much lighter the ring of an alignment pattern centred at (x, y) is than its core and outer
-// ring, with (ux, uy) and (vx, vy) one module along columns and rows.
-double alignmentContrast(const GreyView& view, double x, double y, double ux, double uy, double vx, double vy);
 
 // What the searches of a harder pass saw, for the passes after it.
 struct SearchNotes {
@@ -73,7 +53,7 @@ struct SearchNotes {
 // takes one of grids; the outlines, the samples of side choices, alignment searches, meshes and
 // grids are charged to work. False when none reads or either runs out.
 bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, const FinderCentre& corner,
-                           const FinderCentre& columnFinder, const FinderCentre& rowFinder, int& grids,
-                           WorkBudget& work, DecodeResult& result, SearchNotes& notes);
+                           const FinderCentre& columnFinder, const FinderCentre& rowFinder, const ProjectiveLimits& limits,
+                           int& grids, WorkBudget& work, DecodeResult& result, SearchNotes& notes);
 
 }  // namespace qr

@@ -6,9 +6,11 @@
 
 #include "qr/decode/codeword_cells.h"
 #include "qr/decode/data_codewords.h"
+#include "qr/decode/format_second_copy.h"
 #include "qr/decode/model1_reader.h"
 #include "qr/symbol/format_info.h"
 #include "qr/symbol/mask.h"
+#include "qr/symbol/version.h"
 
 namespace qr {
 
@@ -95,6 +97,17 @@ bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text) {
     DecodeResult result;
     if (!readSymbol(grid, side, version, result) || result.bytes.empty()) return false;
     text = std::move(result.bytes);
+    return true;
+}
+
+bool readSampledSymbol(SampledSymbol& symbol, DecodeResult& result) {
+    const int version = versionOfSide(symbol.side);
+    if (!(symbol.secondFormatCopy ? readSymbolEitherFormat(symbol.grid, symbol.side, version, result)
+                                  : readSymbol(symbol.grid, symbol.side, version, result)))
+        return false;
+    // A grid the reader transposed has its corners exchanged too.
+    result.corners = result.mirrored ? transposed(symbol.corners) : symbol.corners;
+    result.mirrored = result.mirrored != symbol.mirrored;
     return true;
 }
 

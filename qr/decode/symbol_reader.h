@@ -31,4 +31,20 @@ std::vector<std::uint8_t> readCodewords(const ModuleGrid& grid, const FunctionMa
 bool readSymbol(ModuleGrid& grid, int side, int version, DecodeResult& result);
 bool readSymbol(ModuleGrid& grid, int side, int version, std::string& text);
 
+// What a sampler hands the reader: the grid as sampled, the corners of the sampled square in
+// image pixels (top-left, top-right, bottom-right, bottom-left of the grid as it lies), whether
+// the sampler swapped rows and columns, and whether the second format copy may stand in for
+// a first that does not read.
+struct SampledSymbol {
+    ModuleGrid grid;
+    int side = 0;
+    Quadrilateral corners{};
+    bool mirrored = false;
+    bool secondFormatCopy = false;
+};
+
+// Reads the sampled grid (unmasking it in place) into result, corners and mirroring as the
+// symbol lies in the image; result is replaced only on success.
+bool readSampledSymbol(SampledSymbol& symbol, DecodeResult& result);
+
 }  // namespace qr

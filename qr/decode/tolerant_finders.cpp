@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kCandidateLimit = 400;
 
 bool dark(const BinaryImage& image, int x, int y) {
-    return image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] != 0;
+    return image.at(x, y) != 0;
 }
 
 bool inside(const BinaryImage& image, int x, int y) { return x >= 0 && y >= 0 && x < image.width && y < image.height; }
@@ -132,7 +132,7 @@ std::vector<FinderCentre> findTolerantFinders(const BinaryImage& image, int maxC
         if (!budget.spend(4 * static_cast<std::int64_t>(image.width))) break;
         int c[5] = {0, 0, 0, 0, 0};
         int state = 0;
-        const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+        const std::uint8_t* row = image.row(y);
         for (int x = 0; x <= image.width; ++x) {
             const bool isDark = x < image.width && row[x];
             if (isDark) {

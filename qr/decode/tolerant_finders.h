@@ -3,9 +3,9 @@
 // a horizontal re-check, and candidates ranked by how often they were seen.
 #include <vector>
 
-#include "qr/decode/binarize.h"
 #include "qr/decode/finder_centre.h"
 #include "qr/decode/work_budget.h"
+#include "qr/geom/image.h"
 
 namespace qr {
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "qr/decode/finder_outline.h"
-#include "qr/decode/perspective_grid.h"
+#include "qr/geom/grey_sums.h"
+#include "qr/geom/grey_view.h"
+#include "qr/geom/homography.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ TEST(FinderOutline, FindsTheCornersOfATiltedFinder) {
     ASSERT_TRUE(toImage.map(3.5, 4.5, vx, vy));
     // A centre a pixel off and module vectors a tenth too long.
     qr::FinderOutline outline;
-    ASSERT_TRUE(qr::outlineFinder(view, cx + 1, cy - 1, 1.1 * (ux - cx), 1.1 * (uy - cy), 1.1 * (vx - cx), 1.1 * (vy - cy), outline));
+    ASSERT_TRUE(qr::outlineFinder(view, {{cx + 1, cy - 1}, {1.1 * (ux - cx), 1.1 * (uy - cy)}, {1.1 * (vx - cx), 1.1 * (vy - cy)}}, outline));
     const double expected[4][2] = {{0, 0}, {7, 0}, {7, 7}, {0, 7}};
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -54,7 +56,7 @@ TEST(FinderOutline, FindsTheCornersOfATiltedFinder) {
     // No rings, no outline.
     const qr::GrayImage blank{120, 125, std::vector<std::uint8_t>(120 * 125, 200)};
     const qr::GreySums blankSums = qr::buildGreySums(blank);
-    EXPECT_FALSE(qr::outlineFinder(qr::GreyView{blank, blankSums}, cx, cy, ux - cx, uy - cy, vx - cx, vy - cy, outline));
+    EXPECT_FALSE(qr::outlineFinder(qr::GreyView{blank, blankSums}, {{cx, cy}, {ux - cx, uy - cy}, {vx - cx, vy - cy}}, outline));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "qr/decode/binarize.h"
+#include "qr/geom/binarize.h"
 #include "qr/decode/finder_search.h"
 #include "qr/decode/work_budget.h"
 

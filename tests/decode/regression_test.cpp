@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qr/decode/binarize.h"
+#include "qr/geom/binarize.h"
 #include "qr/decode/decode.h"
 #include "qr/decode/decode_plan.h"
 #include "qr/decode/finder_search.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qr/decode/binarize.h"
+#include "qr/geom/binarize.h"
 #include "qr/decode/decode_plan.h"
 #include "tests/support/screens.h"
 

@@ -1,8 +1,10 @@
-#include "qr/decode/image_variants.h"
+#include "qr/geom/image_variants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "qr/geom/grey_view.h"
 
 namespace qr {
 
@@ -22,10 +24,11 @@ GrayImage fromWindows(const GrayImage& gray, const GreySums& table, int radius, 
     const int w = gray.width, h = gray.height;
     for (int y = 0; y < h; ++y) {
         const int y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
+        const std::uint8_t* in = gray.row(y);
+        std::uint8_t* to = out.row(y);
         for (int x = 0; x < w; ++x) {
             const int x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-            out.pixels[at] = pixel(gray.pixels[at], table.windowSum(x0, y0, x1, y1), (x1 - x0 + 1) * (y1 - y0 + 1));
+            to[x] = pixel(in[x], table.windowSum(x0, y0, x1, y1), (x1 - x0 + 1) * (y1 - y0 + 1));
         }
     }
     return out;
@@ -52,12 +55,8 @@ GrayImage enlarged(const GrayImage& gray) {
     out.width = 2 * gray.width;
     out.height = 2 * gray.height;
     out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    GreySums none;
-    const GreyView view{gray, none};
     for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(x)] =
-                static_cast<std::uint8_t>(std::lround(view.sample((x + 0.5) / 2, (y + 0.5) / 2)));
+        for (int x = 0; x < out.width; ++x) out.at(x, y) = static_cast<std::uint8_t>(std::lround(bilinear(gray, (x + 0.5) / 2, (y + 0.5) / 2)));
     return out;
 }
 
@@ -66,7 +65,7 @@ bool darkFrame(const GrayImage& gray) {
     std::uint64_t frame = 0, all = 0, frameCount = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t p = gray.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+            const std::uint8_t p = gray.row(y)[x];
             all += p;
             if (x < band || y < band || x >= w - band || y >= h - band) frame += p, ++frameCount;
         }

@@ -2,8 +2,8 @@
 // The other images the harder search looks at: the negative (light modules on a dark ground),
 // a smoothed copy (noise), a sharpened one (blur) and one enlarged twice (modules of one or two
 // pixels).
-#include "qr/decode/decode.h"
-#include "qr/decode/perspective_grid.h"
+#include "qr/geom/grey_sums.h"
+#include "qr/geom/image.h"
 
 namespace qr {
 

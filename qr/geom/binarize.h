@@ -2,19 +2,10 @@
 // Thresholding of a grey image: against the mean of a window around each pixel, or against one
 // level for the whole image.
 #include <array>
-#include <cstdint>
-#include <vector>
 
-#include "qr/decode/decode.h"
+#include "qr/geom/image.h"
 
 namespace qr {
-
-// Same layout as GrayImage; 1 dark, 0 light.
-struct BinaryImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
 
 // Half-size of the square averaging window for an image of this size.
 int windowRadius(int width, int height);

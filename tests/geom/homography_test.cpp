@@ -1,16 +1,14 @@
-// The projective grid's parts: mappings from four and from many points.
+// Homographies: the mapping from four points and the least-squares fit to many.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <tuple>
+#include <utility>
 
-#include "qr/decode/perspective_grid.h"
-#include "qr/decode/symbol_reader.h"
-#include "tests/decode/symbols.h"
+#include "qr/geom/homography.h"
 
 namespace {
 
-TEST(PerspectiveGrid, HomographyMapsTheFourPointsItWasMadeFrom) {
+TEST(Homography, HomographyMapsTheFourPointsItWasMadeFrom) {
     const double from[8] = {3.5, 3.5, 21.5, 3.5, 3.5, 21.5, 18.5, 18.5};
     const double to[8] = {40, 52, 190, 60, 35, 205, 170, 180};
     qr::Homography h;
@@ -26,7 +24,7 @@ TEST(PerspectiveGrid, HomographyMapsTheFourPointsItWasMadeFrom) {
 }
 
 // A perspective from more points than it needs, each a little off, as finder corners are.
-TEST(PerspectiveGrid, FittedHomographyFollowsManyInexactPoints) {
+TEST(Homography, FittedHomographyFollowsManyInexactPoints) {
     const double corners[8] = {0, 0, 41, 0, 41, 41, 0, 41};
     const double image[8] = {52, 40, 300, 70, 270, 330, 30, 280};
     qr::Homography truth;
@@ -55,6 +53,33 @@ TEST(PerspectiveGrid, FittedHomographyFollowsManyInexactPoints) {
     const double ones[4] = {1, 1, 1, 1};
     EXPECT_FALSE(qr::fitHomography(line, image, ones, 4, fitted));
     EXPECT_FALSE(qr::fitHomography(from, to, weights, 3, fitted));
+}
+
+// The affine mapping of a frame and the frame a mapping has at a point describe the same grid.
+TEST(Homography, AffineFrameAndLocalFrameAgree) {
+    const qr::ModuleFrame frame{{40.25, 31.5}, {3.1, 0.4}, {-0.6, 2.9}};
+    const qr::Homography h = qr::affineHomography(frame, 3.5, 3.5);
+    for (const auto& [u, v] : {std::pair{3.5, 3.5}, {0.0, 0.0}, {24.0, 3.5}, {11.25, 30.0}}) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(h.map(u, v, x, y));
+        const qr::Point p = frame.at(u - 3.5, v - 3.5);
+        EXPECT_NEAR(x, p.x, 1e-9);
+        EXPECT_NEAR(y, p.y, 1e-9);
+    }
+    qr::ModuleFrame local;
+    ASSERT_TRUE(qr::localFrame(h, 10, 7, local));
+    const qr::Point origin = frame.at(6.5, 3.5);
+    EXPECT_NEAR(local.origin.x, origin.x, 1e-9);
+    EXPECT_NEAR(local.origin.y, origin.y, 1e-9);
+    EXPECT_NEAR(local.u.x, frame.u.x, 1e-9);
+    EXPECT_NEAR(local.u.y, frame.u.y, 1e-9);
+    EXPECT_NEAR(local.v.x, frame.v.x, 1e-9);
+    EXPECT_NEAR(local.v.y, frame.v.y, 1e-9);
+    // A frame transposed swaps the steps, as a mirrored symbol's grid does.
+    const qr::Point swapped = frame.transposed().at(2, 5);
+    const qr::Point direct = frame.at(5, 2);
+    EXPECT_DOUBLE_EQ(swapped.x, direct.x);
+    EXPECT_DOUBLE_EQ(swapped.y, direct.y);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Running sums of a grey image, for the mean of any window in four reads.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "qr/geom/image.h"
+
+namespace qr {
+
+// (width + 1) x (height + 1) running sums of the grey values; entry (x, y) sums the pixels left
+// of x and above y. Sums wrap modulo 2^32, and window differences stay exact.
+struct GreySums {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> sums;
+    // The sum of the pixels in columns x0..x1 and rows y0..y1, all inside the image.
+    std::uint32_t windowSum(int x0, int y0, int x1, int y1) const {
+        return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+    }
+
+private:
+    std::uint32_t at(int x, int y) const {
+        return sums[static_cast<std::size_t>(y) * (static_cast<std::size_t>(width) + 1) + static_cast<std::size_t>(x)];
+    }
+};
+
+GreySums buildGreySums(const GrayImage& gray);
+
+}  // namespace qr

@@ -1,0 +1,52 @@
+// Reading a grey image between its pixels: window sums against a plain count, bilinear samples
+// at pixel centres, between them and beyond the border.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "qr/geom/grey_sums.h"
+#include "qr/geom/grey_view.h"
+
+namespace {
+
+qr::GrayImage noise(int w, int h) {
+    qr::GrayImage g{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h))};
+    unsigned seed = 7;
+    for (std::uint8_t& p : g.pixels) {
+        seed = seed * 1103515245u + 12345u;
+        p = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return g;
+}
+
+TEST(GreySums, WindowSumsMatchAPlainCount) {
+    const qr::GrayImage g = noise(23, 17);
+    const qr::GreySums sums = qr::buildGreySums(g);
+    const int windows[][4] = {{0, 0, 22, 16}, {0, 0, 0, 0}, {22, 16, 22, 16}, {3, 5, 9, 5}, {7, 2, 7, 14}, {10, 4, 21, 15}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(testing::Message() << w[0] << "," << w[1] << " .. " << w[2] << "," << w[3]);
+        std::uint32_t expected = 0;
+        for (int y = w[1]; y <= w[3]; ++y)
+            for (int x = w[0]; x <= w[2]; ++x) expected += g.at(x, y);
+        EXPECT_EQ(sums.windowSum(w[0], w[1], w[2], w[3]), expected);
+    }
+}
+
+TEST(GreyView, SamplesBilinearlyAndClampsAtTheBorder) {
+    const qr::GrayImage g = noise(6, 5);
+    const qr::GreySums sums = qr::buildGreySums(g);
+    const qr::GreyView view{g, sums};
+    // Pixel centres give the pixels; halfway between four centres, their mean.
+    EXPECT_DOUBLE_EQ(view.sample(2.5, 3.5), g.at(2, 3));
+    EXPECT_DOUBLE_EQ(view.sample(3, 2), (g.at(2, 1) + g.at(3, 1) + g.at(2, 2) + g.at(3, 2)) / 4.0);
+    // Beyond the border the edge pixels continue.
+    EXPECT_DOUBLE_EQ(view.sample(-40, 0.2), g.at(0, 0));
+    EXPECT_DOUBLE_EQ(view.sample(100, 100), g.at(5, 4));
+    // The window mean, cut at the border: the whole image from its corner with a large radius.
+    double all = 0;
+    for (std::uint8_t p : g.pixels) all += p;
+    EXPECT_DOUBLE_EQ(view.meanAround(0, 0, 50), all / 30);
+}
+
+}  // namespace
