@@ -14,7 +14,8 @@ HBITMAP renderSymbolBitmap(int pixelsPerModule, int& size);
 void copyTextToClipboard(HWND owner, const std::wstring& text);
 
 // Writes the bitmap as a PNG file through the imaging component; true when the file was written
-// completely. An existing file at path is replaced only then. The bitmap stays the caller's.
+// completely. An existing file at path is replaced only then, as the command line replaces its
+// output. The bitmap stays the caller's.
 bool saveBitmapAsPng(HBITMAP bitmap, const wchar_t* path);
 
 // The commands of the copy image, save and copy text buttons.

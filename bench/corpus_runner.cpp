@@ -34,7 +34,7 @@
 #endif
 
 #ifdef TESMO_HAVE_DECODER
-#include "cli/charset.h"
+#include "platform/charset.h"
 #include "qr/decode/decode.h"
 #endif
 #ifdef TESMO_HAVE_DECODER

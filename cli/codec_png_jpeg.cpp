@@ -120,10 +120,6 @@ bool writePng(png_structp png, png_infop info, const PackedBitmap& bitmap, PngWr
 
 // ---- JPEG reading ----
 
-// As djpeg's -maxscans: a progressive file needs about ten scans, and every scan is a pass
-// over the whole image, so thousands of repeated scans are only a way to burn time.
-constexpr int maxJpegScans = 100;
-
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;

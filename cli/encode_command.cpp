@@ -1,10 +1,10 @@
 #include "cli/commands.h"
 #include "cli/encode_output.h"
 #include "cli/file_io.h"
-#include "cli/safe_write.h"
 #include "cli/terminal.h"
 #include "qr/encode/encode.h"
 #include "qr/encode/segments.h"
+#include "platform/safe_write.h"
 
 namespace cli {
 namespace {
@@ -93,7 +93,7 @@ int runEncode(const Options& options) {
             reportError("standard output", "write failed");
             return exitFailure;
         }
-    } else if (!writeFileSafely(options.output, bytes, error)) {
+    } else if (!platform::writeFileSafely(options.output, bytes, error)) {
         reportError(options.output, error);
         return exitFailure;
     }

@@ -16,9 +16,4 @@ void useBinaryStandardStreams();
 // more was there. False with the system's reason when it cannot be read.
 bool readInput(const std::string& path, std::size_t limit, std::string& bytes, bool& overLimit, std::string& error);
 
-#if defined(_WIN32)
-std::wstring widen(const std::string& utf8);
-std::string narrow(const std::wstring& wide);
-#endif
-
 }  // namespace cli

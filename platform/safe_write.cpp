@@ -1,4 +1,4 @@
-#include "cli/safe_write.h"
+#include "platform/safe_write.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "cli/file_io.h"
+#include "platform/utf16.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-namespace cli {
+namespace platform {
 
 #if defined(_WIN32)
 namespace {
@@ -25,7 +25,7 @@ std::string systemMessage(DWORD code) {
     wchar_t* text = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                    code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::string message = text ? narrow(text) : "error " + std::to_string(code);
+    std::string message = text ? utf8FromUtf16(text) : "error " + std::to_string(code);
     if (text) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' '))
         message.pop_back();
@@ -62,7 +62,11 @@ std::wstring finalPath(HANDLE file) {
 }  // namespace
 
 bool writeFileSafely(const std::string& path, std::string_view bytes, std::string& error) {
-    std::wstring target = widen(path);
+    return writeFileSafely(utf16FromUtf8(path), bytes, error);
+}
+
+bool writeFileSafely(const std::wstring& path, std::string_view bytes, std::string& error) {
+    std::wstring target = path;
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = "is a directory";
@@ -229,4 +233,4 @@ bool writeFileSafely(const std::string& path, std::string_view bytes, std::strin
 }
 #endif
 
-}  // namespace cli
+}  // namespace platform
