@@ -45,6 +45,20 @@ bool pngOfBitmap(HBITMAP bitmap, std::string& png) {
     return packBitmap(bitmap, packed) && platform::encodePng(packed, png, error);
 }
 
+// A movable global block holding a copy of the bytes, for the clipboard; null on failure.
+HGLOBAL globalCopy(const void* bytes, std::size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block) return nullptr;
+    void* data = GlobalLock(block);
+    if (!data) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(data, bytes, size);
+    GlobalUnlock(block);
+    return block;
+}
+
 std::wstring editText() {
     const int length = GetWindowTextLengthW(contentEdit);
     if (length < 1) return {};
@@ -55,6 +69,11 @@ std::wstring editText() {
 }
 
 }  // namespace
+
+UINT pngClipboardFormat() {
+    static const UINT format = RegisterClipboardFormatW(L"PNG");
+    return format;
+}
 
 HBITMAP renderSymbolBitmap(int pixelsPerModule, int& size) {
     const int side = currentSymbol.side;
@@ -89,16 +108,8 @@ void copyTextToClipboard(HWND owner, const std::wstring& text) {
     if (length == 0) return;
     if (!OpenClipboard(owner)) return;
     EmptyClipboard();
-    const std::size_t bytes = (length + 1) * sizeof(wchar_t);
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* data = GlobalLock(block)) {
-            std::memcpy(data, text.c_str(), bytes);
-            GlobalUnlock(block);
-            SetClipboardData(CF_UNICODETEXT, block);  // the clipboard owns the block now
-        } else {
-            GlobalFree(block);
-        }
-    }
+    if (HGLOBAL block = globalCopy(text.c_str(), (length + 1) * sizeof(wchar_t)))
+        SetClipboardData(CF_UNICODETEXT, block);  // the clipboard owns the block now
     CloseClipboard();
 }
 
@@ -111,12 +122,21 @@ void copyImageCommand() {
     int size = 0;
     HBITMAP bitmap = renderSymbolBitmap(exportPixelsPerModule(ExportKind::CopyImage, currentSymbol.side), size);
     if (!bitmap) return;
+    // Beside the bitmap, the PNG file that Save would write, for programs that paste PNG.
+    std::string png;
+    int saveSize = 0;
+    if (HBITMAP saved = renderSymbolBitmap(exportPixelsPerModule(ExportKind::SavePng, currentSymbol.side), saveSize)) {
+        pngOfBitmap(saved, png);
+        DeleteObject(saved);
+    }
     if (!OpenClipboard(mainWindow)) {
         DeleteObject(bitmap);
         return;
     }
     EmptyClipboard();
     SetClipboardData(CF_BITMAP, bitmap);  // the clipboard owns the bitmap now
+    if (HGLOBAL block = png.empty() ? nullptr : globalCopy(png.data(), png.size()))
+        if (!SetClipboardData(pngClipboardFormat(), block)) GlobalFree(block);
     CloseClipboard();
     statusState = ImageCopied;
     updateStatusText();

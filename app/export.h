@@ -10,6 +10,9 @@ namespace tesmo {
 // there is no valid symbol. The caller owns the bitmap.
 HBITMAP renderSymbolBitmap(int pixelsPerModule, int& size);
 
+// The registered clipboard format "PNG", which browsers, chat and office programs paste.
+UINT pngClipboardFormat();
+
 // Places text, with its terminating zero, on the clipboard as CF_UNICODETEXT; nothing for "".
 void copyTextToClipboard(HWND owner, const std::wstring& text);
 

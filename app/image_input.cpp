@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/decode_region.h"
+#include "app/export.h"
 #include "app/main_window.h"
 #include "platform/image_reader.h"
 
@@ -55,14 +56,9 @@ bool readBitmap(HBITMAP bitmap, BgrxImage& image) {
     return bitmapPixels(bitmap, image.width, image.height, image.pixels);
 }
 
-UINT pngFormat() {
-    static const UINT format = RegisterClipboardFormatW(L"PNG");
-    return format;
-}
-
 bool clipboardHasImage() {
     return IsClipboardFormatAvailable(CF_DIBV5) || IsClipboardFormatAvailable(CF_DIB) ||
-           IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(pngFormat());
+           IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(pngClipboardFormat());
 }
 
 // The system turns CF_DIB and CF_DIBV5 into CF_BITMAP on request; browsers and Wine's bridge to
@@ -74,8 +70,8 @@ bool readClipboardImage(BgrxImage& image) {
         IsClipboardFormatAvailable(CF_DIBV5)) {
         if (HANDLE bitmap = GetClipboardData(CF_BITMAP)) read = readBitmap(static_cast<HBITMAP>(bitmap), image);
     }
-    if (!read && IsClipboardFormatAvailable(pngFormat())) {
-        if (HANDLE block = GetClipboardData(pngFormat())) {
+    if (!read && IsClipboardFormatAvailable(pngClipboardFormat())) {
+        if (HANDLE block = GetClipboardData(pngClipboardFormat())) {
             if (const void* bytes = GlobalLock(block)) {
                 read = readImageBytes(bytes, GlobalSize(block), image);
                 GlobalUnlock(block);
