@@ -17,6 +17,26 @@ bool checkImageSize(std::uint64_t width, std::uint64_t height, std::string& erro
     return true;
 }
 
+bool checkJpegMemory(std::uint64_t width, std::uint64_t height, bool progressive, const JpegSampling* components,
+                     int count, std::string& error) {
+    std::uint64_t needed = width * height * 4;
+    if (progressive) {
+        unsigned maxHorizontal = 1, maxVertical = 1;
+        for (int c = 0; c < count; ++c) {
+            maxHorizontal = std::max(maxHorizontal, components[c].horizontal);
+            maxVertical = std::max(maxVertical, components[c].vertical);
+        }
+        const std::uint64_t mcusAcross = (width + 8 * maxHorizontal - 1) / (8 * maxHorizontal);
+        const std::uint64_t mcusDown = (height + 8 * maxVertical - 1) / (8 * maxVertical);
+        for (int c = 0; c < count; ++c)
+            needed += mcusAcross * components[c].horizontal * mcusDown * components[c].vertical * 64 * 2;
+    }
+    if (needed <= maxDecoderBytes) return true;
+    error = "image too large to decode: " + std::to_string(width) + " x " + std::to_string(height) + " pixels need " +
+            std::to_string(needed >> 20) + " MiB (at most " + std::to_string(maxDecoderBytes >> 20) + " MiB)";
+    return false;
+}
+
 void allocateImage(BgrxImage& image, int width, int height) {
     image.width = width;
     image.height = height;

@@ -17,4 +17,15 @@ constexpr int maxJpegScans = 100;
 // False, with the reason, for a size outside the limits above (or without pixels).
 bool checkImageSize(std::uint64_t width, std::uint64_t height, std::string& error);
 
+// The sampling factors of one component of a JPEG frame.
+struct JpegSampling {
+    unsigned horizontal = 1, vertical = 1;
+};
+
+// A JPEG decoder holds the pixels, 4 bytes each, and for a progressive file also every
+// coefficient, 2 bytes each, of every component at its own sampling. False, with the reason,
+// when that is more than maxDecoderBytes.
+bool checkJpegMemory(std::uint64_t width, std::uint64_t height, bool progressive, const JpegSampling* components,
+                     int count, std::string& error);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/image_reader.h"
+#include "platform/jpeg_check.h"
 #include "platform/wic.h"
 
 namespace platform {
@@ -12,6 +13,10 @@ bool decodeImage(std::string_view bytes, const char* format, BgrxImage& image, s
         error = "file too large";
         return false;
     }
+    // The imaging component has no scan limit, no memory cap and paints damaged data grey:
+    // a JPEG meets the limits of the other readers before it is handed over.
+    const bool jpeg = bytes.size() >= 3 && bytes.substr(0, 3) == "\xff\xd8\xff";
+    if (jpeg && !checkJpegFile(bytes, error)) return false;
     wic::ComScope com;
     ComPointer<IWICImagingFactory> factory;
     if (!wic::createFactory(factory, error)) return false;

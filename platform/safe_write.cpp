@@ -144,13 +144,22 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Names through which a process reaches its own open files: writing there must go on where
+// the descriptor stands (after what a shell's >> already holds), not replace the file.
+bool namesADescriptor(const std::string& path) {
+    return path == "/dev/stdout" || path == "/dev/stderr" || path.rfind("/dev/fd/", 0) == 0 ||
+           path.rfind("/proc/", 0) == 0;
+}
+
 // The file that writing to `path` changes: symbolic links followed, also to a file that does
 // not exist yet, as the shell's > does. The temporary file then goes beside that file, so
 // that renaming it replaces the file's contents and leaves a link a link.
-bool resolveLinks(const std::string& path, std::string& target, std::string& error) {
+bool resolveLinks(const std::string& path, std::string& target, bool& descriptor, std::string& error) {
     namespace fs = std::filesystem;
     fs::path current = path;
+    descriptor = false;
     for (int links = 0; links <= 40; ++links) {  // the kernel's own bound
+        descriptor = descriptor || namesADescriptor(current.lexically_normal().string());
         std::error_code failure;
         if (!fs::is_symlink(fs::symlink_status(current, failure))) {
             target = current.string();
@@ -167,6 +176,41 @@ bool resolveLinks(const std::string& path, std::string& target, std::string& err
     return false;
 }
 
+// Writes into the file itself, for targets that renaming would not replace as the user
+// means: devices, pipes, descriptors (appended to), a file with other names (hard links),
+// a file whose owner a new file could not keep, or one in a folder that cannot take a new
+// file. A regular file is cut to the new length once everything was written.
+bool writeInPlace(const std::string& path, std::string_view bytes, bool append, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | (append ? O_APPEND : 0));
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    bool ok = writeAll(fd, bytes);
+    if (ok && !append && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+    int failure = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) error = std::strerror(failure);
+    return ok;
+}
+
+// The temporary file's name beside `name`, within the longest name the folder takes.
+std::string temporaryName(const std::string& directory, const std::string& name) {
+    const long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = longest > 16 ? static_cast<std::size_t>(longest) : 255;
+    std::string temporary = ".";
+    temporary.append(name, 0, limit - 8);  // the dot and mkstemp's .XXXXXX
+    temporary.append(".XXXXXX");
+    return temporary;
+}
+
+bool cannotCreate(int error) { return error == EACCES || error == EPERM; }
+
 }  // namespace
 
 bool writeFileSafely(const std::string& path, std::string_view bytes, std::string& error) {
@@ -176,39 +220,38 @@ bool writeFileSafely(const std::string& path, std::string_view bytes, std::strin
         error = std::strerror(EISDIR);
         return false;
     }
-    if (exists && !S_ISREG(status.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        if (fd < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        const bool ok = writeAll(fd, bytes);
-        const int failure = errno;
-        ::close(fd);
-        if (!ok) error = std::strerror(failure);
-        return ok;
-    }
     std::string target;
-    if (!resolveLinks(path, target, error)) return false;
+    bool descriptor = false;
+    if (!resolveLinks(path, target, descriptor, error)) return false;
+    if (exists && (descriptor || !S_ISREG(status.st_mode))) return writeInPlace(path, bytes, descriptor, error);
     // Renaming needs only the folder's permission; the file's own is kept here. Without any
     // write bit the file is protected even from those whom the system would let write.
     if (exists && (::access(target.c_str(), W_OK) != 0 || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
         error = "not writable";
         return false;
     }
+    if (exists && status.st_nlink > 1) return writeInPlace(target, bytes, false, error);
 
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + (slash == 0 ? 1 : 0));
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = (directory == "/" ? "" : directory) + "/." + name + ".XXXXXX";
+    std::string temporary = (directory == "/" ? "" : directory) + "/" + temporaryName(directory, name);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
+        if (exists && cannotCreate(errno)) return writeInPlace(target, bytes, false, error);
         error = std::strerror(errno);
         return false;
     }
     mode_t mode;
     if (exists) {
         mode = status.st_mode & 07777;
+        // The new file takes the old one's owner and group (chown first: it clears set-id bits).
+        // Where the system does not allow that, the file is written in place instead.
+        if (::fchown(fd, status.st_uid, status.st_gid) != 0) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return writeInPlace(target, bytes, false, error);
+        }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -221,15 +264,17 @@ bool writeFileSafely(const std::string& path, std::string_view bytes, std::strin
         ok = false;
         failure = errno;
     }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
+    bool renamed = false;
+    if (ok) {
+        renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
         failure = errno;
     }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        error = std::strerror(failure);
-    }
-    return ok;
+    if (renamed) return true;
+    ::unlink(temporary.c_str());
+    // A folder whose sticky bit keeps others' files from being replaced.
+    if (ok && exists && cannotCreate(failure)) return writeInPlace(target, bytes, false, error);
+    error = std::strerror(failure);
+    return false;
 }
 #endif
 

@@ -1,5 +1,5 @@
-// The layer that the app and the command line share: image limits, compositing and the
-// safe writer. Runs natively and, in the Windows build, under Wine.
+// The layer that the app and the command line share: image limits, compositing, the JPEG
+// marker check and the safe writer. Runs natively and, in the Windows build, under Wine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/jpeg_check.h"
 #include "platform/safe_write.h"
 #include "tests/support/test_image.h"
 
@@ -51,6 +52,51 @@ TEST(CompositeOnWhite, RoundsToTheNearestLevel) {
         std::vector<std::uint8_t> pixel(c.in, c.in + 4);
         platform::compositeOnWhite(pixel);
         EXPECT_EQ(pixel, (std::vector<std::uint8_t>{c.out[0], c.out[1], c.out[2], 255}));
+    }
+}
+
+// ---- JPEG markers, read before the imaging component sees a file ----
+
+// A JPEG's marker structure: a frame header of the given kind and size, then `scans` scans of
+// a few entropy-coded bytes (with a stuffed 0xFF and a restart marker), then `end`.
+std::string jpegMarkers(unsigned char frame, int side, int components, int scans, const std::string& end = "\xff\xd9") {
+    const auto segment = [](unsigned char marker, const std::string& data) {
+        const std::size_t length = data.size() + 2;
+        return std::string{'\xff', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length & 0xff)} + data;
+    };
+    std::string header{8, static_cast<char>(side >> 8), static_cast<char>(side & 0xff), static_cast<char>(side >> 8),
+                       static_cast<char>(side & 0xff), static_cast<char>(components)};
+    for (int c = 0; c < components; ++c) header += std::string{static_cast<char>(c + 1), '\x11', '\x00'};
+    std::string file = std::string("\xff\xd8", 2) + segment(0xe0, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14)) +
+                       segment(frame, header);
+    for (int i = 0; i < scans; ++i)
+        file += segment(0xda, std::string("\x01\x01\x00\x00\x3f\x00", 6)) + std::string("\x12\xff\x00\x34\xff\xd0\x56", 7);
+    return file + end;
+}
+
+TEST(JpegMarkers, ScanLimitMemoryCapAndDamage) {
+    const std::string progressive = jpegMarkers(0xc2, 64, 1, 10);
+    std::string zeroLength = progressive;
+    zeroLength[4] = zeroLength[5] = '\0';  // the first segment's length
+    const struct { const char* what; std::string file; std::string said; } cases[] = {
+        {"100 scans", jpegMarkers(0xc2, 64, 1, 100), ""},
+        {"101 scans", jpegMarkers(0xc2, 64, 1, 101), "corrupt JPEG: more than 100 scans"},
+        {"177 scans", jpegMarkers(0xc2, 64, 1, 177), "corrupt JPEG: more than 100 scans"},
+        {"baseline at the pixel limit", jpegMarkers(0xc0, 11585, 3, 1), ""},
+        // 512 MiB of pixels and 768 MiB of coefficients: as libjpeg's reader refuses it.
+        {"progressive past the memory cap", jpegMarkers(0xc2, 11585, 3, 1),
+         "image too large to decode: 11585 x 11585 pixels need 1280 MiB (at most 1024 MiB)"},
+        {"past the side limit", jpegMarkers(0xc0, 60000, 1, 1), "image too large: 60000 x 60000 pixels"},
+        {"no end marker", jpegMarkers(0xc2, 64, 1, 3, ""), "corrupt JPEG: Premature end of JPEG file"},
+        {"cut in a segment", progressive.substr(0, 30), "corrupt JPEG: Premature end of JPEG file"},
+        {"a segment of length 0", zeroLength, "corrupt JPEG: "},
+        {"bytes between segments", jpegMarkers(0xc2, 64, 1, 1).insert(2, "junk"), "corrupt JPEG: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_EQ(platform::checkJpegFile(c.file, error), c.said.empty());
+        EXPECT_EQ(error.rfind(c.said, 0), 0u) << error;
     }
 }
 
