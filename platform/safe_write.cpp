@@ -1,5 +1,6 @@
 #include "platform/safe_write.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,22 @@ std::wstring finalPath(HANDLE file) {
     return {};
 }
 
+// Writes into the file itself, for a device or a file with other names (hard links), which
+// renaming a new file over it would split; a disk file is cut to the new length.
+bool writeInPlace(const std::wstring& path, std::string_view bytes, std::string& error) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = systemMessage(GetLastError());
+        return false;
+    }
+    bool ok = writeAll(file, bytes);
+    if (ok && GetFileType(file) == FILE_TYPE_DISK) ok = SetEndOfFile(file) && FlushFileBuffers(file);
+    if (!ok) error = systemMessage(GetLastError());
+    CloseHandle(file);
+    return ok;
+}
+
 }  // namespace
 
 bool writeFileSafely(const std::string& path, std::string_view bytes, std::string& error) {
@@ -77,17 +94,10 @@ bool writeFileSafely(const std::wstring& path, std::string_view bytes, std::stri
     if (existing != INVALID_HANDLE_VALUE) {
         if (GetFileType(existing) != FILE_TYPE_DISK) {
             CloseHandle(existing);
-            HANDLE device = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (device == INVALID_HANDLE_VALUE) {
-                error = systemMessage(GetLastError());
-                return false;
-            }
-            const bool ok = writeAll(device, bytes);
-            if (!ok) error = systemMessage(GetLastError());
-            CloseHandle(device);
-            return ok;
+            return writeInPlace(target, bytes, error);
         }
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool linked = GetFileInformationByHandle(existing, &information) && information.nNumberOfLinks > 1;
         const std::wstring resolved = finalPath(existing);
         CloseHandle(existing);
         if (!resolved.empty()) target = resolved;
@@ -97,6 +107,7 @@ bool writeFileSafely(const std::wstring& path, std::string_view bytes, std::stri
             error = "not writable";
             return false;
         }
+        if (linked) return writeInPlace(target, bytes, error);
     } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         // A link to nothing: where it leads is not known here, and replacing the link would lose it.
         error = "symbolic link to a missing file";
@@ -106,8 +117,13 @@ bool writeFileSafely(const std::wstring& path, std::string_view bytes, std::stri
     static unsigned counter = 0;
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
+    // The temporary's name is cut to fit the longest name a folder takes.
+    const std::size_t slash = target.find_last_of(L"\\/");
+    const std::size_t nameLength = target.size() - (slash == std::wstring::npos ? 0 : slash + 1);
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = target + L".tmp" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+        const std::wstring suffix = L".tmp" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+        const std::size_t excess = nameLength + suffix.size() > 255 ? nameLength + suffix.size() - 255 : 0;
+        temporary = target.substr(0, target.size() - std::min(excess, nameLength - 1)) + suffix;
         file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }

@@ -154,6 +154,10 @@ for name in link.png sub/relative.png; do
     check "$name is still a link" "yes" "$([ -L "$name" ] && echo yes)"
     check "$name: the target has the code" "$name" "$("$zbarimg" -q --raw target.png)"
 done
+# A hard link (made on the Unix side) keeps both names on one file.
+echo old > hard.png && ln hard.png other-name.png
+cli encode hard -o hard.png
+check "hard link not split" "hard 2" "$("$zbarimg" -q --raw other-name.png) $(stat -c %h hard.png)"
 check "no temporary files left behind" "" "$(ls -a . sub | grep -i 'tmp' || true)"
 cli encode "$text" -o "bild-ü.png"
 check "UTF-8 file names" "$text" "$(cli decode "bild-ü.png")"
