@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "cli/charset.h"
+#include "platform/charset.h"
+#include "platform/utf16.h"
 #include "qr/decode/decode.h"
 
 namespace tesmo {
@@ -13,8 +14,6 @@ namespace {
 // The region as 32-bit blue, green, red, unused pixels, top row first. The buffer starts zeroed,
 // so a failed copy or read-back leaves an all-black image in which nothing is found.
 std::vector<std::uint8_t> readRegionPixels(HBITMAP bitmap, const RECT& rect, int width, int height) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-
     HDC screen = GetDC(nullptr);
     HDC source = CreateCompatibleDC(screen);
     HDC target = CreateCompatibleDC(screen);
@@ -22,33 +21,16 @@ std::vector<std::uint8_t> readRegionPixels(HBITMAP bitmap, const RECT& rect, int
     HGDIOBJ previousSource = SelectObject(source, bitmap);
     HGDIOBJ previousTarget = SelectObject(target, region);
     BitBlt(target, 0, 0, width, height, source, rect.left, rect.top, SRCCOPY);
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // rows top first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    GetDIBits(screen, region, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-
     SelectObject(source, previousSource);
     SelectObject(target, previousTarget);
-    DeleteObject(region);
     DeleteDC(source);
     DeleteDC(target);
     ReleaseDC(nullptr, screen);
-    return pixels;
-}
 
-std::wstring utf16FromUtf8(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    const int sourceLength = static_cast<int>(bytes.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), sourceLength, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), sourceLength, text.data(), length);
-    return text;
+    std::vector<std::uint8_t> pixels;
+    bitmapPixels(region, width, height, pixels);
+    DeleteObject(region);
+    return pixels;
 }
 
 qr::TextOptions platformText() {
@@ -63,13 +45,13 @@ std::vector<FoundCode> foundCodes(const std::vector<qr::DecodeResult>& results, 
     std::vector<FoundCode> codes;
     for (const qr::DecodeResult& result : results) {
         FoundCode code;
-        code.text = utf16FromUtf8(result.text);
+        code.text = platform::utf16FromUtf8(result.text);
         for (std::size_t i = 0; i < 4; ++i)
             code.corners[i] = POINT{origin.x + std::lround(result.corners[i].x), origin.y + std::lround(result.corners[i].y)};
         if (result.appendCount > 1) {
             for (const qr::DecodeResult& message : joined)
                 if (message.appendCount == result.appendCount && message.appendParity == result.appendParity)
-                    code.text = utf16FromUtf8(message.text);
+                    code.text = platform::utf16FromUtf8(message.text);
             for (const qr::MissingParts& gap : gaps)
                 if (gap.count == result.appendCount && gap.parity == result.appendParity) {
                     code.absent.count = gap.count;
@@ -82,6 +64,21 @@ std::vector<FoundCode> foundCodes(const std::vector<qr::DecodeResult>& results, 
 }
 
 }  // namespace
+
+bool bitmapPixels(HBITMAP bitmap, int width, int height, std::vector<std::uint8_t>& pixels) {
+    pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows top first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return rows == height;
+}
 
 std::vector<FoundCode> findCodes(HBITMAP bitmap, const RECT& rect) {
     const int width = rect.right - rect.left;

@@ -11,6 +11,10 @@
 
 namespace tesmo {
 
+// The pixels of a screen-compatible bitmap as 32-bit blue, green, red, unused, top row first;
+// false when the bitmap cannot be read as width by height pixels.
+bool bitmapPixels(HBITMAP bitmap, int width, int height, std::vector<std::uint8_t>& pixels);
+
 // A code found in a bitmap: its text and its corners in the bitmap's pixels, clockwise from the
 // symbol's top-left (mirrored symbols counter-clockwise).
 // A part of a structured-append message carries the whole message found with it, and what of

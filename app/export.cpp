@@ -1,53 +1,62 @@
 #include "app/export.h"
 
 #include <commdlg.h>
-#include <wincodec.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/decode_region.h"
 #include "app/main_window.h"
 #include "app/symbol_geometry.h"
+#include "platform/png_writer.h"
+#include "platform/safe_write.h"
 
 namespace tesmo {
 
 namespace {
 
-template <class Interface>
-void release(Interface*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
-
-// A new, empty file in the destination's folder, so the final move is a rename on one volume.
-bool createTemporaryBeside(const std::wstring& path, std::wstring& temporary) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash + 1);
-    wchar_t name[MAX_PATH] = {};
-    if (GetTempFileNameW(folder.c_str(), L"tsm", 0, name) == 0) return false;
-    temporary = name;
+// The export bitmap as one bit a pixel: it holds only black and white.
+bool packBitmap(HBITMAP bitmap, platform::PackedBitmap& packed) {
+    BITMAP info{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return false;
+    const int width = info.bmWidth, height = info.bmHeight;
+    std::vector<std::uint8_t> pixels;
+    if (!bitmapPixels(bitmap, width, height, pixels)) return false;
+    packed.width = width;
+    packed.height = height;
+    packed.stride = (static_cast<std::size_t>(width) + 7) / 8;
+    packed.bits.assign(packed.stride * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            if (p[0] + p[1] + p[2] >= 3 * 128)
+                packed.bits[static_cast<std::size_t>(y) * packed.stride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
     return true;
 }
 
-// Runs the encoder calls in order, stopping at the first failure; the last status is the outcome.
-HRESULT writePngFile(IWICImagingFactory* factory, IWICBitmap* source, const wchar_t* path) {
-    IWICStream* stream = nullptr;
-    IWICBitmapEncoder* encoder = nullptr;
-    IWICBitmapFrameEncode* frame = nullptr;
-    HRESULT hr = factory->CreateStream(&stream);
-    if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(path, GENERIC_WRITE);
-    if (SUCCEEDED(hr)) hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-    if (SUCCEEDED(hr)) hr = encoder->Initialize(stream, WICBitmapEncoderNoCache);
-    if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, nullptr);
-    if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
-    if (SUCCEEDED(hr)) hr = frame->WriteSource(source, nullptr);
-    if (SUCCEEDED(hr)) hr = frame->Commit();
-    if (SUCCEEDED(hr)) hr = encoder->Commit();
-    release(frame);
-    release(encoder);
-    release(stream);  // closes the file
-    return hr;
+// The PNG file of an export bitmap, in memory.
+bool pngOfBitmap(HBITMAP bitmap, std::string& png) {
+    platform::PackedBitmap packed;
+    std::string error;
+    return packBitmap(bitmap, packed) && platform::encodePng(packed, png, error);
+}
+
+// A movable global block holding a copy of the bytes, for the clipboard; null on failure.
+HGLOBAL globalCopy(const void* bytes, std::size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block) return nullptr;
+    void* data = GlobalLock(block);
+    if (!data) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(data, bytes, size);
+    GlobalUnlock(block);
+    return block;
 }
 
 std::wstring editText() {
@@ -60,6 +69,11 @@ std::wstring editText() {
 }
 
 }  // namespace
+
+UINT pngClipboardFormat() {
+    static const UINT format = RegisterClipboardFormatW(L"PNG");
+    return format;
+}
 
 HBITMAP renderSymbolBitmap(int pixelsPerModule, int& size) {
     const int side = currentSymbol.side;
@@ -94,54 +108,35 @@ void copyTextToClipboard(HWND owner, const std::wstring& text) {
     if (length == 0) return;
     if (!OpenClipboard(owner)) return;
     EmptyClipboard();
-    const std::size_t bytes = (length + 1) * sizeof(wchar_t);
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* data = GlobalLock(block)) {
-            std::memcpy(data, text.c_str(), bytes);
-            GlobalUnlock(block);
-            SetClipboardData(CF_UNICODETEXT, block);  // the clipboard owns the block now
-        } else {
-            GlobalFree(block);
-        }
-    }
+    if (HGLOBAL block = globalCopy(text.c_str(), (length + 1) * sizeof(wchar_t)))
+        SetClipboardData(CF_UNICODETEXT, block);  // the clipboard owns the block now
     CloseClipboard();
 }
 
 bool saveBitmapAsPng(HBITMAP bitmap, const wchar_t* path) {
-    IWICImagingFactory* factory = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&factory))))
-        return false;
-    IWICBitmap* source = nullptr;
-    if (FAILED(factory->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha, &source))) {
-        release(factory);
-        return false;
-    }
-
-    // The PNG goes to a temporary file first: a failure half way must not destroy the file
-    // the user chose to overwrite.
-    std::wstring temporary;
-    bool written = false;
-    if (createTemporaryBeside(path, temporary)) {
-        written = SUCCEEDED(writePngFile(factory, source, temporary.c_str()));
-        written = written && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING);
-        if (!written) DeleteFileW(temporary.c_str());
-    }
-    release(source);
-    release(factory);
-    return written;
+    std::string png, error;
+    return pngOfBitmap(bitmap, png) && platform::writeFileSafely(std::wstring(path), png, error);
 }
 
 void copyImageCommand() {
     int size = 0;
     HBITMAP bitmap = renderSymbolBitmap(exportPixelsPerModule(ExportKind::CopyImage, currentSymbol.side), size);
     if (!bitmap) return;
+    // Beside the bitmap, the PNG file that Save would write, for programs that paste PNG.
+    std::string png;
+    int saveSize = 0;
+    if (HBITMAP saved = renderSymbolBitmap(exportPixelsPerModule(ExportKind::SavePng, currentSymbol.side), saveSize)) {
+        pngOfBitmap(saved, png);
+        DeleteObject(saved);
+    }
     if (!OpenClipboard(mainWindow)) {
         DeleteObject(bitmap);
         return;
     }
     EmptyClipboard();
     SetClipboardData(CF_BITMAP, bitmap);  // the clipboard owns the bitmap now
+    if (HGLOBAL block = png.empty() ? nullptr : globalCopy(png.data(), png.size()))
+        if (!SetClipboardData(pngClipboardFormat(), block)) GlobalFree(block);
     CloseClipboard();
     statusState = ImageCopied;
     updateStatusText();

@@ -1,146 +1,77 @@
 #include "app/image_input.h"
 
-#include <wincodec.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/decode_region.h"
+#include "app/export.h"
 #include "app/main_window.h"
+#include "platform/image_reader.h"
 
 namespace tesmo {
 
 namespace {
 
-// Larger images are refused rather than allocated: 40 megapixels is 160 MB of pixels.
-constexpr std::uint64_t maxPixels = 40'000'000;
-
-// 32-bit blue, green, red, unused pixels, top row first.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
+using platform::BgrxImage;
 
 bool sizeAcceptable(std::uint64_t width, std::uint64_t height) {
-    return width > 0 && height > 0 && width * height <= maxPixels;
-}
-
-// The first frame of a decoder, laid over white so that a transparent background reads as
-// the light quiet zone it stands for.
-bool readFrame(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, Image& image) {
-    IWICBitmapFrameDecode* frame = nullptr;
-    IWICFormatConverter* converter = nullptr;
-    HRESULT hr = decoder->GetFrame(0, &frame);
-    if (SUCCEEDED(hr)) hr = factory->CreateFormatConverter(&converter);
-    if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
-    UINT width = 0, height = 0;
-    if (SUCCEEDED(hr)) hr = converter->GetSize(&width, &height);
-    if (SUCCEEDED(hr) && !sizeAcceptable(width, height)) hr = E_OUTOFMEMORY;
-    if (SUCCEEDED(hr)) {
-        image.width = static_cast<int>(width);
-        image.height = static_cast<int>(height);
-        image.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
-        hr = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(image.pixels.size()), image.pixels.data());
-    }
-    if (converter) converter->Release();
-    if (frame) frame->Release();
-    if (FAILED(hr)) return false;
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        const unsigned alpha = image.pixels[i + 3];
-        for (std::size_t c = 0; c < 3; ++c)
-            image.pixels[i + c] = static_cast<std::uint8_t>((image.pixels[i + c] * alpha + 255 * (255 - alpha)) / 255);
-    }
-    return true;
-}
-
-IWICImagingFactory* createFactory() {
-    IWICImagingFactory* factory = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&factory))))
-        return nullptr;
-    return factory;
+    std::string reason;
+    return platform::checkImageSize(width, height, reason);
 }
 
 // Any format the system has a codec for: PNG, JPEG, BMP, GIF, TIFF, and WebP where installed.
-bool readImageFile(const wchar_t* path, Image& image) {
-    IWICImagingFactory* factory = createFactory();
-    if (!factory) return false;
-    IWICBitmapDecoder* decoder = nullptr;
-    bool read = SUCCEEDED(factory->CreateDecoderFromFilename(path, nullptr, GENERIC_READ,
-                                                             WICDecodeMetadataCacheOnDemand, &decoder)) &&
-                readFrame(factory, decoder, image);
-    if (decoder) decoder->Release();
-    factory->Release();
-    return read;
+bool readImageFile(const wchar_t* path, BgrxImage& image) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    std::string bytes;
+    bool read = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= 0x7FFFFFFF;
+    if (read) {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD got = 0;
+        read = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size();
+    }
+    CloseHandle(file);
+    std::string reason;
+    return read && platform::decodeImage(bytes, "image", image, reason);
 }
 
 // An encoded image in memory, as the clipboard's "PNG" format holds it.
-bool readImageBytes(const void* bytes, std::size_t size, Image& image) {
-    if (size == 0 || size > 0xFFFFFFFFu) return false;
-    IWICImagingFactory* factory = createFactory();
-    if (!factory) return false;
-    IWICStream* stream = nullptr;
-    IWICBitmapDecoder* decoder = nullptr;
-    HRESULT hr = factory->CreateStream(&stream);
-    if (SUCCEEDED(hr))
-        hr = stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(size));
-    if (SUCCEEDED(hr)) hr = factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
-    const bool read = SUCCEEDED(hr) && readFrame(factory, decoder, image);
-    if (decoder) decoder->Release();
-    if (stream) stream->Release();
-    factory->Release();
-    return read;
+bool readImageBytes(const void* bytes, std::size_t size, BgrxImage& image) {
+    if (size == 0) return false;
+    std::string reason;
+    return platform::decodeImage(std::string_view(static_cast<const char*>(bytes), size), "PNG", image, reason);
 }
 
 // A bitmap of any depth through GDI, which converts it to 32 bits.
-bool readBitmap(HBITMAP bitmap, Image& image) {
+bool readBitmap(HBITMAP bitmap, BgrxImage& image) {
     BITMAP info{};
     if (!GetObjectW(bitmap, sizeof info, &info) || !sizeAcceptable(static_cast<std::uint64_t>(info.bmWidth),
                                                                    static_cast<std::uint64_t>(info.bmHeight)))
         return false;
     image.width = info.bmWidth;
     image.height = info.bmHeight;
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
-    BITMAPINFO request{};
-    request.bmiHeader.biSize = sizeof request.bmiHeader;
-    request.bmiHeader.biWidth = image.width;
-    request.bmiHeader.biHeight = -image.height;  // rows top first
-    request.bmiHeader.biPlanes = 1;
-    request.bmiHeader.biBitCount = 32;
-    request.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(image.height), image.pixels.data(), &request,
-                               DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return rows == image.height;
-}
-
-UINT pngFormat() {
-    static const UINT format = RegisterClipboardFormatW(L"PNG");
-    return format;
+    return bitmapPixels(bitmap, image.width, image.height, image.pixels);
 }
 
 bool clipboardHasImage() {
     return IsClipboardFormatAvailable(CF_DIBV5) || IsClipboardFormatAvailable(CF_DIB) ||
-           IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(pngFormat());
+           IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(pngClipboardFormat());
 }
 
 // The system turns CF_DIB and CF_DIBV5 into CF_BITMAP on request; browsers and Wine's bridge to
 // the X clipboard may offer only "PNG".
-bool readClipboardImage(Image& image) {
+bool readClipboardImage(BgrxImage& image) {
     if (!OpenClipboard(mainWindow)) return false;
     bool read = false;
     if (IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(CF_DIB) ||
         IsClipboardFormatAvailable(CF_DIBV5)) {
         if (HANDLE bitmap = GetClipboardData(CF_BITMAP)) read = readBitmap(static_cast<HBITMAP>(bitmap), image);
     }
-    if (!read && IsClipboardFormatAvailable(pngFormat())) {
-        if (HANDLE block = GetClipboardData(pngFormat())) {
+    if (!read && IsClipboardFormatAvailable(pngClipboardFormat())) {
+        if (HANDLE block = GetClipboardData(pngClipboardFormat())) {
             if (const void* bytes = GlobalLock(block)) {
                 read = readImageBytes(bytes, GlobalSize(block), image);
                 GlobalUnlock(block);
@@ -151,7 +82,7 @@ bool readClipboardImage(Image& image) {
     return read;
 }
 
-void takeImage(const Image& image) {
+void takeImage(const BgrxImage& image) {
     std::wstring text;
     AbsentParts absent;
     const bool decoded = decodeImage(image.pixels.data(), image.width, image.height, text, &absent);
@@ -170,7 +101,7 @@ void pasteCommand() {
         if (GetFocus() == contentEdit) SendMessageW(contentEdit, WM_PASTE, 0, 0);
         return;
     }
-    Image image;
+    BgrxImage image;
     if (!clipboardHasImage()) {
         report(NoImage);
     } else if (!readClipboardImage(image)) {
@@ -185,7 +116,7 @@ void dropFiles(HDROP drop) {
     std::wstring path(static_cast<std::size_t>(length) + 1, L'\0');
     const bool named = length > 0 && DragQueryFileW(drop, 0, path.data(), length + 1) == length;
     DragFinish(drop);
-    Image image;
+    BgrxImage image;
     if (!named || !readImageFile(path.c_str(), image)) {
         report(UnreadableFile);
         return;

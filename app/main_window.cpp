@@ -9,6 +9,7 @@
 #include "app/preview.h"
 #include "app/resource_ids.h"
 #include "app/screen_scan.h"
+#include "platform/utf16.h"
 
 namespace tesmo {
 
@@ -144,14 +145,7 @@ void regenerateSymbol() {
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     GetWindowTextW(contentEdit, text.data(), length + 1);
 
-    std::string bytes;
-    if (length > 0) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-        if (size > 0) {
-            bytes.resize(static_cast<std::size_t>(size));
-            WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
-        }
-    }
+    const std::string bytes = platform::utf8FromUtf16(std::wstring_view(text.data(), static_cast<std::size_t>(length)));
 
     symbolValid = qr::encodeText(currentSymbol, bytes);
     statusState = statusAfterEncoding(statusState, symbolValid);

@@ -46,8 +46,8 @@
 #endif
 
 #ifdef TESMO_HAVE_DECODER
-#include "cli/charset.h"
 #include "cli/image_input.h"
+#include "platform/charset.h"
 #include "qr/decode/decode.h"
 #include "qr/geom/binarize.h"
 #include "qr/decode/decode_plan.h"

@@ -147,10 +147,6 @@ bool writePng(png_structp png, png_infop info, const PackedBitmap& bitmap, PngWr
 
 // ---- JPEG reading ----
 
-// As djpeg's -maxscans: a progressive file needs about ten scans, and every scan is a pass
-// over the whole image, so thousands of repeated scans are only a way to burn time.
-constexpr int maxJpegScans = 100;
-
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -190,22 +186,6 @@ void jpegProgress(j_common_ptr common) {
     std::longjmp(state.errors.jump, 1);  // no object with a destructor lives in this frame now
 }
 
-// What libjpeg keeps for a progressive or multi-scan image: every coefficient, 2 bytes
-// each, of every component at its own sampling.
-std::uint64_t coefficientBytes(const jpeg_decompress_struct& info) {
-    std::uint64_t bytes = 0;
-    const std::uint64_t mcuWidth = 8u * static_cast<unsigned>(info.max_h_samp_factor);
-    const std::uint64_t mcuHeight = 8u * static_cast<unsigned>(info.max_v_samp_factor);
-    const std::uint64_t mcusAcross = (info.image_width + mcuWidth - 1) / mcuWidth;
-    const std::uint64_t mcusDown = (info.image_height + mcuHeight - 1) / mcuHeight;
-    for (int c = 0; c < info.num_components; ++c) {
-        const jpeg_component_info& component = info.comp_info[c];
-        bytes += mcusAcross * static_cast<unsigned>(component.h_samp_factor) * mcusDown *
-                 static_cast<unsigned>(component.v_samp_factor) * DCTSIZE2 * sizeof(JCOEF);
-    }
-    return bytes;
-}
-
 bool readJpeg(JpegRead& state, const std::string& bytes) {
     jpeg_decompress_struct& info = state.info;
     if (setjmp(state.errors.jump)) return false;
@@ -218,17 +198,16 @@ bool readJpeg(JpegRead& state, const std::string& bytes) {
         state.refused = true;
         return false;
     }
-    // The pixels come out 4 bytes each; a progressive image also keeps all its
-    // coefficients while the scans arrive. Both within the cap, or the image is refused.
-    const std::uint64_t pixelBytes = std::uint64_t{info.image_width} * info.image_height * 4;
-    const std::uint64_t needed = pixelBytes + (info.progressive_mode ? coefficientBytes(info) : 0);
-    if (needed > maxDecoderBytes) {
+    // The pixels and, while the scans of a progressive image arrive, all its coefficients.
+    platform::JpegSampling sampling[MAX_COMPONENTS];
+    for (int c = 0; c < info.num_components && c < MAX_COMPONENTS; ++c)
+        sampling[c] = {static_cast<unsigned>(info.comp_info[c].h_samp_factor), static_cast<unsigned>(info.comp_info[c].v_samp_factor)};
+    if (!platform::checkJpegMemory(info.image_width, info.image_height, info.progressive_mode, sampling,
+                                   info.num_components, state.refusal)) {
         state.refused = true;
-        state.refusal = "image too large to decode: " + std::to_string(info.image_width) + " x " +
-                        std::to_string(info.image_height) + " pixels need " + std::to_string(needed >> 20) +
-                        " MiB of decoder memory, more than " + std::to_string(maxDecoderBytes >> 20) + " MiB";
         return false;
     }
+    const std::uint64_t pixelBytes = std::uint64_t{info.image_width} * info.image_height * 4;
     // Whatever else the library would allocate (a multi-scan baseline file buffers like a
     // progressive one) stops at the rest of the cap.
     info.mem->max_memory_to_use = static_cast<long>(maxDecoderBytes - pixelBytes);

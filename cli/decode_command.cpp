@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "cli/charset.h"
+#include "platform/charset.h"
 #include "cli/commands.h"
 #include "cli/decode_output.h"
 #include "cli/file_io.h"

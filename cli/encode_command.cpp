@@ -3,12 +3,12 @@
 #include "cli/commands.h"
 #include "cli/encode_output.h"
 #include "cli/file_io.h"
-#include "cli/safe_write.h"
 #include "cli/terminal.h"
-#include "qr/symbol/level.h"
+#include "platform/safe_write.h"
 #include "qr/encode/encode.h"
 #include "qr/encode/segments.h"
 #include "qr/encode/structured_append.h"
+#include "qr/symbol/level.h"
 
 namespace cli {
 namespace {
@@ -162,7 +162,7 @@ int runEncode(const Options& options) {
             continue;
         }
         const std::string path = options.structured ? partFileName(options.output, k) : options.output;
-        if (!writeFileSafely(path, bytes, error)) {
+        if (!platform::writeFileSafely(path, bytes, error)) {
             reportError(path, error);
             return exitFailure;
         }

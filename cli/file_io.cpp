@@ -9,30 +9,18 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+
+#include "platform/utf16.h"
 #endif
 
 namespace cli {
 
 #if defined(_WIN32)
-std::wstring widen(const std::string& utf8) {
-    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
-    return wide;
-}
-
-std::string narrow(const std::wstring& wide) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
-}
-
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
     std::vector<std::string> arguments;
     int count = 0;
     if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) arguments.push_back(narrow(wide[i]));
+        for (int i = 0; i < count; ++i) arguments.push_back(platform::utf8FromUtf16(wide[i]));
         LocalFree(wide);
         return arguments;
     }
@@ -46,7 +34,7 @@ void useBinaryStandardStreams() {
 }
 
 namespace {
-std::FILE* openForReading(const std::string& path) { return _wfopen(widen(path).c_str(), L"rb"); }
+std::FILE* openForReading(const std::string& path) { return _wfopen(platform::utf16FromUtf8(path).c_str(), L"rb"); }
 }  // namespace
 #else
 std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }

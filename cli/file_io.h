@@ -19,9 +19,4 @@ void useBinaryStandardStreams();
 bool readInput(const std::string& path, std::size_t limit, std::string& bytes, bool& overLimit, std::string& error,
                bool (*acceptStart)(const std::string& start, std::string& error) = nullptr);
 
-#if defined(_WIN32)
-std::wstring widen(const std::string& utf8);
-std::string narrow(const std::wstring& wide);
-#endif
-
 }  // namespace cli

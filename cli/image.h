@@ -1,60 +1,19 @@
 #pragma once
-// Pixels as they travel between the image files and the QR code: decoded images in 32-bit
-// blue, green, red, unused order (what the decoder's grey conversion reads), and 1-bit
-// black-and-white rasters for the PNG that encode writes.
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
+// Pixels as they travel between the image files and the QR code: the platform's image
+// types and limits, shared with the app.
+#include "platform/image.h"
 
 namespace cli {
 
-// Refuse larger images before anything is allocated: a header is cheap to forge.
-constexpr std::uint64_t maxImageSide = 20000;
-constexpr std::uint64_t maxPixelBytes = std::uint64_t{512} << 20;  // of the 32-bit buffer
-// All that one image's decoder may hold: the pixels and the library's own buffers.
-constexpr std::uint64_t maxDecoderBytes = std::uint64_t{1} << 30;
-
-struct BgrxImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;  // width * height * 4 bytes, no row padding
-};
-
-// Rows of packed bits, most significant bit first, 1 white; each row starts on a byte.
-struct PackedBitmap {
-    int width = 0;
-    int height = 0;
-    std::size_t stride = 0;
-    std::vector<std::uint8_t> bits;
-};
-
-// False, with the reason, for a size outside the limits above (or without pixels).
-bool checkImageSize(std::uint64_t width, std::uint64_t height, std::string& error);
-
-// Allocates the buffer for an image whose size passed checkImageSize.
-void allocateImage(BgrxImage& image, int width, int height);
-
-// The rows of an image being decoded, kept in bands that are allocated when a row of
-// theirs is first written: a header that promises more pixels than the file holds costs
-// only the rows that really arrived.
-class RowStore {
-public:
-    RowStore(int width, int height);
-    std::uint8_t* row(int y);
-    // Rows y to y + rowsPerBand() - 1 are contiguous when y is a multiple of it.
-    int rowsPerBand() const { return rowsPerBand_; }
-    // Moves the rows into one buffer, freeing each band once copied; unwritten rows are zero.
-    void finish(BgrxImage& image);
-
-private:
-    int width_;
-    int height_;
-    int rowsPerBand_;
-    std::vector<std::vector<std::uint8_t>> bands_;
-};
-
-// Blends every pixel of a buffer in blue, green, red, alpha order over white, in place.
-void compositeOnWhite(std::vector<std::uint8_t>& bgra);
+using platform::allocateImage;
+using platform::BgrxImage;
+using platform::checkImageSize;
+using platform::compositeOnWhite;
+using platform::maxDecoderBytes;
+using platform::maxImageSide;
+using platform::maxJpegScans;
+using platform::maxPixelBytes;
+using platform::PackedBitmap;
+using platform::RowStore;
 
 }  // namespace cli

@@ -3,6 +3,8 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+
+#include "platform/utf16.h"
 #else
 #include <unistd.h>
 #endif
@@ -29,9 +31,7 @@ bool writeStream(std::FILE* stream, std::string_view bytes) {
     DWORD mode = 0;
     if (GetConsoleMode(console, &mode)) SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     if (bytes.empty()) return true;
-    const int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), units);
+    const std::wstring wide = platform::utf16FromUtf8(bytes);
     DWORD written = 0;
     return WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
 }

@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "app/decode_region.h"
+#include "platform/utf16.h"
+
 namespace apptest {
 
 std::wstring windowText(HWND window) {
@@ -14,36 +17,16 @@ std::wstring windowText(HWND window) {
     return text;
 }
 
-std::string toUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+std::string toUtf8(const std::wstring& text) { return platform::utf8FromUtf16(text); }
 
-std::wstring fromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
+std::wstring fromUtf8(const std::string& text) { return platform::utf16FromUtf8(text); }
 
 std::vector<std::uint32_t> bitmapPixels(HBITMAP bitmap, int width, int height) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    if (rows != height) pixels.clear();
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> pixels;
+    if (!tesmo::bitmapPixels(bitmap, width, height, bytes)) return pixels;
+    pixels.resize(bytes.size() / 4);
+    std::memcpy(pixels.data(), bytes.data(), bytes.size());
     for (auto& p : pixels) p &= 0xFFFFFFu;
     return pixels;
 }

@@ -407,6 +407,42 @@ TEST_P(ExportSizeTest, ModuleSizeHalvesAboveSide80) {
     DeleteObject(saved);
 }
 
+TEST_P(ExportSizeTest, CopyImageAlsoPutsThePngThatSaveWrites) {
+    const ExportSizeCase c = GetParam();
+    replaceText(textWithSide(c.side));
+    ASSERT_EQ(currentSymbol.side, c.side);
+    command(IDC_COPY_IMAGE);
+    EXPECT_EQ(statusState, ImageCopied);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const UINT png = RegisterClipboardFormatW(L"PNG");
+    ASSERT_TRUE(IsClipboardFormatAvailable(png));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    std::string bytes;
+    if (HANDLE block = GetClipboardData(png)) {
+        if (const void* data = GlobalLock(block)) {
+            bytes.assign(static_cast<const char*>(data), GlobalSize(block));
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    ASSERT_FALSE(bytes.empty());
+
+    // Read back by the imaging component, it is the Save image, pixel for pixel.
+    const auto folder = apptest::makeScratchFolder("copy-png");
+    const std::wstring path = folder.windowsPath + L"copied.png";
+    ASSERT_TRUE(apptest::writeFileBytes(path, bytes));
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(apptest::readPng(path, width, height, pixels));
+    EXPECT_EQ(width, c.saveSize);
+    EXPECT_EQ(height, c.saveSize);
+    int size = 0;
+    HBITMAP saved = renderSymbolBitmap(c.saveSize / (c.side + 8), size);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(pixels == apptest::bitmapPixels(saved, size, size));
+    DeleteObject(saved);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sides, ExportSizeTest,
                          ::testing::Values(ExportSizeCase{21, 290, 348}, ExportSizeCase{77, 850, 1020},
                                            ExportSizeCase{81, 445, 534}, ExportSizeCase{177, 925, 1110}),

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 
 #include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
@@ -1226,6 +1229,99 @@ TEST_F(CliTest, OutputKeepsWriteProtectionAndWritesThroughLinks) {
     EXPECT_EQ(names, (std::vector<std::string>{".stderr", "absolute.png", "chain.png", "created.png", "dangling.png",
                                                "link.png", "loop-a.png", "loop-b.png", "protected.png", "real.png",
                                                "relative.png", "sub", "to-protected.png"}));
+}
+
+TEST_F(CliTest, OutputPathsAreWrittenAsTheUserMeansThem) {
+    const bool root = geteuid() == 0;
+    const std::string longName = std::string(251, 'n') + ".png";  // 255 bytes, the longest ext4 name
+    const auto owner = [&](const fs::path& path, uid_t& uid, gid_t& gid, mode_t& mode) {
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        uid = status.st_uid, gid = status.st_gid, mode = status.st_mode & 07777;
+    };
+    const struct {
+        const char* what;
+        bool needsRoot;
+        std::function<void()> prepare;
+        std::string command;
+        std::function<void()> check;
+    } rows[] = {
+        {"a name of 255 bytes", false, [] {}, cli + " encode long -o " + longName,
+         [&] { EXPECT_EQ(zbar(longName), "long"); }},
+        {"a hard link keeps both names on one file", false,
+         [&] {
+             writeFile(dir / "linked.png", "old");
+             fs::create_hard_link(dir / "linked.png", dir / "other-name.png");
+         },
+         cli + " encode linked -o linked.png",
+         [&] {
+             EXPECT_EQ(fs::hard_link_count(dir / "linked.png"), 2u);
+             EXPECT_EQ(zbar("other-name.png"), "linked");
+         }},
+        {"run as root, the replaced file keeps its owner and mode", true,
+         [&] {
+             writeFile(dir / "owned.png", "old");
+             ASSERT_EQ(::chown((dir / "owned.png").c_str(), 65534, 65534), 0);
+             ASSERT_EQ(::chmod((dir / "owned.png").c_str(), 0640), 0);
+         },
+         cli + " encode owned -o owned.png",
+         [&] {
+             uid_t uid = 0;
+             gid_t gid = 0;
+             mode_t mode = 0;
+             owner(dir / "owned.png", uid, gid, mode);
+             EXPECT_EQ(uid, 65534u);
+             EXPECT_EQ(gid, 65534u);
+             EXPECT_EQ(mode, 0640u);
+             EXPECT_EQ(zbar("owned.png"), "owned");
+         }},
+        {"a writable file in a folder the user cannot write", true,
+         [&] {
+             fs::create_directories(dir / "locked");
+             writeFile(dir / "locked" / "mine.png", "old");
+             ASSERT_EQ(::chown((dir / "locked" / "mine.png").c_str(), 65534, 65534), 0);
+             ASSERT_EQ(::chmod((dir / "locked").c_str(), 0755), 0);
+         },
+         // nobody may write the file but not the folder, which is root's
+         "setpriv --reuid=65534 --regid=65534 --clear-groups " + cli + " encode mine -o locked/mine.png",
+         [&] {
+             EXPECT_EQ(zbar("locked/mine.png"), "mine");
+             EXPECT_EQ(std::distance(fs::directory_iterator(dir / "locked"), fs::directory_iterator()), 1);
+         }},
+        {"-o /dev/stdout appended to a log", false, [&] { writeFile(dir / "log", "earlier lines\n"); },
+         cli + " encode appended -t png -o /dev/stdout >> log",
+         [&] {
+             const std::string log = readFile(dir / "log");
+             ASSERT_EQ(log.rfind("earlier lines\n\x89PNG", 0), 0u);
+             writeFile(dir / "tail.png", log.substr(14));
+             EXPECT_EQ(zbar("tail.png"), "appended");
+         }},
+        {"a named pipe is written into, not replaced", false,
+         [&] { ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0); },
+         "timeout 20 cat fifo > from-fifo.png & " + cli + " encode piped -t png -o fifo; status=$?; wait; exit $status",
+         [&] {
+             EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+             EXPECT_EQ(zbar("from-fifo.png"), "piped");
+         }},
+        {"a character device is written into, not replaced", false, [] {}, cli + " encode gone -t png -o /dev/null",
+         [] { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot && !root) {
+            std::cout << "not run, needs root: " << row.what << "\n";
+            continue;
+        }
+        row.prepare();
+        const Outcome r = run(row.command);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        row.check();
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == ".stderr" || name[0] != '.') << "left behind: " << name;
+    }
 }
 
 // ---- terminals ----

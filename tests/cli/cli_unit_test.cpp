@@ -1,9 +1,8 @@
 // The command line's parts in process: arguments, terminal escaping, image reading and
-// limits, output pictures and the safe writer. Runs on both backends (libpng/libjpeg, WIC).
+// output pictures. Runs on both backends (libpng/libjpeg, WIC).
 #include <gtest/gtest.h>
 
 #include <array>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,7 +12,6 @@
 #include "cli/codec.h"
 #include "cli/encode_output.h"
 #include "cli/image_input.h"
-#include "cli/safe_write.h"
 #include "cli/terminal.h"
 #include "qr/encode/encode.h"
 #include "tests/cli/text_picture.h"
@@ -270,23 +268,7 @@ TEST(TerminalEscape, ControlsAndBadBytesAreShownEscaped) {
     }
 }
 
-// ---- image limits and PGM/PPM ----
-
-TEST(ImageLimits, RefusesOversizeDimensions) {
-    const struct { std::uint64_t width, height; bool ok; } cases[] = {
-        {1, 1, true},          {20000, 1, true},       {20001, 1, false},     {1, 20001, false},
-        {11585, 11585, true},  {11586, 11586, false},  {20000, 20000, false}, {0, 10, false},
-        {10, 0, false},        {1ull << 32, 1ull << 32, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        std::string error;
-        EXPECT_EQ(cli::checkImageSize(c.width, c.height, error), c.ok) << error;
-        if (!c.ok) {
-            EXPECT_FALSE(error.empty());
-        }
-    }
-}
+// ---- PGM/PPM ----
 
 std::vector<int> greyOf(const cli::BgrxImage& image) {
     std::vector<int> grey;
@@ -516,41 +498,6 @@ TEST(SvgPicture, OnePathOfExactlyTheDarkModules) {
     }
     EXPECT_EQ(covered, d.size()) << "path holds something other than runs";
     EXPECT_EQ(drawn, paddedModules(symbol, margin));
-}
-
-// ---- safe writing ----
-
-std::vector<std::string> filesIn(const std::filesystem::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string contentsOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TEST(SafeWrite, WritesReplacesAndFailsCleanly) {
-    const std::filesystem::path directory = std::filesystem::path(qrtest::scratchDirectory()) / "safe_write";
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    const std::string target = (directory / "out.bin").string();
-    std::string error;
-
-    ASSERT_TRUE(cli::writeFileSafely(target, std::string("first\0", 6), error)) << error;
-    EXPECT_EQ(contentsOf(target), std::string("first\0", 6));
-    ASSERT_TRUE(cli::writeFileSafely(target, "second", error)) << error;
-    EXPECT_EQ(contentsOf(target), "second");
-    EXPECT_EQ(filesIn(directory), std::vector<std::string>{"out.bin"});
-
-    EXPECT_FALSE(cli::writeFileSafely((directory / "missing" / "x.png").string(), "x", error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(cli::writeFileSafely(directory.string(), "x", error));
-    EXPECT_EQ(filesIn(directory), std::vector<std::string>{"out.bin"});
-    EXPECT_EQ(contentsOf(target), "second");
-    std::filesystem::remove_all(directory);
 }
 
 }  // namespace

@@ -116,6 +116,42 @@ for file in empty0.png empty1.png; do
     said=$(tr -d '\r' < errors.txt)
     check "$file without data refused" "2 yes" "$status $([[ $said == "tesmo-cli: $file: corrupt PNG: "* ]] && echo yes)"
 done
+# The JPEG limits of the Linux reader hold for the imaging component too: scans, memory, damage.
+printf '0: 0-0, 0, 0;\n0: 1-63, 0, 0;\n' > scans.txt
+cjpeg -scans scans.txt plain.pgm > two-scans.jpg
+"$convert" wic.png -type TrueColor colour.ppm && cjpeg -progressive -sample 1x1 colour.ppm > colour.jpg
+python3 -c '
+jpeg = open("two-scans.jpg", "rb").read()
+def segments(data):
+    at, out = 2, []
+    while at + 4 <= len(data) and data[at] == 0xff:
+        marker, length = data[at + 1], int.from_bytes(data[at + 2:at + 4], "big")
+        end = at + 2 + length
+        if marker == 0xda:  # the scan data runs to the next marker that is not a restart
+            while end + 1 < len(data) and not (data[end] == 0xff and data[end + 1] not in (0, *range(0xd0, 0xd8))): end += 1
+        out.append((marker, at, end))
+        if marker == 0xd9: break
+        at = end
+    return out
+scans = [s for s in segments(jpeg) if s[0] == 0xda]
+_, begin, end = scans[1]
+for total in (100, 101, 177):
+    open("%d-scans.jpg" % total, "wb").write(jpeg[:end] + jpeg[begin:end] * (total - 2) + jpeg[end:])
+colour = open("colour.jpg", "rb").read()
+frame = next(s for s in segments(colour) if s[0] == 0xc2)[1]
+open("wide.jpg", "wb").write(colour[:frame + 5] + (11585).to_bytes(2, "big") * 2 + colour[frame + 9:])
+open("cut.jpg", "wb").write(jpeg[:len(jpeg) // 2])'
+check "JPEG of 100 scans" "$text" "$(cli decode 100-scans.jpg)"
+for file in 101-scans.jpg 177-scans.jpg wide.jpg cut.jpg; do
+    cli decode "$file" 2>errors.txt; status=$?
+    said=$(tr -d '\r' < errors.txt)
+    case $file in
+    wide.jpg) expected="image too large to decode: 11585 x 11585 pixels need 1280 MiB of decoder memory, more than 1024 MiB" ;;
+    cut.jpg) expected="corrupt JPEG: Premature end of JPEG file" ;;
+    *) expected="JPEG refused: more than 100 scans (the limit for one image)" ;;
+    esac
+    check "$file refused" "2 tesmo-cli: $file: $expected" "$status $said"
+done
 cli encode hi -o missing/x.png 2>/dev/null; check "unwritable output: exit 2" "2" "$?"
 # A read-only file stays as it was; a symbolic link (made on the Unix side) stays a link and its
 # target gets the code. A link to a missing file is not seen as a link through Wine: not tested.
@@ -133,6 +169,10 @@ for name in link.png sub/relative.png; do
     check "$name is still a link" "yes" "$([ -L "$name" ] && echo yes)"
     check "$name: the target has the code" "$name" "$("$zbarimg" -q --raw target.png)"
 done
+# A hard link (made on the Unix side) keeps both names on one file.
+echo old > hard.png && ln hard.png other-name.png
+cli encode hard -o hard.png
+check "hard link not split" "hard 2" "$("$zbarimg" -q --raw other-name.png) $(stat -c %h hard.png)"
 check "no temporary files left behind" "" "$(ls -a . sub | grep -i 'tmp' || true)"
 cli encode "$text" -o "bild-ü.png"
 check "UTF-8 file names" "$text" "$(cli decode "bild-ü.png")"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/charset.h"
+#include "platform/charset.h"
 #include "qr/decode/decode.h"
 #include "tests/support/test_image.h"
 

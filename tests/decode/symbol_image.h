@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/charset.h"
+#include "platform/charset.h"
 #include "qr/decode/decode.h"
 #include "qr/encode/encode.h"
 #include "tests/support/test_image.h"

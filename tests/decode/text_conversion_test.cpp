@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "cli/charset.h"
+#include "platform/charset.h"
 #include "qr/decode/decode.h"
 #include "tests/decode/symbol_image.h"
 #include "tests/decode/symbols.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/charset.h"
+#include "platform/charset.h"
 
 namespace platform {
 namespace {

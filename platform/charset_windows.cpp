@@ -3,7 +3,8 @@
 #include <cctype>
 #include <string>
 
-#include "cli/charset.h"
+#include "platform/charset.h"
+#include "platform/utf16.h"
 
 namespace platform {
 namespace {
@@ -61,10 +62,8 @@ bool convertCharset(std::string_view charset, std::string_view bytes, bool stric
     if (wide <= 0) return false;
     std::wstring text(static_cast<std::size_t>(wide), L'\0');
     if (MultiByteToWideChar(page, flags, bytes.data(), length, text.data(), wide) != wide) return false;
-    const int narrow = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (narrow <= 0) return false;
-    std::string out(static_cast<std::size_t>(narrow), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), narrow, nullptr, nullptr);
+    std::string out = utf8FromUtf16(text);
+    if (out.empty()) return false;
     utf8 = std::move(out);
     return true;
 }
