@@ -50,7 +50,7 @@
 #include "platform/charset.h"
 #include "qr/decode/decode.h"
 #include "qr/geom/binarize.h"
-#include "qr/decode/decode_plan.h"
+#include "qr/decode/plan/decode_plan.h"
 #endif
 
 namespace {

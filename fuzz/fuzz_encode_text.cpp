@@ -9,7 +9,7 @@
 #include "qr/encode/data_codewords.h"
 #include "qr/encode/encode.h"
 #ifdef TESMO_FUZZ_WITH_DECODER
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/read/symbol_reader.h"
 #include "qr/symbol/version.h"
 #endif
 

@@ -1,6 +1,6 @@
 #include "qr/decode/decode.h"
-#include "qr/decode/decode_plan.h"
-#include "qr/decode/multi_search.h"
+#include "qr/decode/plan/decode_plan.h"
+#include "qr/decode/plan/multi_search.h"
 #include "qr/decode/work_budget.h"
 
 #include <utility>

@@ -2,7 +2,7 @@
 // encoder put it, unmasked with the conditions listed for its cell, and only whole codewords.
 #include <gtest/gtest.h>
 
-#include "qr/decode/codeword_cells.h"
+#include "qr/decode/read/codeword_cells.h"
 #include "tests/decode/symbols.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "qr/decode/data_codewords.h"
+#include "qr/decode/read/data_codewords.h"
 #include "tests/decode/symbols.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "qr/decode/finder_outline.h"
+#include "qr/decode/sample/finder_outline.h"
 #include "qr/geom/grey_sums.h"
 #include "qr/geom/grey_view.h"
 #include "qr/geom/homography.h"

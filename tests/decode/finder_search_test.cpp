@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qr/geom/binarize.h"
-#include "qr/decode/finder_search.h"
+#include "qr/decode/locate/finder_search.h"
 #include "qr/decode/work_budget.h"
 
 namespace {

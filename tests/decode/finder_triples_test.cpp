@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "qr/decode/finder_triples.h"
+#include "qr/decode/locate/finder_triples.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "qr/decode/decode.h"
-#include "qr/decode/format_second_copy.h"
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/read/format_second_copy.h"
+#include "qr/decode/read/symbol_reader.h"
 #include "tests/decode/symbols.h"
 
 namespace {

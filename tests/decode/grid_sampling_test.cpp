@@ -1,7 +1,7 @@
 // The affine sampler's side estimate.
 #include <gtest/gtest.h>
 
-#include "qr/decode/grid_sampling.h"
+#include "qr/decode/sample/grid_sampling.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "cli/image_input.h"
 #include "qr/decode/decode.h"
-#include "qr/decode/model1_reader.h"
+#include "qr/decode/read/model1_reader.h"
 #include "qr/symbol/mask.h"
 #include "qr/symbol/model1.h"
 #include "qr/symbol/reed_solomon.h"

@@ -10,8 +10,8 @@
 
 #include "qr/geom/binarize.h"
 #include "qr/decode/decode.h"
-#include "qr/decode/decode_plan.h"
-#include "qr/decode/finder_search.h"
+#include "qr/decode/plan/decode_plan.h"
+#include "qr/decode/locate/finder_search.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "qr/geom/binarize.h"
 #include "qr/decode/decode.h"
-#include "qr/decode/decode_plan.h"
-#include "qr/decode/finder_search.h"
-#include "qr/decode/tolerant_finders.h"
+#include "qr/decode/plan/decode_plan.h"
+#include "qr/decode/locate/finder_search.h"
+#include "qr/decode/locate/tolerant_finders.h"
 #include "qr/decode/work_budget.h"
 #include "qr/encode/encode.h"
 #include "tests/support/screens.h"

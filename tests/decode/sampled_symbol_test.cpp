@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/read/symbol_reader.h"
 #include "tests/decode/symbols.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "qr/decode/data_codewords.h"
+#include "qr/decode/read/data_codewords.h"
 #include "qr/decode/decode.h"
 #include "tests/decode/symbol_image.h"
 #include "tests/decode/symbols.h"

@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "qr/decode/decode.h"
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/read/symbol_reader.h"
 #include "qr/symbol/format_info.h"
 #include "tests/decode/symbol_image.h"
 #include "tests/decode/symbols.h"

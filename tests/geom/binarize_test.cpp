@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "qr/geom/binarize.h"
-#include "qr/decode/decode_plan.h"
+#include "qr/decode/plan/decode_plan.h"
 #include "tests/support/screens.h"
 
 namespace {

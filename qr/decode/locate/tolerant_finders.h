@@ -3,7 +3,7 @@
 // a horizontal re-check, and candidates ranked by how often they were seen.
 #include <vector>
 
-#include "qr/decode/finder_centre.h"
+#include "qr/decode/locate/finder_centre.h"
 #include "qr/decode/work_budget.h"
 #include "qr/geom/image.h"
 

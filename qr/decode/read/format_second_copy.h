@@ -3,7 +3,7 @@
 // for grids whose first copy is damaged or misread.
 #include <string>
 
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/read/symbol_reader.h"
 
 namespace qr {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qr/decode/decode.h"
-#include "qr/decode/finder_centre.h"
+#include "qr/decode/locate/finder_centre.h"
 #include "qr/decode/work_budget.h"
 #include "qr/geom/image.h"
 

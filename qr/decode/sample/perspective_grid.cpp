@@ -1,14 +1,14 @@
-#include "qr/decode/perspective_grid.h"
+#include "qr/decode/sample/perspective_grid.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "qr/decode/alignment_mesh.h"
-#include "qr/decode/alignment_search.h"
-#include "qr/decode/finder_outline.h"
-#include "qr/decode/grey_grid.h"
-#include "qr/decode/side_choice.h"
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/sample/alignment_mesh.h"
+#include "qr/decode/sample/alignment_search.h"
+#include "qr/decode/sample/finder_outline.h"
+#include "qr/decode/sample/grey_grid.h"
+#include "qr/decode/sample/side_choice.h"
+#include "qr/decode/read/symbol_reader.h"
 #include "qr/geom/homography.h"
 #include "qr/geom/module_frame.h"
 #include "qr/symbol/version.h"

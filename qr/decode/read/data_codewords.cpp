@@ -1,6 +1,6 @@
-#include "qr/decode/data_codewords.h"
+#include "qr/decode/read/data_codewords.h"
 
-#include "qr/decode/segment_parser.h"
+#include "qr/decode/read/segment_parser.h"
 #include "qr/symbol/interleave.h"
 #include "qr/symbol/reed_solomon.h"
 

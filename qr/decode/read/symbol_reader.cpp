@@ -1,13 +1,13 @@
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/read/symbol_reader.h"
 
 #include <array>
 #include <bit>
 #include <utility>
 
-#include "qr/decode/codeword_cells.h"
-#include "qr/decode/data_codewords.h"
-#include "qr/decode/format_second_copy.h"
-#include "qr/decode/model1_reader.h"
+#include "qr/decode/read/codeword_cells.h"
+#include "qr/decode/read/data_codewords.h"
+#include "qr/decode/read/format_second_copy.h"
+#include "qr/decode/read/model1_reader.h"
 #include "qr/symbol/format_info.h"
 #include "qr/symbol/mask.h"
 #include "qr/symbol/version.h"

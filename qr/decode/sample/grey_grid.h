@@ -3,8 +3,8 @@
 // surroundings, and the ways of thresholding those values into modules.
 #include <vector>
 
-#include "qr/decode/alignment_mesh.h"
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/sample/alignment_mesh.h"
+#include "qr/decode/read/symbol_reader.h"
 #include "qr/geom/grey_view.h"
 #include "qr/geom/homography.h"
 

@@ -1,4 +1,4 @@
-#include "qr/decode/format_second_copy.h"
+#include "qr/decode/read/format_second_copy.h"
 
 #include "qr/symbol/format_info.h"
 

@@ -1,4 +1,4 @@
-#include "qr/decode/segment_parser.h"
+#include "qr/decode/read/segment_parser.h"
 
 #include <string>
 

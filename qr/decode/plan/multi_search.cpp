@@ -1,14 +1,14 @@
-#include "qr/decode/multi_search.h"
+#include "qr/decode/plan/multi_search.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
-#include "qr/decode/decode_plan.h"
-#include "qr/decode/finder_search.h"
-#include "qr/decode/finder_triples.h"
-#include "qr/decode/grid_sampling.h"
+#include "qr/decode/plan/decode_plan.h"
+#include "qr/decode/locate/finder_search.h"
+#include "qr/decode/locate/finder_triples.h"
+#include "qr/decode/sample/grid_sampling.h"
 #include "qr/geom/binarize.h"
 #include "qr/symbol/version.h"
 

@@ -1,11 +1,11 @@
-#include "qr/decode/tolerant_finders.h"
+#include "qr/decode/locate/tolerant_finders.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
 
-#include "qr/decode/candidate_cells.h"
+#include "qr/decode/locate/candidate_cells.h"
 
 namespace qr {
 namespace {

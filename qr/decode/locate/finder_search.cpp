@@ -1,4 +1,4 @@
-#include "qr/decode/finder_search.h"
+#include "qr/decode/locate/finder_search.h"
 
 #include <algorithm>
 #include <bit>

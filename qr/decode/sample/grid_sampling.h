@@ -3,7 +3,7 @@
 #include <string>
 
 #include "qr/decode/decode.h"
-#include "qr/decode/finder_centre.h"
+#include "qr/decode/locate/finder_centre.h"
 #include "qr/decode/work_budget.h"
 #include "qr/geom/image.h"
 

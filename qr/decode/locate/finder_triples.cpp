@@ -1,4 +1,4 @@
-#include "qr/decode/finder_triples.h"
+#include "qr/decode/locate/finder_triples.h"
 
 #include <algorithm>
 #include <cmath>

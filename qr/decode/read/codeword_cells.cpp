@@ -1,4 +1,4 @@
-#include "qr/decode/codeword_cells.h"
+#include "qr/decode/read/codeword_cells.h"
 
 #include <array>
 #include <mutex>

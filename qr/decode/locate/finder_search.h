@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "qr/decode/candidate_cells.h"
-#include "qr/decode/grid_sampling.h"
+#include "qr/decode/locate/candidate_cells.h"
+#include "qr/decode/locate/finder_centre.h"
 #include "qr/decode/work_budget.h"
 #include "qr/geom/image.h"
 

@@ -1,12 +1,12 @@
-#include "qr/decode/grid_sampling.h"
+#include "qr/decode/sample/grid_sampling.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "qr/decode/codeword_cells.h"
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/read/codeword_cells.h"
+#include "qr/decode/read/symbol_reader.h"
 #include "qr/geom/module_frame.h"
 #include "qr/symbol/capacity.h"
 #include "qr/symbol/format_info.h"

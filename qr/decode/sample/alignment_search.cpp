@@ -1,4 +1,4 @@
-#include "qr/decode/alignment_search.h"
+#include "qr/decode/sample/alignment_search.h"
 
 #include <algorithm>
 #include <cmath>

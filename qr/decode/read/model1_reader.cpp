@@ -1,10 +1,10 @@
-#include "qr/decode/model1_reader.h"
+#include "qr/decode/read/model1_reader.h"
 
 #include <bit>
 #include <cstddef>
 #include <utility>
 
-#include "qr/decode/segment_parser.h"
+#include "qr/decode/read/segment_parser.h"
 #include "qr/symbol/format_info.h"
 #include "qr/symbol/mask.h"
 #include "qr/symbol/model1.h"

@@ -1,10 +1,10 @@
-#include "qr/decode/side_choice.h"
+#include "qr/decode/sample/side_choice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "qr/decode/grey_grid.h"
+#include "qr/decode/sample/grey_grid.h"
 #include "qr/symbol/format_info.h"
 #include "qr/symbol/version.h"
 

@@ -1,4 +1,4 @@
-#include "qr/decode/finder_outline.h"
+#include "qr/decode/sample/finder_outline.h"
 
 #include <cmath>
 #include <vector>

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "qr/decode/finder_centre.h"
-#include "qr/decode/finder_outline.h"
+#include "qr/decode/locate/finder_centre.h"
+#include "qr/decode/sample/finder_outline.h"
 #include "qr/geom/grey_view.h"
 #include "qr/geom/homography.h"
 #include "qr/geom/image.h"

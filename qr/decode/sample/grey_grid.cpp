@@ -1,4 +1,4 @@
-#include "qr/decode/grey_grid.h"
+#include "qr/decode/sample/grey_grid.h"
 
 #include <algorithm>
 #include <array>

@@ -1,15 +1,15 @@
-#include "qr/decode/decode_plan.h"
+#include "qr/decode/plan/decode_plan.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 
-#include "qr/decode/finder_search.h"
-#include "qr/decode/finder_triples.h"
-#include "qr/decode/grid_sampling.h"
-#include "qr/decode/perspective_grid.h"
-#include "qr/decode/tolerant_finders.h"
+#include "qr/decode/locate/finder_search.h"
+#include "qr/decode/locate/finder_triples.h"
+#include "qr/decode/sample/grid_sampling.h"
+#include "qr/decode/sample/perspective_grid.h"
+#include "qr/decode/locate/tolerant_finders.h"
 #include "qr/geom/binarize.h"
 #include "qr/geom/grey_sums.h"
 #include "qr/geom/grey_view.h"

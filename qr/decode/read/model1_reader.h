@@ -1,7 +1,7 @@
 #pragma once
 // Reads a sampled module grid as a QR Code Model 1 symbol (versions 1 to 14).
 #include "qr/decode/decode.h"
-#include "qr/decode/symbol_reader.h"
+#include "qr/decode/read/symbol_reader.h"
 
 namespace qr {
 

@@ -1,9 +1,9 @@
-#include "qr/decode/alignment_mesh.h"
+#include "qr/decode/sample/alignment_mesh.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "qr/decode/alignment_search.h"
+#include "qr/decode/sample/alignment_search.h"
 #include "qr/symbol/version.h"
 
 namespace qr {

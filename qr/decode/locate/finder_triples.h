@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "qr/decode/finder_centre.h"
+#include "qr/decode/locate/finder_centre.h"
 #include "qr/decode/work_budget.h"
 
 namespace qr {
