@@ -16,6 +16,24 @@ bool darkAt(const qr::QrSymbol& symbol, int margin, int row, int column) {
     return symbol.modules[static_cast<std::size_t>(r) * static_cast<std::size_t>(symbol.side) + static_cast<std::size_t>(c)] != 0;
 }
 
+// Calls visit(row, column, length) for every horizontal run of dark modules, margin included.
+template <class Visit>
+void forEachDarkRun(const qr::QrSymbol& symbol, int margin, Visit visit) {
+    const int modules = symbol.side + 2 * margin;
+    for (int row = 0; row < modules; ++row) {
+        for (int column = 0; column < modules;) {
+            if (!darkAt(symbol, margin, row, column)) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < modules && darkAt(symbol, margin, row, end)) ++end;
+            visit(row, column, end - column);
+            column = end;
+        }
+    }
+}
+
 const char* const upperHalf = "\xe2\x96\x80";  // U+2580
 const char* const lowerHalf = "\xe2\x96\x84";  // U+2584
 const char* const fullBlock = "\xe2\x96\x88";  // U+2588
@@ -161,27 +179,18 @@ std::string renderSvg(const qr::QrSymbol& symbol, int moduleSize, int margin, co
                       "<rect width=\"" + n + "\" height=\"" + n + "\" " + svgFill(colours.light) + " stroke=\"none\"/>\n"
                       "<path " + svgFill(colours.dark) + " stroke=\"none\" d=\"";
     // One closed rectangle per horizontal run of dark modules.
-    for (int row = 0; row < modules; ++row) {
-        for (int column = 0; column < modules;) {
-            if (!darkAt(symbol, margin, row, column)) {
-                ++column;
-                continue;
-            }
-            int end = column;
-            while (end < modules && darkAt(symbol, margin, row, end)) ++end;
-            const std::string run = std::to_string(end - column);
-            svg += 'M';
-            svg += std::to_string(column);
-            svg += ' ';
-            svg += std::to_string(row);
-            svg += 'h';
-            svg += run;
-            svg += "v1h-";
-            svg += run;
-            svg += 'z';
-            column = end;
-        }
-    }
+    forEachDarkRun(symbol, margin, [&](int row, int column, int length) {
+        const std::string run = std::to_string(length);
+        svg += 'M';
+        svg += std::to_string(column);
+        svg += ' ';
+        svg += std::to_string(row);
+        svg += 'h';
+        svg += run;
+        svg += "v1h-";
+        svg += run;
+        svg += 'z';
+    });
     svg += "\"/>\n</svg>\n";
     return svg;
 }
@@ -199,19 +208,9 @@ std::string renderEps(const qr::QrSymbol& symbol, int moduleSize, int margin, co
                       "\n%%Pages: 1\n%%EndComments\n" + std::to_string(moduleSize) + " " + std::to_string(moduleSize) +
                       " scale\n" + colour(colours.light) + "0 0 " + std::to_string(modules) + " " + std::to_string(modules) +
                       " rectfill\n" + colour(colours.dark);
-    for (int row = 0; row < modules; ++row) {
-        for (int column = 0; column < modules;) {
-            if (!darkAt(symbol, margin, row, column)) {
-                ++column;
-                continue;
-            }
-            int end = column;
-            while (end < modules && darkAt(symbol, margin, row, end)) ++end;
-            eps += std::to_string(column) + " " + std::to_string(modules - 1 - row) + " " + std::to_string(end - column) +
-                   " 1 rectfill\n";
-            column = end;
-        }
-    }
+    forEachDarkRun(symbol, margin, [&](int row, int column, int length) {
+        eps += std::to_string(column) + " " + std::to_string(modules - 1 - row) + " " + std::to_string(length) + " 1 rectfill\n";
+    });
     return eps + "showpage\n%%EOF\n";
 }
 
