@@ -5,7 +5,6 @@
 // time and the peak memory per megapixel (run with --benchmark_repetitions=N for medians).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,46 +12,14 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/counting_allocator.h"
 #include "qr/decode/decode.h"
 #include "qr/encode/encode.h"
 #include "tests/support/screens.h"
-
-// Counting allocator: the live and peak bytes of every global new, to weigh a decode against its image.
-namespace {
-std::atomic<std::size_t> liveBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-constexpr std::size_t kHeader = 16;  // keeps the payload 16-byte aligned
-
-void* countedAlloc(std::size_t size) {
-    void* block = std::malloc(size + kHeader);
-    if (!block) throw std::bad_alloc();
-    *static_cast<std::size_t*>(block) = size;
-    const std::size_t now = liveBytes.fetch_add(size) + size;
-    std::size_t peak = peakBytes.load();
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-    return static_cast<char*>(block) + kHeader;
-}
-
-void countedFree(void* p) {
-    if (!p) return;
-    void* block = static_cast<char*>(p) - kHeader;
-    liveBytes.fetch_sub(*static_cast<std::size_t*>(block));
-    std::free(block);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
 
 namespace {
 
@@ -148,12 +115,11 @@ void measure(benchmark::State& state, const std::string& name, const std::string
     runs.pixels = image.pixels.size();
     for (auto _ : state) {
         std::string text;
-        const std::size_t before = liveBytes.load();
-        peakBytes.store(before);
+        const std::size_t before = bench::resetPeak();
         const auto start = std::chrono::steady_clock::now();
         ok = qr::decodeGray(image, text);
         runs.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        peak = peakBytes.load() - before;
+        peak = bench::peakBytes() - before;
         runs.peak = std::max(runs.peak, peak);
         benchmark::DoNotOptimize(text.data());
     }

@@ -844,10 +844,34 @@ def highlight(image, cx, cy, rx, ry, angle, strength):
             d[i] = int(d[i] + (255 - d[i]) * a)
 
 
-def photograph(rng, symbol, module_px, tilt, fov=0.0, light=0.0, glare=0.0, glare_alignment=False):
-    """The symbol at about module_px pixels a module (at its centre) in a photo; returns (image, note)."""
+def glare_spots(flat, rng, count, origin, side, scale):
+    """Small saturated highlights over the symbol (origin and side in modules), one on a finder
+    when there are several: the core clips to white, the rim fades within about a module."""
+    finders = [(3.5, 3.5), (side - 3.5, 3.5), (3.5, side - 3.5)]
+    notes = []
+    for k in range(count):
+        if k == 0 and count > 1:
+            cx, cy = rng.choice(finders)
+            cx, cy = cx + rng.uniform(-2, 2), cy + rng.uniform(-2, 2)
+        else:
+            cx, cy = rng.uniform(0, side), rng.uniform(0, side)
+        r = rng.uniform(0.6, 2.5)
+        highlight(flat, (origin + cx) * scale, (origin + cy) * scale, r * scale, r * rng.uniform(0.5, 1.0) * scale,
+                  rng.uniform(0, math.pi), 1.0)
+        notes.append("%.1f" % r)
+    return "spots %s" % "/".join(notes)
+
+
+def photograph(rng, symbol, module_px, tilt, fov=0.0, light=0.0, glare=0.0, glare_alignment=False,
+               distance=(1.0, 2.5), margin=None, pad=None, noise=(1.5, 5.0), spots=0, crop=None, roll=None):
+    """The symbol at about module_px pixels a module (at its centre) in a photo; returns (image, note).
+    distance: the camera's distance range, in sizes of the paper (nearer: stronger foreshortening);
+    margin: paper around the symbol in modules; pad: the surround's range in pixels; crop: the frame
+    cut to the symbol plus this many modules (negative: into the symbol); roll: the camera's turn in
+    degrees about its axis (any when not given)."""
     side = symbol.side
-    margin = 4 + rng.randint(1, 4)
+    if margin is None:
+        margin = 4 + rng.randint(1, 4)
     render_scale = max(4, int(math.ceil(2 * module_px)))
     render_scale = max(3, min(render_scale, 1500 // (side + 2 * margin)))
     ink, paper = rng.randint(10, 70), rng.randint(215, 255)
@@ -867,6 +891,8 @@ def photograph(rng, symbol, module_px, tilt, fov=0.0, light=0.0, glare=0.0, glar
         highlight(flat, rng.uniform(0.2, 0.8) * size, rng.uniform(0.2, 0.8) * size, rng.uniform(0.06, 0.16) * size,
                   rng.uniform(0.03, 0.1) * size, rng.uniform(0, math.pi), strength)
         note += " glare %.2f" % strength
+    if spots:
+        note += " " + glare_spots(flat, rng, spots, margin, side, render_scale)
     surround = "gray(%d)" % rng.randint(40, 200)
     if fov:
         # The cylinder's axis runs along the columns or along the rows.
@@ -874,12 +900,33 @@ def photograph(rng, symbol, module_px, tilt, fov=0.0, light=0.0, glare=0.0, glar
         flat = magick_image(flat, ops + ["-virtual-pixel", "background", "-background", "gray(%d)" % paper,
                                          "-distort", "Plane2Cylinder", "%.1f" % fov])
         note += " cylinder %.0f" % fov
-    corners = tilt_corners(flat.width, flat.height, tilt, rng.uniform(0, 180), rng.uniform(0, 360),
-                           rng.uniform(1.0, 2.5), module_px / render_scale)
-    pad = rng.randint(6, 30)
+    # Drawn in this order (axis, roll, distance) so that the older categories stay as they were.
+    axis = rng.uniform(0, 180)
+    if roll is None:
+        roll = rng.uniform(0, 360)
+    camera = rng.uniform(*distance)
+    corners = tilt_corners(flat.width, flat.height, tilt, axis, roll, camera, module_px / render_scale)
+    if distance != (1.0, 2.5):
+        note += " distance %.2f" % camera
+    pad_range = pad or (6, 30)
+    pad = rng.randint(*pad_range)
     xs, ys = [p[0] for p in corners], [p[1] for p in corners]
+    if crop is not None and not fov:
+        # The symbol's own corners, by the bilinear map of the paper's (close for a small tilt).
+        def at(u, v):
+            top_x = corners[0][0] + (corners[1][0] - corners[0][0]) * u
+            top_y = corners[0][1] + (corners[1][1] - corners[0][1]) * u
+            bottom_x = corners[3][0] + (corners[2][0] - corners[3][0]) * u
+            bottom_y = corners[3][1] + (corners[2][1] - corners[3][1]) * u
+            return top_x + (bottom_x - top_x) * v, top_y + (bottom_y - top_y) * v
+        lo = (margin - crop) / float(side + 2 * margin)
+        hi = (margin + side + crop) / float(side + 2 * margin)
+        inner = [at(u, v) for u, v in ((lo, lo), (hi, lo), (hi, hi), (lo, hi))]
+        xs, ys = [p[0] for p in inner], [p[1] for p in inner]
+        pad = 0
+        note += " crop %+.1f" % crop
     left, top = min(xs) - pad, min(ys) - pad
-    width, height = int(max(xs) - left + pad), int(max(ys) - top + rng.randint(6, 30))
+    width, height = int(max(xs) - left + pad), int(max(ys) - top + (pad and rng.randint(*pad_range)))
     pairs = ["%d,%d %.2f,%.2f" % (sx, sy, px - left, py - top)
              for (sx, sy), (px, py) in zip(((0, 0), (flat.width, 0), (flat.width, flat.height), (0, flat.height)),
                                            corners)]
@@ -892,7 +939,7 @@ def photograph(rng, symbol, module_px, tilt, fov=0.0, light=0.0, glare=0.0, glar
         note += " shade %.2f" % depth
     sigma = min(1.2, rng.uniform(0.1, 0.3) * module_px)
     image = magick_image(image, ["-blur", "0x%.2f" % sigma])
-    add_noise(image, rng, rng.uniform(1.5, 5.0), 0)
+    add_noise(image, rng, rng.uniform(*noise), 0)
     note += " blur %.2f" % sigma
     if rng.random() < 0.4:
         quality = rng.randint(70, 92)
@@ -958,6 +1005,167 @@ def cat_steep(rng, index):
     return image, [text], version_note(symbol) + " " + note
 
 
+# ---------------------------------------------------------------- harder photographs
+
+
+def cat_steeper(rng, index):
+    """Seen from a steep angle and close: the near side several times the far one; versions 1 to 10."""
+    version = 1 + index % 10
+    if version <= 2:
+        text = (rng.choice(SHORT_TEXTS) % rng.randint(1, 9999)).encode("utf-8")
+    else:
+        text = long_text(rng, rng.randint(HIGH_BYTES_M[version - 1] // 2 + 1, HIGH_BYTES_M[version] // 2 + 1)).encode("utf-8")
+    symbol = symbol_qrencode(text, rng.choice("LM"), version=version)
+    image, note = photograph(rng, symbol, rng.uniform(4.0, 7.0), rng.uniform(42, 60), distance=(0.9, 1.5))
+    return image, [text], version_note(symbol) + " " + note
+
+
+def lcd_panel(rng, symbol):
+    """The symbol on a monitor or phone screen, magnified: each screen pixel a cell of red, green and
+    blue stripes with a dark grid between cells; light modules lit, dark ones glowing faintly."""
+    scale = rng.choice([2, 3, 4])          # screen pixels a module
+    cell = 6                               # image pixels a screen pixel
+    quiet = 4 + rng.randint(0, 4)
+    grid = rng.randint(0, 40)              # how much the gaps between cells let through
+    black = rng.randint(5, 35)
+    tint = rng.choice([(255, 255, 255), (255, 246, 230), (230, 240, 255)])
+    n = symbol.side + 2 * quiet
+    bezel = rng.randint(3, 10) * scale     # the dark frame around the lit area, in screen pixels
+    screen = n * scale + 2 * bezel
+    width = screen * cell
+    out = bytearray(width * width * 3)
+    cells = {}
+    for lit in (False, True):
+        rows = []
+        for y in range(cell):
+            row = bytearray()
+            for x in range(cell):
+                stripe = min(2, x * 3 // cell)
+                gap = y == cell - 1 or x == cell - 1
+                colour = [0, 0, 0]
+                level = tint[stripe] if lit else black
+                colour[stripe] = level * grid // 255 if gap else level
+                row += bytes(colour)
+            rows.append(bytes(row))
+        cells[lit] = rows
+    dark_screen = [bytes(3 * cell) for _ in range(cell)]
+    for sy in range(screen):
+        my = (sy - bezel) // scale - quiet
+        strip = [bytearray() for _ in range(cell)]
+        for sx in range(screen):
+            mx = (sx - bezel) // scale - quiet
+            if sx < bezel or sy < bezel or sx >= screen - bezel or sy >= screen - bezel:
+                pattern = dark_screen
+            elif 0 <= mx < symbol.side and 0 <= my < symbol.side and symbol.modules[my * symbol.side + mx]:
+                pattern = cells[False]
+            else:
+                pattern = cells[True]
+            for y in range(cell):
+                strip[y] += pattern[y]
+        for y in range(cell):
+            start = (sy * cell + y) * width * 3
+            out[start:start + width * 3] = strip[y]
+    return Image(width, width, 3, out), scale, cell, bezel + quiet * scale
+
+
+def shift_channels(image, dx_red, dx_blue, dy):
+    """Lateral colour fringes: red and blue moved against green by whole pixels."""
+    w, h = image.width, image.height
+    d = image.data
+    out = bytearray(d)
+    for y in range(h):
+        for channel, dx, ddy in ((0, dx_red, dy), (2, dx_blue, -dy)):
+            sy = min(h - 1, max(0, y - ddy))
+            for x in range(w):
+                sx = min(w - 1, max(0, x - dx))
+                out[(y * w + x) * 3 + channel] = d[(sy * w + sx) * 3 + channel]
+    return Image(w, h, 3, out)
+
+
+def cat_lcd(rng, index):
+    """A code on a screen, photographed: the subpixel grid resampled by the camera (moire), a slight
+    blur, colour fringes, noise."""
+    symbol, data = make_symbol(rng, index)
+    if symbol.side > 57:
+        symbol = symbol_qrencode(data, "L")
+    panel, scale, cell, inset = lcd_panel(rng, symbol)
+    # Camera pixels a screen pixel: near the sensor's pitch, where the grid beats with it.
+    pitch = rng.uniform(1.1, 2.6)
+    module_px = pitch * scale
+    tilt = rng.uniform(0, 30)
+    corners = tilt_corners(panel.width, panel.height, tilt, rng.uniform(0, 180), rng.uniform(0, 360),
+                           rng.uniform(1.2, 3.0), 2 * pitch / cell)
+    xs, ys = [p[0] for p in corners], [p[1] for p in corners]
+    pad = rng.randint(8, 40)
+    left, top = min(xs) - pad, min(ys) - pad
+    width, height = int(max(xs) - left + pad), int(max(ys) - top + pad)
+    pairs = ["%d,%d %.2f,%.2f" % (sx, sy, px - left, py - top)
+             for (sx, sy), (px, py) in zip(((0, 0), (panel.width, 0), (panel.width, panel.height), (0, panel.height)),
+                                           corners)]
+    surround = "rgb(%d,%d,%d)" % tuple(rng.randint(10, 60) for _ in range(3))
+    # Point samples at twice the camera's resolution, then each camera pixel their mean: the
+    # sensor integrates, but nothing filters the grid out before it.
+    image = magick_image(panel, ["-virtual-pixel", "background", "-background", surround, "-filter", "Point",
+                                 "-define", "distort:viewport=%dx%d+0+0" % (width, height),
+                                 "-distort", "Perspective", "  ".join(pairs), "+repage",
+                                 "-filter", "Box", "-resize", "50%"])
+    fringe = rng.choice([0, 1, 1, 2])
+    if fringe:
+        image = shift_channels(image, fringe, -fringe, rng.choice([-1, 0, 1]) if fringe > 1 else 0)
+    sigma = rng.uniform(0.3, 0.9)
+    # The camera's exposure brings the lit screen (a third of each cell lit) up to white.
+    gain = rng.uniform(2.6, 3.4)
+    image = magick_image(image, ["-blur", "0x%.2f" % sigma, "-evaluate", "Multiply", "%.2f" % gain])
+    image = to_grey(image)
+    add_noise(image, rng, rng.uniform(1.5, 5.0), 0)
+    note = "%s v%d %d screen px a module, %.2f camera px a screen px, tilt %.1f fringe %d blur %.2f gain %.2f" % (
+        symbol.source, (symbol.side - 17) // 4, scale, pitch, tilt, fringe, sigma, gain)
+    if rng.random() < 0.5:
+        quality = rng.randint(75, 92)
+        image = jpeg_round_trip(image, quality)
+        note += " q%d" % quality
+    return image, [data], note + " module %.2f px" % module_px
+
+
+def cat_closeup(rng, index):
+    """The code fills the frame: large modules, a thin or clipped quiet zone, a mild lens bulge."""
+    symbol, data = make_symbol(rng, index)
+    module_px = max(5.0, min(rng.uniform(500.0, 900.0) / (symbol.side + 2), 16.0))
+    crop = [0.0, 0.2, 0.4, 0.7, 1.0, 1.5][index % 6]
+    # Held square to the code: a small turn from one of the four sides.
+    roll = 90 * rng.randint(0, 3) + rng.uniform(-12, 12)
+    image, note = photograph(rng, symbol, module_px, rng.uniform(0, 18), margin=4, crop=crop, roll=roll,
+                             light=0.4 if index % 3 == 0 else 0.0)
+    if index % 2:
+        bulge = rng.uniform(0.02, 0.06)
+        image = magick_image(image, ["-virtual-pixel", "edge", "-distort", "Barrel", "0 0 %.3f" % -bulge])
+        note += " barrel %.3f" % bulge
+    return image, [data], version_note(symbol) + " " + note
+
+
+def cat_glare_spot(rng, index):
+    """Small clipped highlights (one on a finder when there are several) and uneven light."""
+    symbol, data = make_symbol(rng, index)
+    image, note = photograph(rng, symbol, rng.uniform(3.0, 6.0), rng.uniform(0, 30),
+                             light=0.6 if index % 2 else 0.35, spots=1 + index % 4)
+    return image, [data], version_note(symbol) + " " + note
+
+
+def cat_photo_v20(rng, index):
+    """Versions 20 to 40 photographed at 2 to 4 pixels a module, tilted, noisy."""
+    version = 20 + (index * 20) // 29 if index < 30 else rng.randint(20, 40)
+    if index % 2 == 0:
+        length = rng.randint(HIGH_BYTES_M[version - 1] + 4, HIGH_BYTES_M[version])
+        text = long_text(rng, length)
+        symbol, data = symbol_ours(text.encode("utf-8")), text.encode("utf-8")
+    else:
+        text = long_text(rng, rng.randint(150, 600))
+        symbol, data = make_symbol(rng, index, text=text, version=version)
+    image, note = photograph(rng, symbol, rng.uniform(2.0, 4.0), rng.uniform(10, 35), distance=(1.0, 2.0),
+                             noise=(3.0, 9.0), light=0.3 if index % 3 == 0 else 0.0)
+    return image, [data], version_note(symbol) + " " + note
+
+
 CATEGORIES = [
     ("clean", cat_clean),
     ("tiny", cat_tiny),
@@ -986,6 +1194,11 @@ CATEGORIES = [
     ("lighting", cat_lighting),
     ("glarealign", cat_glare_alignment),
     ("steep", cat_steep),
+    ("steeper", cat_steeper),
+    ("lcd", cat_lcd),
+    ("closeup", cat_closeup),
+    ("glarespot", cat_glare_spot),
+    ("photov20", cat_photo_v20),
 ]
 
 
