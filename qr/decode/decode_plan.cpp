@@ -46,6 +46,9 @@ constexpr Pass kPlan[] = {
     {Given,     Negative, LocalMean,     80,  Standard, Affine,     kFullHd, 0.25, 0},
     {Sharpened, AsIs,     WideLocalMean, 100, Tolerant, Projective, kPhoto,  0,    24},
     {Sharpened, AsIs,     Global,        100, Tolerant, Projective, kPhoto,  0,    24},
+    // The standard window, where the wide one joins a finder to the dark around it. After the
+    // sharpened image: a symbol seen here would keep blurred ones from it.
+    {Given,     AsIs,     LocalMean,     88,  Tolerant, Projective, kAny,    0,    24},
     {Given,     Negative, WideLocalMean, 100, Tolerant, Projective, kFullHd, 0,    24},
     {Given,     AsIs,     Global,        100, Tolerant, Projective, kFullHd, 0,    24},
     {Given,     Negative, Global,        100, Tolerant, Projective, kFullHd, 0,    24},
@@ -245,6 +248,9 @@ bool skipped(const Search& s, const Pass& pass) {
     if (pass.finders == Tolerant && s.grids <= 0) return true;
     // Sharpening helps where blur has filled the finders' light rings, not once a symbol showed.
     if (pass.image == Sharpened && s.notes.symbolSeen) return true;
+    // Loose finders in the standard window are for finders the wider thresholds lost; once a
+    // symbol showed, its finders were found.
+    if (pass.finders == Tolerant && pass.threshold == LocalMean && s.notes.symbolSeen) return true;
     return pass.image == Doubled && (s.notes.symbolSeen || s.notes.findersSeen);
 }
 
