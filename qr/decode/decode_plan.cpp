@@ -46,14 +46,14 @@ constexpr Pass kPlan[] = {
     {Given,     Negative, LocalMean,     80,  Standard, Affine,     kFullHd, 0.25, 0},
     {Sharpened, AsIs,     WideLocalMean, 100, Tolerant, Projective, kPhoto,  0,    24},
     {Sharpened, AsIs,     Global,        100, Tolerant, Projective, kPhoto,  0,    24},
-    // The standard window, where the wide one joins a finder to the dark around it. After the
-    // sharpened image: a symbol seen here would keep blurred ones from it.
-    {Given,     AsIs,     LocalMean,     88,  Tolerant, Projective, kAny,    0,    24},
     {Given,     Negative, WideLocalMean, 100, Tolerant, Projective, kFullHd, 0,    24},
     {Given,     AsIs,     Global,        100, Tolerant, Projective, kFullHd, 0,    24},
     {Given,     Negative, Global,        100, Tolerant, Projective, kFullHd, 0,    24},
     {Given,     AsIs,     Smoothed,      100, Tolerant, Projective, kPhoto,  0,    24},
     {Given,     Negative, Smoothed,      100, Tolerant, Projective, kPhoto,  0,    24},
+    // The standard window, where the wide one joins a finder to the dark around it: with the
+    // grids the passes above left, for one triple.
+    {Given,     AsIs,     LocalMean,     88,  Tolerant, Projective, kAny,    0,    6},
     {Doubled,   AsIs,     WideLocalMean, 100, Tolerant, Projective, kTiny,   0,    24},
     {Doubled,   Negative, WideLocalMean, 100, Tolerant, Projective, kTiny,   0,    24},
     {Doubled,   AsIs,     Global,        100, Tolerant, Projective, kTiny,   0,    24},
