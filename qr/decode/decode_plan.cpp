@@ -248,9 +248,9 @@ bool skipped(const Search& s, const Pass& pass) {
     if (pass.finders == Tolerant && s.grids <= 0) return true;
     // Sharpening helps where blur has filled the finders' light rings, not once a symbol showed.
     if (pass.image == Sharpened && s.notes.symbolSeen) return true;
-    // Loose finders in the standard window are for finders the wider thresholds lost; once a
-    // symbol showed, its finders were found.
-    if (pass.finders == Tolerant && pass.threshold == LocalMean && s.notes.symbolSeen) return true;
+    // Loose finders in the standard window are for finders the wider thresholds lost: where
+    // they showed finders but no symbol.
+    if (pass.finders == Tolerant && pass.threshold == LocalMean && (s.notes.symbolSeen || !s.notes.findersSeen)) return true;
     return pass.image == Doubled && (s.notes.symbolSeen || s.notes.findersSeen);
 }
 
