@@ -49,8 +49,8 @@
 #include "cli/image_input.h"
 #include "platform/charset.h"
 #include "qr/decode/decode.h"
-#include "qr/geom/binarize.h"
 #include "qr/decode/plan/decode_plan.h"
+#include "qr/geom/binarize.h"
 #endif
 
 namespace {

@@ -59,4 +59,54 @@ TEST(FinderOutline, FindsTheCornersOfATiltedFinder) {
     EXPECT_FALSE(qr::outlineFinder(qr::GreyView{blank, blankSums}, {{cx, cy}, {ux - cx, uy - cy}, {vx - cx, vy - cy}}, outline));
 }
 
+// A finder turned a little, drawn at (cx, cy) with eight pixels a module; paint says which of
+// its module coordinates (u, v) are dark.
+template <typename Paint>
+qr::GrayImage turnedFinder(double cx, double cy, Paint paint) {
+    constexpr double kAngle = 0.17, kModule = 8;
+    qr::GrayImage gray{120, 90, std::vector<std::uint8_t>(120 * 90, 235)};
+    for (int y = 0; y < gray.height; ++y)
+        for (int x = 0; x < gray.width; ++x) {
+            int dark = 0;
+            for (int k = 0; k < 4; ++k) {
+                const double dx = x + 0.25 + 0.5 * (k % 2) - cx, dy = y + 0.25 + 0.5 * (k / 2) - cy;
+                const double u = 3.5 + (dx * std::cos(kAngle) + dy * std::sin(kAngle)) / kModule;
+                const double v = 3.5 + (-dx * std::sin(kAngle) + dy * std::cos(kAngle)) / kModule;
+                const int ring = static_cast<int>(std::max(std::abs(std::floor(u) - 3), std::abs(std::floor(v) - 3)));
+                dark += u >= 0 && v >= 0 && u < 7 && v < 7 && ring != 2 && paint(u, v);
+            }
+            gray.pixels[static_cast<std::size_t>(y * gray.width + x)] = static_cast<std::uint8_t>(235 - 50 * dark);
+        }
+    return gray;
+}
+
+// A close-up whose border cuts the top of a finder: that edge lies beyond the image, and the
+// outline puts it parallel to the bottom one, a ring's width away. An edge lost inside the
+// image (painted over) still gives no outline.
+TEST(FinderOutline, PlacesAnEdgeThatTheImageBorderCuts) {
+    constexpr double kAngle = 0.17, kModule = 8;
+    const double c = std::cos(kAngle) * kModule, s = std::sin(kAngle) * kModule;
+    const auto corner = [&](double cx, double cy, double u, double v) {
+        return qr::PixelPoint{cx + (u - 3.5) * c - (v - 3.5) * s, cy + (u - 3.5) * s + (v - 3.5) * c};
+    };
+    const qr::ModuleFrame roughly{{0, 0}, {c * 1.05, s * 1.05}, {-s * 1.05, c * 1.05}};
+
+    const double cx = 60, cy = 24;  // the top edge runs from y = -8 to y = 1
+    const qr::GrayImage cut = turnedFinder(cx, cy, [](double, double) { return true; });
+    const qr::GreySums cutSums = qr::buildGreySums(cut);
+    qr::FinderOutline outline;
+    ASSERT_TRUE(qr::outlineFinder(qr::GreyView{cut, cutSums}, {{cx, cy + 1}, roughly.u, roughly.v}, outline));
+    const double expected[4][2] = {{0, 0}, {7, 0}, {7, 7}, {0, 7}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const qr::PixelPoint want = corner(cx, cy, expected[i][0], expected[i][1]);
+        EXPECT_NEAR(outline.corners[i].x, want.x, 0.8);
+        EXPECT_NEAR(outline.corners[i].y, want.y, 0.8);
+    }
+
+    const qr::GrayImage painted = turnedFinder(60, 44, [](double, double v) { return v < 6; });
+    const qr::GreySums paintedSums = qr::buildGreySums(painted);
+    EXPECT_FALSE(qr::outlineFinder(qr::GreyView{painted, paintedSums}, {{60, 44}, roughly.u, roughly.v}, outline));
+}
+
 }  // namespace

@@ -151,6 +151,21 @@ const TextCase kTextCases[] = {
     // "你好世界" in GB2312, read as Shift_JIS, is mostly half-width katakana.
     {"gb2312", {{Mode::Byte, -1, "\xC4\xE3\xBA\xC3\xCA\xC0\xBD\xE7"}}, {}, {},
      "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C", "GB18030"},
+    // Half-width katakana whose sound marks follow the kana they voice, as Japanese codes carry
+    // them; as GB2312 the same pairs read "棉晦草".
+    {"half_width_katakana", {{Mode::Byte, -1, "\xC3\xDE\xBB\xDE\xB2\xDDQR\r\nhttp://d-qr.net/ex/"}}, {}, {},
+     "\xEF\xBE\x83\xEF\xBE\x9E\xEF\xBD\xBB\xEF\xBE\x9E\xEF\xBD\xB2\xEF\xBE\x9DQR\r\nhttp://d-qr.net/ex/", "Shift_JIS"},
+    {"half_width_katakana_preferred_gb", {{Mode::Byte, -1, "\xC3\xDE\xBB\xDE\xB2\xDDQR"}}, "GB18030", {},
+     "\xEF\xBE\x83\xEF\xBE\x9E\xEF\xBD\xBB\xEF\xBE\x9E\xEF\xBD\xB2\xEF\xBE\x9DQR", "Shift_JIS"},
+    // Katakana bytes around a Kanji segment: without the marks ISO-8859-1 took the bytes.
+    {"half_width_katakana_around_kanji",
+     {{Mode::Byte, -1, "<\xC3\xDE\xBB\xDE\xB2\xDDQR> \r\n\xB2\xD7\xBD\xC4"}, {Mode::Kanji, -1, "\x93\xFC\x82\xE8"},
+      {Mode::Byte, -1, "\xB6\xD7\xB0QR\xBA\xB0\xC4\xDE\r\n"}}, {}, {},
+     "<\xEF\xBE\x83\xEF\xBE\x9E\xEF\xBD\xBB\xEF\xBE\x9E\xEF\xBD\xB2\xEF\xBE\x9DQR> \r\n\xEF\xBD\xB2\xEF\xBE\x97\xEF\xBD\xBD"
+     "\xEF\xBE\x84\xE5\x85\xA5\xE3\x82\x8A\xEF\xBD\xB6\xEF\xBE\x97\xEF\xBD\xB0QR\xEF\xBD\xBA\xEF\xBD\xB0\xEF\xBE\x84\xEF\xBE\x9E\r\n",
+     "Shift_JIS"},
+    // One mark in place is no evidence: "棉花" stays Chinese.
+    {"gb2312_one_sound_mark", {{Mode::Byte, -1, "\xC3\xDE\xBB\xA8"}}, {}, {}, "\xE6\xA3\x89\xE8\x8A\xB1", "GB18030"},
     // Both guesses score alike on "\xE4\xEE": the user's character set decides.
     {"tie_to_preferred", {{Mode::Byte, -1, "\xE4\xEE"}}, "GB18030", {}, "\xE6\xBC\x95", "GB18030"},
     {"tie_default", {{Mode::Byte, -1, "\xE4\xEE"}}, {}, {}, "\xE8\x92\xA1", "Shift_JIS"},

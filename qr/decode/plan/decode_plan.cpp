@@ -51,6 +51,9 @@ constexpr Pass kPlan[] = {
     {Given,     Negative, Global,        100, Tolerant, Projective, kFullHd, 0,    24},
     {Given,     AsIs,     Smoothed,      100, Tolerant, Projective, kPhoto,  0,    24},
     {Given,     Negative, Smoothed,      100, Tolerant, Projective, kPhoto,  0,    24},
+    // The standard window, where the wide one joins a finder to the dark around it: with the
+    // grids the passes above left, for one triple.
+    {Given,     AsIs,     LocalMean,     88,  Tolerant, Projective, kAny,    0,    6},
     {Doubled,   AsIs,     WideLocalMean, 100, Tolerant, Projective, kTiny,   0,    24},
     {Doubled,   Negative, WideLocalMean, 100, Tolerant, Projective, kTiny,   0,    24},
     {Doubled,   AsIs,     Global,        100, Tolerant, Projective, kTiny,   0,    24},
@@ -245,6 +248,9 @@ bool skipped(const Search& s, const Pass& pass) {
     if (pass.finders == Tolerant && s.grids <= 0) return true;
     // Sharpening helps where blur has filled the finders' light rings, not once a symbol showed.
     if (pass.image == Sharpened && s.notes.symbolSeen) return true;
+    // Loose finders in the standard window are for finders the wider thresholds lost: where
+    // they showed finders but no symbol.
+    if (pass.finders == Tolerant && pass.threshold == LocalMean && (s.notes.symbolSeen || !s.notes.findersSeen)) return true;
     return pass.image == Doubled && (s.notes.symbolSeen || s.notes.findersSeen);
 }
 

@@ -8,7 +8,10 @@
 //   4. for all other byte segments together, one guess: UTF-8 when the bytes are valid UTF-8;
 //      else the best of Shift_JIS, GB18030 and ISO-8859-1, where a candidate counts only when
 //      it converts every byte without a private-use or C1 control character, and scores
-//        Shift_JIS: 2 without half-width katakana, else 1,
+//        Shift_JIS: 3 when its half-width katakana carry two or more sound marks, each after a
+//                   kana that takes it, and no mark, small kana or long-vowel sign follows
+//                   anything but a kana (Japanese text; GB2312 pairs read as kana seldom do);
+//                   else 2 without half-width katakana, else 1,
 //        GB18030:   2 when every double-byte character lies in the GB2312 area, else 1,
 //        ISO-8859-1: 1.
 //      The highest score wins; a tie goes to the caller's preferred character set, else to
@@ -152,14 +155,47 @@ bool cleanIn(std::string_view charset, std::string_view bytes, const TextOptions
     return convertRun(charset, bytes, true, options, converted) && !looksWrong(converted);
 }
 
-int halfWidthKatakana(std::string_view s) {
-    int count = 0;
+struct Katakana {
+    int count = 0;        // half-width katakana
+    int marked = 0;       // sound marks after a kana that takes them
+    bool misplaced = false;  // a mark, small kana or long-vowel sign after anything but a kana
+};
+
+// The half-width katakana of Shift_JIS bytes, and how well their sound marks (0xDE, 0xDF), small
+// kana (0xA7-0xAF) and long-vowel sign (0xB0) sit after the kana they belong to.
+Katakana halfWidthKatakana(std::string_view s) {
+    Katakana k;
+    int previous = -1;  // the kana just before, or -1
     for (std::size_t i = 0; i < s.size(); ++i) {
         const std::uint8_t b = static_cast<std::uint8_t>(s[i]);
-        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ++i;
-        else if (b >= 0xA1 && b <= 0xDF) ++count;
+        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+            ++i;
+            previous = -1;
+            continue;
+        }
+        if (b < 0xA1 || b > 0xDF) {
+            previous = -1;
+            continue;
+        }
+        ++k.count;
+        // Voiced: u, ka to to, ha to ho; semi-voiced: ha to ho only.
+        const bool voices = previous == 0xB3 || (previous >= 0xB6 && previous <= 0xC4) || (previous >= 0xCA && previous <= 0xCE);
+        const bool halfVoices = previous >= 0xCA && previous <= 0xCE;
+        if (b == 0xDE || b == 0xDF) {
+            if (b == 0xDE ? voices : halfVoices) ++k.marked;
+            else k.misplaced = true;
+        } else if (b >= 0xA7 && b <= 0xB0 && previous < 0xA6) {
+            k.misplaced = true;
+        }
+        previous = b;
     }
-    return count;
+    return k;
+}
+
+int shiftJisScore(std::string_view bytes) {
+    const Katakana k = halfWidthKatakana(bytes);
+    if (k.count == 0) return 2;
+    return k.marked >= 2 && !k.misplaced ? 3 : 1;
 }
 
 bool allInGb2312(std::string_view s) {
@@ -181,7 +217,7 @@ std::string_view guessCharset(std::string_view bytes, const TextOptions& options
         int score;
     };
     Candidate candidates[3] = {
-        {"Shift_JIS", cleanIn("Shift_JIS", bytes, options) ? (halfWidthKatakana(bytes) == 0 ? 2 : 1) : 0},
+        {"Shift_JIS", cleanIn("Shift_JIS", bytes, options) ? shiftJisScore(bytes) : 0},
         {"GB18030", cleanIn("GB18030", bytes, options) ? (allInGb2312(bytes) ? 2 : 1) : 0},
         {"ISO-8859-1", cleanIn("ISO-8859-1", bytes, options) ? 1 : 0},
     };

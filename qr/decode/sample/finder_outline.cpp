@@ -101,6 +101,7 @@ bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline
     const Vector directions[4] = {{-v.x, -v.y}, u, v, {-u.x, -u.y}};
     const Vector across[4] = {u, v, u, v};
     std::vector<PixelPoint> points;
+    int cut = -1;  // a side beyond the image's border
     for (int s = 0; s < 4; ++s) {
         const double module = length(directions[s]);
         const double dx = directions[s].x / module, dy = directions[s].y / module;
@@ -111,7 +112,22 @@ bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline
             if (outerEdge(view, x + t * across[s].x, y + t * across[s].y, dx, dy, module, threshold, edge))
                 points.push_back(edge);
         }
-        if (!fitLine(points, std::max(0.75, 0.25 * module), sides[s])) return false;
+        if (fitLine(points, std::max(0.75, 0.25 * module), sides[s])) continue;
+        const double ex = x + 3.5 * directions[s].x, ey = y + 3.5 * directions[s].y;
+        const bool beyond = ex < 0 || ey < 0 || ex > view.gray.width || ey > view.gray.height;
+        if (!beyond || cut >= 0) return false;
+        cut = s;
+    }
+    if (cut >= 0) {
+        // A close-up that cuts one side of the finder: that edge lies parallel to the opposite
+        // one, as far from it as the two sides across are apart (the ring is square).
+        const Line& opposite = sides[(cut + 2) % 4];
+        const Line& a = sides[(cut + 1) % 4];
+        const Line& b = sides[(cut + 3) % 4];
+        const double width = std::abs((b.px - a.px) * a.dy - (b.py - a.py) * a.dx);
+        double nx = -opposite.dy, ny = opposite.dx;
+        if (nx * directions[cut].x + ny * directions[cut].y < 0) nx = -nx, ny = -ny;
+        sides[cut] = {opposite.px + width * nx, opposite.py + width * ny, opposite.dx, opposite.dy};
     }
     const int pairs[4][2] = {{3, 0}, {1, 0}, {1, 2}, {3, 2}};
     const double expected[4][2] = {{-3.5, -3.5}, {3.5, -3.5}, {3.5, 3.5}, {-3.5, 3.5}};

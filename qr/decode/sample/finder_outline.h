@@ -25,7 +25,8 @@ struct FinderOutline {
 std::int64_t outlineCost(double modulePixels);
 
 // Outlines the finder centred near the frame's origin, its u and v one module along the
-// symbol's columns and rows there. False when the ring's edges do not show clearly on every side.
+// symbol's columns and rows there. False when the ring's edges do not show clearly on every side,
+// but for one side beyond the image's border (a close-up), placed from the other three.
 bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline& outline);
 
 }  // namespace qr

@@ -17,6 +17,8 @@ bool sampleWith(const GreyView& view, const Mapping& h, int side, double moduleP
     grid.local.resize(cells);
     const double w = view.gray.width, hgt = view.gray.height;
     const double radius = std::max(2.0, 3.5 * modulePixels);
+    // A close-up may cut the outer half of its edge modules (finder rings, never read).
+    const double margin = std::max(0.5, modulePixels / 2);
     for (int r = 0, i = 0; r < side; ++r) {
         for (int c = 0; c < side; ++c, ++i) {
             double sum = 0, cx = 0, cy = 0;
@@ -24,7 +26,7 @@ bool sampleWith(const GreyView& view, const Mapping& h, int side, double moduleP
                 double x, y;
                 if (!h.map(c + 0.5 + kSpotOffsets[k][0], r + 0.5 + kSpotOffsets[k][1], x, y)) return false;
                 if (k == 0) {
-                    if (!(x >= -0.5 && y >= -0.5 && x <= w + 0.5 && y <= hgt + 0.5)) return false;
+                    if (!(x >= -margin && y >= -margin && x <= w + margin && y <= hgt + margin)) return false;
                     cx = x, cy = y;
                 }
                 sum += view.sample(x, y);

@@ -133,7 +133,10 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
         }
         if (score < limits.scoreToRead) continue;
         Choice choice{side, score, light - dark, {}};
-        for (std::size_t i = 0; i < mappings.size() && i < limits.mappingsPerSide; ++i) choice.mappings.push_back(mappings[i].second);
+        // Where the timing patterns cannot tell mappings apart (all perfect on a small, sharp
+        // symbol), the ones through the alignment pattern, pushed last, still get their read.
+        for (std::size_t i = 0; i < mappings.size() && (i < limits.mappingsPerSide || mappings[i].first >= mappings.front().first); ++i)
+            choice.mappings.push_back(mappings[i].second);
         choices.push_back(std::move(choice));
     }
     std::stable_sort(choices.begin(), choices.end(), [](const Choice& x, const Choice& y) { return x.score > y.score; });

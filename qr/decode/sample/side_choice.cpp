@@ -87,9 +87,11 @@ bool fitOutlines(const std::array<FinderOutline, 3>& o, int side, const Point* a
 bool centresInside(const GreyView& view, const Homography& h, int side) {
     const double corners[4][2] = {{0.5, 0.5}, {side - 0.5, 0.5}, {0.5, side - 0.5}, {side - 0.5, side - 0.5}};
     for (const auto& p : corners) {
-        double x = 0, y = 0;
-        if (!h.map(p[0], p[1], x, y) || !(x >= -0.5 && y >= -0.5 && x <= view.gray.width + 0.5 && y <= view.gray.height + 0.5))
-            return false;
+        double x = 0, y = 0, nx = 0, ny = 0;
+        if (!h.map(p[0], p[1], x, y) || !h.map(p[0] + (p[0] < 1 ? 1 : -1), p[1], nx, ny)) return false;
+        // A close-up may cut the outer half of its corner modules (finder rings, never read).
+        const double margin = std::max(0.5, std::hypot(nx - x, ny - y) / 2);
+        if (!(x >= -margin && y >= -margin && x <= view.gray.width + margin && y <= view.gray.height + margin)) return false;
     }
     return true;
 }

@@ -28,8 +28,8 @@ double outlinedSide(const std::array<FinderOutline, 3>& outlines);
 // when given, the centre of the bottom-right alignment pattern (which pins the far corner).
 bool fitOutlines(const std::array<FinderOutline, 3>& outlines, int side, const Point* alignment, Homography& out);
 
-// Whether the centres of the four corner modules map inside the image (half a pixel beyond
-// its border allowed).
+// Whether the centres of the four corner modules map inside the image (half a module, at least
+// half a pixel, beyond its border allowed).
 bool centresInside(const GreyView& view, const Homography& h, int side);
 
 // Mean grey of five points near a module's centre, sampled on demand: enough to judge a
