@@ -41,10 +41,13 @@ bool alreadyFound(const std::vector<DecodeResult>& found, const DecodeResult& re
 }
 
 // Reads every symbol whose finders this binary image shows. True when a plausible triple failed
-// and none of its finders was taken by a symbol read: another threshold might read it.
-bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget) {
+// and none of its finders was taken by a symbol read: another threshold might read it. The
+// candidates outside the symbols known before are added to seen.
+bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget,
+                     std::vector<FinderCentre>& seen) {
     std::vector<FinderCentre> list = findFinderCentres(binary, budget);
     std::erase_if(list, [&](const FinderCentre& f) { return insideAny(found, f.x, f.y); });
+    seen.insert(seen.end(), list.begin(), list.end());
     if (list.size() < 3) return false;
     std::vector<char> taken(list.size(), 0);
     std::vector<FinderTriple> failed;
@@ -106,13 +109,18 @@ void cover(GrayImage& gray, const DecodeResult& symbol) {
                 gray.at(x, y) = value;
 }
 
-void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget) {
+// unused: some finder candidate of the standard scans lies outside every symbol found.
+void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget, bool unused) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
         if (!searchHarder(gray, result, budget)) return;
         found.push_back(std::move(result));
+    } else if (!unused) {
+        // Every finder the standard scans saw belongs to a symbol read: nothing is left that
+        // looks like a symbol at the thresholds that read these.
+        return;
     }
     if (!cheap || budget.spent()) return;
     GrayImage rest = gray;
@@ -142,17 +150,19 @@ bool insideQuad(const std::array<PixelPoint, 4>& quad, double x, double y) {
 std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budget) {
     std::vector<DecodeResult> found;
     if (!searchable(gray)) return found;
+    std::vector<FinderCentre> seen;
     {
         // As for one symbol, the harder search keeps half of the budget.
         const WorkBudget::Reserve harder(budget, budget.available() / 2);
         // The next threshold only while nothing was read or some plausible triple is left unread.
         for (const Pass& pass : standardPasses()) {
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
-            const bool leftover = searchThreshold(binarize(gray, pass.percent), found, budget);
+            const bool leftover = searchThreshold(binarize(gray, pass.percent), found, budget, seen);
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
     }
-    searchHarderForTheRest(gray, found, budget);
+    const bool unused = budget.spent() || std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return !insideAny(found, f.x, f.y); });
+    searchHarderForTheRest(gray, found, budget, unused);
     return found;
 }
 
