@@ -157,6 +157,38 @@ TEST(WorkBudget, ASpentBudgetStopsTheSearchAtOnce) {
     EXPECT_TRUE(qr::locateSymbol(binary, result, kept));
 }
 
+// Sheets of version 1 codes packed edge to edge (quiet zones of two modules): ranking each
+// corner's mates once charged every candidate within reach, so that the ranking took the
+// standard search's budget before any grid was read and the sheet read nothing.
+TEST(WorkBudget, SheetsOfThousandsOfCodesRead) {
+    struct Case {
+        int width, height, scale, codes;
+    };
+    for (const Case& c : {Case{3840, 2160, 3, 1400}, Case{7680, 4320, 4, 3100}}) {
+        SCOPED_TRACE(testing::Message() << c.codes << " codes on " << c.width << "x" << c.height);
+        qr::GrayImage gray = white(c.width, c.height);
+        const int pitch = 25 * c.scale;
+        std::vector<std::string> texts;
+        for (int y = 2 * c.scale; y + 21 * c.scale <= c.height && static_cast<int>(texts.size()) < c.codes; y += pitch)
+            for (int x = 2 * c.scale; x + 21 * c.scale <= c.width && static_cast<int>(texts.size()) < c.codes; x += pitch) {
+                texts.push_back(std::to_string(texts.size()) + "C");
+                ASSERT_TRUE(drawSymbol(gray, texts.back(), x, y, c.scale, false));
+            }
+        ASSERT_EQ(static_cast<int>(texts.size()), c.codes);
+        std::vector<char> seen(texts.size(), 0);
+        std::size_t read = 0;
+        for (const qr::DecodeResult& r : qr::decodeAllSymbols(gray)) {
+            ASSERT_TRUE(r.bytes.size() > 1 && r.bytes.back() == 'C') << r.bytes;
+            const std::size_t i = std::stoul(r.bytes);
+            ASSERT_LT(i, texts.size()) << r.bytes;
+            EXPECT_FALSE(seen[i]) << r.bytes << " twice";
+            seen[i] = 1;
+            ++read;
+        }
+        EXPECT_GE(read * 100, texts.size() * 99);
+    }
+}
+
 // Ordinary screens read exactly as without a budget, and use a twentieth of it at most.
 TEST(WorkBudget, OrdinaryScreensKeepTheirResults) {
     struct Case {
