@@ -109,7 +109,17 @@ struct Search {
     int grids = kGridBudget;
     SearchNotes notes;
     std::array<bool, 2> symbolSeen{};  // by polarity
+    std::vector<FinderCentre>* seen = nullptr;  // candidates of the passes run, when asked for
 };
+
+// Candidates of a pass over the image as given or over the doubled one, in the given image's pixels.
+void note(Search& s, const Pass& pass, const std::vector<FinderCentre>& candidates) {
+    if (!s.seen) return;
+    for (FinderCentre f : candidates) {
+        if (pass.image == Doubled) f.x /= 2, f.y /= 2, f.moduleSize /= 2;
+        s.seen->push_back(f);
+    }
+}
 
 const GreySums* sumsFor(Search& s, Source image, Polarity polarity);
 
@@ -192,6 +202,7 @@ bool readAffine(const BinaryImage& binary, const std::vector<FinderCentre>& list
 // negative of a page) cannot starve the others.
 bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, const GrayImage& gray) {
     const std::vector<FinderCentre> candidates = findTolerantFinders(binary, kTolerantCandidates, s.budget);
+    note(s, pass, candidates);
     if (candidates.size() < 3 || s.budget.spent()) return false;
     if (std::count_if(candidates.begin(), candidates.end(), [](const FinderCentre& f) { return f.crossings > 0; }) >= 3)
         s.notes.findersSeen = true;
@@ -229,7 +240,9 @@ bool runPass(Search& s, const Pass& pass) {
     if (pass.finders == Standard) {
         if (pass.polarity == AsIs) return locateSymbol(*binary, s.result, s.budget);
         // The negative of a page of text shows many candidates, and its triples cost their cube.
-        return readAffine(*binary, standardCandidates(*binary, s.budget, kNegativeCandidates, true), s.result, s.budget);
+        const std::vector<FinderCentre> candidates = standardCandidates(*binary, s.budget, kNegativeCandidates, true);
+        note(s, pass, candidates);
+        return readAffine(*binary, candidates, s.result, s.budget);
     }
     const bool seen = s.notes.symbolSeen;
     const bool read = readProjective(s, pass, *binary, *gray);
@@ -283,10 +296,11 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
     return false;
 }
 
-bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last) {
+bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last,
+             std::vector<FinderCentre>* seen = nullptr) {
     if (!searchable(gray) || budget.spent()) return false;
     DecodeResult found;
-    Search s{budget, found, gray, {}, kGridBudget, {}, {}};
+    Search s{budget, found, gray, {}, kGridBudget, {}, {}, seen};
     if (!runPasses(s, first, last)) return false;
     result = std::move(found);
     return true;
@@ -317,6 +331,10 @@ bool standardSearch(const GrayImage& gray, DecodeResult& result, WorkBudget& bud
 
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {
     return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan));
+}
+
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<FinderCentre>& seen) {
+    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen);
 }
 
 bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {

@@ -72,6 +72,20 @@ bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found
     });
 }
 
+// The triples of the search for one symbol over the same candidates (the first seen, as many as
+// it takes): the many-symbol triples look only at each corner's nearest mates, and among the
+// candidates of text around a large symbol its own finders may lie farther.
+void readAsOneSymbol(const BinaryImage& binary, std::vector<FinderCentre> list, std::vector<DecodeResult>& found, WorkBudget& budget) {
+    const std::size_t limit = asFoundLimit(binary.width, binary.height, budget);
+    if (list.size() > limit) list.resize(limit);
+    DecodeResult result;
+    if (forEachTriple(list, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
+            return sampleGrid(binary, list[static_cast<std::size_t>(t.corner)], list[static_cast<std::size_t>(t.column)],
+                              list[static_cast<std::size_t>(t.row)], result, budget);
+        }))
+        found.push_back(std::move(result));
+}
+
 // Paints the symbol and a module around it in the grey of its quiet zone, so that the harder
 // search, which finds one symbol a pass, finds the next one instead.
 void cover(GrayImage& gray, const DecodeResult& symbol) {
@@ -109,27 +123,33 @@ void cover(GrayImage& gray, const DecodeResult& symbol) {
                 gray.at(x, y) = value;
 }
 
-// unused: some finder candidate of the standard scans lies outside every symbol found.
-void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget, bool unused) {
+bool anyOutside(const std::vector<FinderCentre>& seen, const std::vector<DecodeResult>& found) {
+    return std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return !insideAny(found, f.x, f.y); });
+}
+
+// seen: the finder candidates of the standard scans. The harder search runs again, over the
+// image with the symbols found painted out, only while some candidate that a pass saw lies
+// outside every symbol read: where every finder-like pattern belongs to a symbol, nothing is
+// left that a further pass over the same thresholds would start from.
+void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
+                            std::vector<FinderCentre>& seen) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
-        if (!searchHarder(gray, result, budget)) return;
+        if (!searchHarder(gray, result, budget, seen)) return;
         found.push_back(std::move(result));
-    } else if (!unused) {
-        // Every finder the standard scans saw belongs to a symbol read: nothing is left that
-        // looks like a symbol at the thresholds that read these.
-        return;
     }
-    if (!cheap || budget.spent()) return;
+    if (!cheap || budget.spent() || !anyOutside(seen, found)) return;
     GrayImage rest = gray;
     for (const DecodeResult& r : found) cover(rest, r);
     for (int round = 0; round < kHarderRounds; ++round) {
         DecodeResult result;
-        if (!searchHarder(rest, result, budget) || alreadyFound(found, result)) return;
+        seen.clear();
+        if (!searchHarder(rest, result, budget, seen) || alreadyFound(found, result)) return;
         cover(rest, result);
         found.push_back(std::move(result));
+        if (!anyOutside(seen, found)) return;
     }
 }
 
@@ -157,12 +177,14 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
         // The next threshold only while nothing was read or some plausible triple is left unread.
         for (const Pass& pass : standardPasses()) {
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
-            const bool leftover = searchThreshold(binarize(gray, pass.percent), found, budget, seen);
+            const BinaryImage binary = binarize(gray, pass.percent);
+            const std::size_t before = seen.size();
+            const bool leftover = searchThreshold(binary, found, budget, seen);
+            if (found.empty() && !budget.spent()) readAsOneSymbol(binary, {seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()}, found, budget);
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
     }
-    const bool unused = budget.spent() || std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return !insideAny(found, f.x, f.y); });
-    searchHarderForTheRest(gray, found, budget, unused);
+    searchHarderForTheRest(gray, found, budget, seen);
     return found;
 }
 
