@@ -127,29 +127,40 @@ bool anyOutside(const std::vector<FinderCentre>& seen, const std::vector<DecodeR
     return std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return !insideAny(found, f.x, f.y); });
 }
 
+// Whether a harder pass could start a symbol not read yet: it saw three candidates outside
+// every symbol read (a triple), or more than it keeps.
+bool roomForAnother(const std::vector<PassCandidates>& passes, const std::vector<DecodeResult>& found) {
+    return std::any_of(passes.begin(), passes.end(), [&](const PassCandidates& pass) {
+        return pass.full || std::count_if(pass.candidates.begin(), pass.candidates.end(), [&](const FinderCentre& f) {
+                                return !insideAny(found, f.x, f.y);
+                            }) >= 3;
+    });
+}
+
 // seen: the finder candidates of the standard scans. The harder search runs again, over the
-// image with the symbols found painted out, only while some candidate that a pass saw lies
-// outside every symbol read: where every finder-like pattern belongs to a symbol, nothing is
-// left that a further pass over the same thresholds would start from.
+// image with the symbols found painted out, only while some pass showed candidates that no
+// symbol read explains: any candidate of the exact scans (a symbol's other finders may show
+// only to the tolerant ones), a triple's worth of a tolerant pass's.
 void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
-                            std::vector<FinderCentre>& seen) {
+                            const std::vector<FinderCentre>& seen) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
+    std::vector<PassCandidates> passes;
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
-        if (!searchHarder(gray, result, budget, seen)) return;
+        if (!searchHarder(gray, result, budget, passes)) return;
         found.push_back(std::move(result));
     }
-    if (!cheap || budget.spent() || !anyOutside(seen, found)) return;
+    if (!cheap || budget.spent() || !(anyOutside(seen, found) || roomForAnother(passes, found))) return;
     GrayImage rest = gray;
     for (const DecodeResult& r : found) cover(rest, r);
     for (int round = 0; round < kHarderRounds; ++round) {
         DecodeResult result;
-        seen.clear();
-        if (!searchHarder(rest, result, budget, seen) || alreadyFound(found, result)) return;
+        passes.clear();
+        if (!searchHarder(rest, result, budget, passes) || alreadyFound(found, result)) return;
         cover(rest, result);
         found.push_back(std::move(result));
-        if (!anyOutside(seen, found)) return;
+        if (!roomForAnother(passes, found)) return;
     }
 }
 

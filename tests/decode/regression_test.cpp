@@ -189,6 +189,53 @@ TEST(WorkBudget, SheetsOfThousandsOfCodesRead) {
     }
 }
 
+// Clean codes beside a busy region: finder-like squares every 40 pixels on a 4K screen, binary
+// noise on an 8K one. The region's candidates once took the budget before any code was read.
+TEST(WorkBudget, CodesBesideABusyRegionRead) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool noise, page;
+    };
+    const Case cases[] = {
+        {"84 codes beside a finder grid", 3840, 2160, false, true},
+        {"one code beside a finder grid", 3840, 2160, false, false},
+        {"84 codes beside noise", 7680, 4320, true, true},
+        {"one code beside noise", 7680, 4320, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qr::GrayImage gray = white(c.width, c.height);
+        std::vector<std::string> texts;
+        if (c.page) {
+            for (int row = 0; row < 7; ++row)
+                for (int col = 0; col < 12; ++col) {
+                    texts.push_back(qrtest::pageItemText(row * 12 + col));
+                    ASSERT_TRUE(drawSymbol(gray, texts.back(), 20 + col * 158, 20 + row * 150, 4, false));
+                }
+        } else {
+            texts.push_back("https://example.com/one");
+            ASSERT_TRUE(drawSymbol(gray, texts.back(), 200, 300, 8, false));
+        }
+        constexpr int kBusyFrom = 1960;
+        if (c.noise) {
+            qrtest::XorShift random{7};
+            for (int y = 0; y < c.height; ++y)
+                for (int x = kBusyFrom; x < c.width; ++x)
+                    gray.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width) + static_cast<std::size_t>(x)] =
+                        random.below(2) ? 0 : 255;
+        } else {
+            for (int y = 10; y + 28 <= c.height; y += 40)
+                for (int x = kBusyFrom; x + 28 <= c.width; x += 40) qrtest::drawFinder(gray, x, y, 4);
+        }
+        std::vector<std::string> read;
+        for (const qr::DecodeResult& r : qr::decodeAllSymbols(gray)) read.push_back(r.bytes);
+        std::sort(read.begin(), read.end());
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(read, texts);
+    }
+}
+
 // Ordinary screens read exactly as without a budget, and use a twentieth of it at most.
 TEST(WorkBudget, OrdinaryScreensKeepTheirResults) {
     struct Case {
