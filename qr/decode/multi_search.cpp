@@ -1,6 +1,7 @@
 #include "qr/decode/multi_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "qr/decode/finder_triples.h"
 #include "qr/decode/grid_sampling.h"
 #include "qr/geom/binarize.h"
+#include "qr/geom/image_variants.h"
 
 namespace qr {
 namespace {
@@ -137,10 +139,42 @@ bool roomForAnother(const std::vector<PassCandidates>& passes, const std::vector
     });
 }
 
+// Whether some square of kBlock pixels holds grey steps between horizontal neighbours in three
+// of its columns and between vertical ones in three of its rows. A symbol of modules up to a
+// few pixels does, and so do blurred or tilted edges (a ramp or a staircase); flat areas and
+// sharp edges along the axes (a quiet zone on a background of another grey) do not.
+bool textured(const GrayImage& gray, WorkBudget& budget) {
+    constexpr int kBlock = 16;
+    const int w = gray.width, h = gray.height;
+    if (!budget.spend(2 * static_cast<std::int64_t>(w) * h)) return true;
+    const std::uint8_t* p = gray.pixels.data();
+    const auto at = [&](int x, int y) { return p[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]; };
+    for (int by = 0; by < h; by += kBlock)
+        for (int bx = 0; bx < w; bx += kBlock) {
+            // Bit i: a step between column bx + i and the next; between row by + i and the next.
+            std::uint32_t columns = 0, rows = 0;
+            const int x1 = std::min(w - 1, bx + kBlock), y1 = std::min(h - 1, by + kBlock);
+            for (int y = by; y <= y1; ++y)
+                for (int x = bx; x <= x1; ++x) {
+                    if (x < x1 && at(x, y) != at(x + 1, y)) columns |= 1u << (x - bx);
+                    if (y < y1 && at(x, y) != at(x, y + 1)) rows |= 1u << (y - by);
+                }
+            if (std::popcount(columns) >= 3 && std::popcount(rows) >= 3) return true;
+        }
+    return false;
+}
+
+// Light-on-dark symbols show no finders to the scans of the image as given: the finder
+// candidates of the negative, as the harder search's first pass over it scans it.
+bool negativeShowsMore(const GrayImage& gray, const std::vector<DecodeResult>& found, WorkBudget& budget) {
+    if (!budget.spend(2 * static_cast<std::int64_t>(gray.width) * gray.height)) return false;
+    return anyOutside(findFinderCentres(binarize(negativeOf(gray), standardPasses()[0].percent), budget), found);
+}
+
 // seen: the finder candidates of the standard scans. The harder search runs again, over the
 // image with the symbols found painted out, only while some pass showed candidates that no
 // symbol read explains: any candidate of the exact scans (a symbol's other finders may show
-// only to the tolerant ones), a triple's worth of a tolerant pass's.
+// only to the tolerant ones), a triple's worth of a tolerant pass's, any of the negative's.
 void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
                             const std::vector<FinderCentre>& seen) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
@@ -151,9 +185,13 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
         if (!searchHarder(gray, result, budget, passes)) return;
         found.push_back(std::move(result));
     }
-    if (!cheap || budget.spent() || !(anyOutside(seen, found) || roomForAnother(passes, found))) return;
+    if (!cheap || budget.spent()) return;
     GrayImage rest = gray;
     for (const DecodeResult& r : found) cover(rest, r);
+    // Blurred, tilted and tiny symbols show to no exact scan but leave texture; large light-on-dark
+    // ones show their finders in the negative.
+    if (!anyOutside(seen, found) && !roomForAnother(passes, found) && !textured(rest, budget) && !negativeShowsMore(gray, found, budget))
+        return;
     for (int round = 0; round < kHarderRounds; ++round) {
         DecodeResult result;
         passes.clear();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -143,6 +144,37 @@ TEST(AllSymbols, ReadsASheetOfCodesWhole) {
     const std::vector<qr::DecodeResult> results = qr::decodeAllSymbols(qrtest::manyCodes(1920, 1080));
     ASSERT_EQ(results.size(), 14u * 8u);
     for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].bytes, qrtest::pageItemText(static_cast<int>(i)));
+}
+
+// Beside a code the standard search reads, one that only the harder search reads: light on
+// dark, or blurred so that no exact finder shows. The first found must not end the search.
+TEST(AllSymbols, ReadsACodeOnlyTheHarderSearchSeesBesideAClearOne) {
+    for (const bool inverted : {true, false}) {
+        SCOPED_TRACE(inverted ? "light on dark" : "blurred");
+        qr::GrayImage g = qrtest::blank(900, 500, 235);
+        qrtest::fill(g, 20, 20, 120, 120, 250);
+        ASSERT_TRUE(qrtest::drawSymbol(g, "left code", 28, 28, 2));
+        qr::GrayImage patch = qrtest::blank(440, 440, 250);
+        ASSERT_TRUE(qrtest::drawSymbol(patch, "second xxxxx", 40, 40, 2));
+        if (inverted) {
+            for (std::uint8_t& p : patch.pixels) p = static_cast<std::uint8_t>(255 - p);
+        } else {
+            const qr::GrayImage sharp = patch;
+            for (int y = 1; y < 439; ++y)
+                for (int x = 1; x < 439; ++x) {
+                    int sum = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) sum += sharp.pixels[static_cast<std::size_t>((y + dy) * 440 + x + dx)];
+                    patch.pixels[static_cast<std::size_t>(y * 440 + x)] = static_cast<std::uint8_t>(sum / 9);
+                }
+        }
+        for (int y = 0; y < 440 && 30 + y < g.height; ++y)
+            for (int x = 0; x < 440 && 440 + x < g.width; ++x)
+                g.pixels[static_cast<std::size_t>(30 + y) * 900 + static_cast<std::size_t>(440 + x)] = patch.pixels[static_cast<std::size_t>(y * 440 + x)];
+        std::vector<std::string> read;
+        for (const qr::DecodeResult& r : qr::decodeAllSymbols(g)) read.push_back(r.bytes);
+        EXPECT_EQ(read, (std::vector<std::string>{"left code", "second xxxxx"}));
+    }
 }
 
 TEST(AllSymbols, NothingToReadGivesNoResult) {
