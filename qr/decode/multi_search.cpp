@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "qr/decode/decode_plan.h"
@@ -166,15 +167,16 @@ bool textured(const GrayImage& gray, WorkBudget& budget) {
 
 // Light-on-dark symbols show no finders to the scans of the image as given: the finder
 // candidates of the negative, as the harder search's first pass over it scans it.
-bool negativeShowsMore(const GrayImage& gray, const std::vector<DecodeResult>& found, WorkBudget& budget) {
-    if (!budget.spend(2 * static_cast<std::int64_t>(gray.width) * gray.height)) return false;
-    return anyOutside(findFinderCentres(binarize(negativeOf(gray), standardPasses()[0].percent), budget), found);
+std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& budget) {
+    if (!budget.spend(2 * static_cast<std::int64_t>(gray.width) * gray.height)) return {};
+    return findFinderCentres(binarize(negativeOf(gray), standardPasses()[0].percent), budget);
 }
 
 // seen: the finder candidates of the standard scans. The harder search runs again, over the
-// image with the symbols found painted out, only while some pass showed candidates that no
-// symbol read explains: any candidate of the exact scans (a symbol's other finders may show
-// only to the tolerant ones), a triple's worth of a tolerant pass's, any of the negative's.
+// image with the symbols found painted out, only while something no symbol read explains is
+// left: a candidate of the exact scans (a symbol's other finders may show only to the tolerant
+// ones), a triple's worth of a tolerant pass's, texture (blurred, tilted and tiny symbols show
+// to no exact scan), a candidate of the negative's (large light-on-dark symbols).
 void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
                             const std::vector<FinderCentre>& seen) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
@@ -188,17 +190,18 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     if (!cheap || budget.spent()) return;
     GrayImage rest = gray;
     for (const DecodeResult& r : found) cover(rest, r);
-    // Blurred, tilted and tiny symbols show to no exact scan but leave texture; large light-on-dark
-    // ones show their finders in the negative.
-    if (!anyOutside(seen, found) && !roomForAnother(passes, found) && !textured(rest, budget) && !negativeShowsMore(gray, found, budget))
-        return;
-    for (int round = 0; round < kHarderRounds; ++round) {
+    std::optional<std::vector<FinderCentre>> negative;
+    const auto somethingLeft = [&] {
+        if (anyOutside(seen, found) || roomForAnother(passes, found) || textured(rest, budget)) return true;
+        if (!negative) negative = negativeCandidates(gray, budget);
+        return anyOutside(*negative, found);
+    };
+    for (int round = 0; round < kHarderRounds && somethingLeft(); ++round) {
         DecodeResult result;
         passes.clear();
         if (!searchHarder(rest, result, budget, passes) || alreadyFound(found, result)) return;
         cover(rest, result);
         found.push_back(std::move(result));
-        if (!roomForAnother(passes, found)) return;
     }
 }
 

@@ -1,6 +1,7 @@
 // decodeAllSymbols on images with several codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -146,34 +147,52 @@ TEST(AllSymbols, ReadsASheetOfCodesWhole) {
     for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].bytes, qrtest::pageItemText(static_cast<int>(i)));
 }
 
-// Beside a code the standard search reads, one that only the harder search reads: light on
-// dark, or blurred so that no exact finder shows. The first found must not end the search.
-TEST(AllSymbols, ReadsACodeOnlyTheHarderSearchSeesBesideAClearOne) {
-    for (const bool inverted : {true, false}) {
-        SCOPED_TRACE(inverted ? "light on dark" : "blurred");
-        qr::GrayImage g = qrtest::blank(900, 500, 235);
-        qrtest::fill(g, 20, 20, 120, 120, 250);
-        ASSERT_TRUE(qrtest::drawSymbol(g, "left code", 28, 28, 2));
-        qr::GrayImage patch = qrtest::blank(440, 440, 250);
-        ASSERT_TRUE(qrtest::drawSymbol(patch, "second xxxxx", 40, 40, 2));
-        if (inverted) {
-            for (std::uint8_t& p : patch.pixels) p = static_cast<std::uint8_t>(255 - p);
-        } else {
-            const qr::GrayImage sharp = patch;
-            for (int y = 1; y < 439; ++y)
-                for (int x = 1; x < 439; ++x) {
-                    int sum = 0;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) sum += sharp.pixels[static_cast<std::size_t>((y + dy) * 440 + x + dx)];
-                    patch.pixels[static_cast<std::size_t>(y * 440 + x)] = static_cast<std::uint8_t>(sum / 9);
-                }
+// Beside a code the standard search reads, codes that only the harder search reads: light on
+// dark, or blurred so that no exact finder shows. Neither the first code found nor the first
+// found by the harder search may end the search.
+qr::GrayImage hardPatch(const std::string& text, bool inverted) {
+    qr::GrayImage patch = qrtest::blank(300, 300, 250);
+    EXPECT_TRUE(qrtest::drawSymbol(patch, text, 30, 30, 2));
+    if (inverted) {
+        for (std::uint8_t& p : patch.pixels) p = static_cast<std::uint8_t>(255 - p);
+        return patch;
+    }
+    const qr::GrayImage sharp = patch;
+    for (int y = 1; y < 299; ++y)
+        for (int x = 1; x < 299; ++x) {
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) sum += sharp.pixels[static_cast<std::size_t>((y + dy) * 300 + x + dx)];
+            patch.pixels[static_cast<std::size_t>(y * 300 + x)] = static_cast<std::uint8_t>(sum / 9);
         }
-        for (int y = 0; y < 440 && 30 + y < g.height; ++y)
-            for (int x = 0; x < 440 && 440 + x < g.width; ++x)
-                g.pixels[static_cast<std::size_t>(30 + y) * 900 + static_cast<std::size_t>(440 + x)] = patch.pixels[static_cast<std::size_t>(y * 440 + x)];
+    return patch;
+}
+
+TEST(AllSymbols, ReadsCodesOnlyTheHarderSearchSeesBesideAClearOne) {
+    struct Case {
+        const char* name;
+        std::vector<bool> inverted;  // the hard codes, left to right
+    };
+    const Case cases[] = {{"light on dark", {true}}, {"blurred", {false}}, {"light on dark and blurred", {true, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qr::GrayImage g = qrtest::blank(1000, 400, 235);
+        qrtest::fill(g, 20, 20, 96, 96, 250);
+        ASSERT_TRUE(qrtest::drawSymbol(g, "left code", 28, 28, 2));
+        std::vector<std::string> expected = {"left code"};
+        for (std::size_t i = 0; i < c.inverted.size(); ++i) {
+            expected.push_back("hard code " + std::to_string(i));
+            const qr::GrayImage patch = hardPatch(expected.back(), c.inverted[i]);
+            const int left = 300 + 360 * static_cast<int>(i);
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x)
+                    g.pixels[static_cast<std::size_t>(40 + y) * 1000 + static_cast<std::size_t>(left + x)] = patch.pixels[static_cast<std::size_t>(y * 300 + x)];
+        }
         std::vector<std::string> read;
         for (const qr::DecodeResult& r : qr::decodeAllSymbols(g)) read.push_back(r.bytes);
-        EXPECT_EQ(read, (std::vector<std::string>{"left code", "second xxxxx"}));
+        std::sort(read.begin(), read.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(read, expected);
     }
 }
 
