@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace qr {
 
@@ -165,11 +167,26 @@ int otsuLevel(const std::array<double, 256>& histogram) {
 }
 
 BinaryImage binarizeGlobal(const GrayImage& gray) {
+    // Counted in four integer tables, so that runs of one grey value do not wait on each other's
+    // increments; the counts are exact in doubles.
+    const std::size_t n = gray.pixels.size();
+    const std::uint8_t* in = gray.pixels.data();
+    std::vector<std::uint32_t> counts(4 * 256, 0);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++counts[in[i]];
+        ++counts[256 + in[i + 1]];
+        ++counts[512 + in[i + 2]];
+        ++counts[768 + in[i + 3]];
+    }
+    for (; i < n; ++i) ++counts[in[i]];
     std::array<double, 256> histogram{};
-    for (std::uint8_t p : gray.pixels) histogram[p] += 1;
-    const int level = otsuLevel(histogram);
-    BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(gray.pixels.size(), 0)};
-    for (std::size_t i = 0; i < gray.pixels.size(); ++i) image.pixels[i] = gray.pixels[i] <= level ? 1 : 0;
+    for (std::size_t v = 0; v < 256; ++v)
+        histogram[v] = static_cast<double>(static_cast<std::uint64_t>(counts[v]) + counts[256 + v] + counts[512 + v] + counts[768 + v]);
+    const std::uint8_t level = static_cast<std::uint8_t>(otsuLevel(histogram));
+    BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(n, 0)};
+    std::uint8_t* out = image.pixels.data();
+    for (std::size_t k = 0; k < n; ++k) out[k] = in[k] <= level ? 1 : 0;
     return image;
 }
 

@@ -1,7 +1,9 @@
 // decodeAllSymbols on images with several codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -143,6 +145,55 @@ TEST(AllSymbols, ReadsASheetOfCodesWhole) {
     const std::vector<qr::DecodeResult> results = qr::decodeAllSymbols(qrtest::manyCodes(1920, 1080));
     ASSERT_EQ(results.size(), 14u * 8u);
     for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].bytes, qrtest::pageItemText(static_cast<int>(i)));
+}
+
+// Beside a code the standard search reads, codes that only the harder search reads: light on
+// dark, or blurred so that no exact finder shows. Neither the first code found nor the first
+// found by the harder search may end the search.
+qr::GrayImage hardPatch(const std::string& text, bool inverted) {
+    qr::GrayImage patch = qrtest::blank(300, 300, 250);
+    EXPECT_TRUE(qrtest::drawSymbol(patch, text, 30, 30, 2));
+    if (inverted) {
+        for (std::uint8_t& p : patch.pixels) p = static_cast<std::uint8_t>(255 - p);
+        return patch;
+    }
+    const qr::GrayImage sharp = patch;
+    for (int y = 1; y < 299; ++y)
+        for (int x = 1; x < 299; ++x) {
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) sum += sharp.pixels[static_cast<std::size_t>((y + dy) * 300 + x + dx)];
+            patch.pixels[static_cast<std::size_t>(y * 300 + x)] = static_cast<std::uint8_t>(sum / 9);
+        }
+    return patch;
+}
+
+TEST(AllSymbols, ReadsCodesOnlyTheHarderSearchSeesBesideAClearOne) {
+    struct Case {
+        const char* name;
+        std::vector<bool> inverted;  // the hard codes, left to right
+    };
+    const Case cases[] = {{"light on dark", {true}}, {"blurred", {false}}, {"light on dark and blurred", {true, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qr::GrayImage g = qrtest::blank(1000, 400, 235);
+        qrtest::fill(g, 20, 20, 96, 96, 250);
+        ASSERT_TRUE(qrtest::drawSymbol(g, "left code", 28, 28, 2));
+        std::vector<std::string> expected = {"left code"};
+        for (std::size_t i = 0; i < c.inverted.size(); ++i) {
+            expected.push_back("hard code " + std::to_string(i));
+            const qr::GrayImage patch = hardPatch(expected.back(), c.inverted[i]);
+            const int left = 300 + 360 * static_cast<int>(i);
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x)
+                    g.pixels[static_cast<std::size_t>(40 + y) * 1000 + static_cast<std::size_t>(left + x)] = patch.pixels[static_cast<std::size_t>(y * 300 + x)];
+        }
+        std::vector<std::string> read;
+        for (const qr::DecodeResult& r : qr::decodeAllSymbols(g)) read.push_back(r.bytes);
+        std::sort(read.begin(), read.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(read, expected);
+    }
 }
 
 TEST(AllSymbols, NothingToReadGivesNoResult) {

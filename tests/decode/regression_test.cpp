@@ -157,6 +157,85 @@ TEST(WorkBudget, ASpentBudgetStopsTheSearchAtOnce) {
     EXPECT_TRUE(qr::locateSymbol(binary, result, kept));
 }
 
+// Sheets of version 1 codes packed edge to edge (quiet zones of two modules): ranking each
+// corner's mates once charged every candidate within reach, so that the ranking took the
+// standard search's budget before any grid was read and the sheet read nothing.
+TEST(WorkBudget, SheetsOfThousandsOfCodesRead) {
+    struct Case {
+        int width, height, scale, codes;
+    };
+    for (const Case& c : {Case{3840, 2160, 3, 1400}, Case{7680, 4320, 4, 3100}}) {
+        SCOPED_TRACE(testing::Message() << c.codes << " codes on " << c.width << "x" << c.height);
+        qr::GrayImage gray = white(c.width, c.height);
+        const int pitch = 25 * c.scale;
+        std::vector<std::string> texts;
+        for (int y = 2 * c.scale; y + 21 * c.scale <= c.height && static_cast<int>(texts.size()) < c.codes; y += pitch)
+            for (int x = 2 * c.scale; x + 21 * c.scale <= c.width && static_cast<int>(texts.size()) < c.codes; x += pitch) {
+                texts.push_back(std::to_string(texts.size()) + "C");
+                ASSERT_TRUE(drawSymbol(gray, texts.back(), x, y, c.scale, false));
+            }
+        ASSERT_EQ(static_cast<int>(texts.size()), c.codes);
+        std::vector<char> seen(texts.size(), 0);
+        std::size_t read = 0;
+        for (const qr::DecodeResult& r : qr::decodeAllSymbols(gray)) {
+            ASSERT_TRUE(r.bytes.size() > 1 && r.bytes.back() == 'C') << r.bytes;
+            const std::size_t i = std::stoul(r.bytes);
+            ASSERT_LT(i, texts.size()) << r.bytes;
+            EXPECT_FALSE(seen[i]) << r.bytes << " twice";
+            seen[i] = 1;
+            ++read;
+        }
+        EXPECT_GE(read * 100, texts.size() * 99);
+    }
+}
+
+// Clean codes beside a busy region: finder-like squares every 40 pixels on a 4K screen, binary
+// noise on an 8K one. The region's candidates once took the budget before any code was read.
+TEST(WorkBudget, CodesBesideABusyRegionRead) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool noise, page;
+    };
+    const Case cases[] = {
+        {"84 codes beside a finder grid", 3840, 2160, false, true},
+        {"one code beside a finder grid", 3840, 2160, false, false},
+        {"84 codes beside noise", 7680, 4320, true, true},
+        {"one code beside noise", 7680, 4320, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qr::GrayImage gray = white(c.width, c.height);
+        std::vector<std::string> texts;
+        if (c.page) {
+            for (int row = 0; row < 7; ++row)
+                for (int col = 0; col < 12; ++col) {
+                    texts.push_back(qrtest::pageItemText(row * 12 + col));
+                    ASSERT_TRUE(drawSymbol(gray, texts.back(), 20 + col * 158, 20 + row * 150, 4, false));
+                }
+        } else {
+            texts.push_back("https://example.com/one");
+            ASSERT_TRUE(drawSymbol(gray, texts.back(), 200, 300, 8, false));
+        }
+        constexpr int kBusyFrom = 1960;
+        if (c.noise) {
+            qrtest::XorShift random{7};
+            for (int y = 0; y < c.height; ++y)
+                for (int x = kBusyFrom; x < c.width; ++x)
+                    gray.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width) + static_cast<std::size_t>(x)] =
+                        random.below(2) ? 0 : 255;
+        } else {
+            for (int y = 10; y + 28 <= c.height; y += 40)
+                for (int x = kBusyFrom; x + 28 <= c.width; x += 40) qrtest::drawFinder(gray, x, y, 4);
+        }
+        std::vector<std::string> read;
+        for (const qr::DecodeResult& r : qr::decodeAllSymbols(gray)) read.push_back(r.bytes);
+        std::sort(read.begin(), read.end());
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(read, texts);
+    }
+}
+
 // Ordinary screens read exactly as without a budget, and use a twentieth of it at most.
 TEST(WorkBudget, OrdinaryScreensKeepTheirResults) {
     struct Case {

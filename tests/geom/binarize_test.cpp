@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "qr/geom/binarize.h"
@@ -176,6 +177,26 @@ TEST(Binarize, GlobalLevelSeparatesTwoGreys) {
     single[90] = 1000;
     EXPECT_EQ(qr::otsuLevel(single), 127);
     EXPECT_EQ(qr::otsuLevel({}), 127);
+}
+
+// The global threshold against its definition: Otsu's level of the image's histogram, every
+// pixel at most that level dark; sizes off a multiple of four and every kind of content.
+TEST(Binarize, GlobalMatchesItsDefinition) {
+    for (const auto& [w, h] : {std::pair{21, 21}, std::pair{1, 3}, std::pair{37, 29}, std::pair{640, 3}}) {
+        for (Content content : {Content::Noise, Content::Extremes, Content::Black, Content::White, Content::Blocks, Content::Bright}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " content " << static_cast<int>(content));
+            const qr::GrayImage g = paint(w, h, content);
+            std::array<double, 256> histogram{};
+            for (std::uint8_t v : g.pixels) histogram[v] += 1;
+            const int level = qr::otsuLevel(histogram);
+            std::vector<std::uint8_t> expected(g.pixels.size());
+            for (std::size_t i = 0; i < g.pixels.size(); ++i) expected[i] = g.pixels[i] <= level ? 1 : 0;
+            const qr::BinaryImage b = qr::binarizeGlobal(g);
+            EXPECT_EQ(b.width, w);
+            EXPECT_EQ(b.height, h);
+            EXPECT_EQ(b.pixels, expected);
+        }
+    }
 }
 
 TEST(Binarize, WindowRadiusAndUniformAreas) {

@@ -139,43 +139,129 @@ std::vector<Ranked> rankAll(const std::vector<FinderCentre>& c, const TriplePoli
     return out;
 }
 
+// The candidates filed in square cells, so that each corner's nearest mates are found by
+// looking at the cells around it ring by ring, nearest first, rather than at every candidate
+// within reach: on a sheet of codes or on noise the rings close long before the reach.
+class MateCells {
+public:
+    explicit MateCells(const std::vector<FinderCentre>& list) {
+        const std::size_t n = list.size();
+        // Degenerate (NaN) candidates are filed in the first cell; they are no one's mates.
+        double left = 0, right = 0, top = 0, bottom = 0;
+        bool first = true;
+        for (const FinderCentre& f : list) {
+            if (!std::isfinite(f.x) || !std::isfinite(f.y)) continue;
+            if (first) left = right = f.x, top = bottom = f.y, first = false;
+            left = std::min(left, f.x), right = std::max(right, f.x);
+            top = std::min(top, f.y), bottom = std::max(bottom, f.y);
+        }
+        left_ = left, top_ = top;
+        // Cells of 32 pixels, or larger so that there are no more cells than a few a candidate.
+        const double spanX = right - left, spanY = bottom - top;
+        cell_ = 32;
+        const double most = 4.0 * static_cast<double>(n) + 64;
+        while ((spanX / cell_ + 1) * (spanY / cell_ + 1) > most) cell_ *= 2;
+        columns_ = static_cast<int>(spanX / cell_) + 1;
+        rows_ = static_cast<int>(spanY / cell_) + 1;
+        start_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_) + 1, 0);
+        std::vector<std::size_t> cells(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            cells[i] = index(columnOf(list[i].x), rowOf(list[i].y));
+            ++start_[cells[i] + 1];
+        }
+        for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.resize(n);
+        std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) items_[fill[cells[i]]++] = i;
+    }
+
+    double cell() const { return cell_; }
+    int columnOf(double x) const { return cellOf((x - left_) / cell_, columns_); }
+    int rowOf(double y) const { return cellOf((y - top_) / cell_, rows_); }
+    // Whether ring k around cell (cx, cy) meets the grid.
+    bool ringInside(int cx, int cy, int k) const { return cx - k >= 0 || cy - k >= 0 || cx + k < columns_ || cy + k < rows_; }
+
+    // Calls visit(i) for every candidate in the cells at Chebyshev distance k from (cx, cy);
+    // returns the cells and candidates looked at.
+    template <class Visit>
+    std::int64_t forRing(int cx, int cy, int k, Visit visit) const {
+        std::int64_t work = 0;
+        const int y0 = std::max(0, cy - k), y1 = std::min(rows_ - 1, cy + k);
+        for (int y = y0; y <= y1; ++y) {
+            const bool edge = y == cy - k || y == cy + k;
+            const int step = edge ? 1 : 2 * k;
+            for (int x = cx - k; x <= cx + k; x += std::max(1, step)) {
+                if (x < 0 || x >= columns_) continue;
+                const std::size_t c = index(x, y);
+                ++work;
+                for (std::size_t j = start_[c]; j < start_[c + 1]; ++j, ++work) visit(items_[j]);
+            }
+        }
+        return work;
+    }
+
+private:
+    static int cellOf(double v, int cells) {
+        if (!(v >= 0)) return 0;
+        return v >= cells - 1 ? cells - 1 : static_cast<int>(v);
+    }
+    std::size_t index(int cx, int cy) const {
+        return static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx);
+    }
+
+    double left_ = 0, top_ = 0, cell_ = 32;
+    int columns_ = 1, rows_ = 1;
+    std::vector<std::size_t> start_;  // candidates of cell c: items_[start_[c]] to items_[start_[c + 1]]
+    std::vector<std::size_t> items_;
+};
+
 std::vector<Ranked> rankNearestMates(const std::vector<FinderCentre>& list, const TriplePolicy& policy, WorkBudget& budget) {
     std::vector<Ranked> out;
     const TripleLimits& limits = policy.tight;
     const std::size_t n = list.size();
+    // Filing costs about what a visit does.
+    if (!budget.spend(16 * static_cast<std::int64_t>(n))) return out;
+    const MateCells cells(list);
     // Mates lie at most maxLegModules (A's + B's module size) / 2 away, and B's size is within
-    // maxSizeRatio of A's, so a window of the candidates sorted by x holds them all. The window is
-    // scanned in a copy laid out in that order, since on noise it holds thousands.
-    std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) { return list[p].x < list[q].x; });
-    std::vector<FinderCentre> byX(n);
-    for (std::size_t i = 0; i < n; ++i) byX[i] = list[order[i]];
+    // maxSizeRatio of A's.
     const double reachFactor = limits.maxLegModules * (1 + limits.maxSizeRatio) / 2;
-    std::vector<std::pair<double, std::size_t>> near;  // squared distance, then distance
+    std::vector<std::pair<double, std::size_t>> near;  // squared distance, then distance; a heap while collected
     for (std::size_t a = 0; a < n; ++a) {
         if (!budget.spend(static_cast<std::int64_t>(kMates * kMates))) break;
         const FinderCentre& A = list[a];
         const double reach = reachFactor * A.moduleSize;
         near.clear();
-        std::size_t k = static_cast<std::size_t>(
-            std::lower_bound(byX.begin(), byX.end(), A.x - reach, [](const FinderCentre& f, double x) { return f.x < x; }) -
-            byX.begin());
-        const std::size_t first = k;
-        for (; k < n && byX[k].x <= A.x + reach; ++k) {
-            const FinderCentre& B = byX[k];
-            if (std::abs(B.y - A.y) > reach || !(sizeRatio(A.moduleSize, B.moduleSize) < limits.maxSizeRatio)) continue;
+        const auto consider = [&](std::size_t b) {
+            const FinderCentre& B = list[b];
+            if (std::abs(B.x - A.x) > reach || std::abs(B.y - A.y) > reach ||
+                !(sizeRatio(A.moduleSize, B.moduleSize) < limits.maxSizeRatio))
+                return;
             const double dx = B.x - A.x, dy = B.y - A.y, d2 = dx * dx + dy * dy;
             const double unit = (A.moduleSize + B.moduleSize) / 2;
             const double least = limits.minLegModules * unit, most = limits.maxLegModules * unit;
-            if (d2 >= least * least && d2 <= most * most) near.emplace_back(d2, order[k]);
+            if (!(d2 >= least * least && d2 <= most * most)) return;
+            // The kMates nearest, ties to the earlier candidate: a heap with the farthest on top.
+            const std::pair<double, std::size_t> mate{d2, b};
+            if (near.size() == kMates) {
+                if (!(mate < near.front())) return;
+                std::pop_heap(near.begin(), near.end());
+                near.back() = mate;
+            } else {
+                near.push_back(mate);
+            }
+            std::push_heap(near.begin(), near.end());
+        };
+        const int cx = cells.columnOf(A.x), cy = cells.rowOf(A.y);
+        std::int64_t work = 0;
+        for (int k = 0; cells.ringInside(cx, cy, k); ++k) {
+            // Every candidate of ring k and beyond lies at least (k - 1) cells away.
+            const double nearest = (k - 1) * cells.cell();
+            if (k > 1 && (nearest > reach || (near.size() == kMates && nearest * nearest > near.front().first))) break;
+            work += cells.forRing(cx, cy, k, consider);
         }
-        // Units a candidate passed over, as measured on noise (about 16 ns a visit).
-        if (!budget.spend(16 * static_cast<std::int64_t>(k - first))) break;
-        if (near.size() > kMates) {
-            std::nth_element(near.begin(), near.begin() + kMates, near.end());
-            near.resize(kMates);
-        }
+        // Units a candidate or cell looked at, as measured on noise (about 16 ns a visit).
+        if (!budget.spend(16 * work)) break;
+        std::sort(near.begin(), near.end());
         for (auto& [d, index] : near) d = std::sqrt(d);
         for (std::size_t i = 0; i < near.size(); ++i)
             for (std::size_t j = i + 1; j < near.size(); ++j) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "qr/decode/locate/candidate_cells.h"
@@ -43,6 +45,21 @@ bool runsThrough(const BinaryImage& image, int x, int y, int dx, int dy, int lim
     const int start = dx ? x : y;
     centre = start + (forward - back) / 2.0 + 1.0;
     return true;
+}
+
+// The end of the run of pixels as dark (or as light) as the one at x, eight at a time where the
+// row allows: wide light areas and bars are most of a screen.
+int runEnd(const std::uint8_t* row, int x, int width, bool isDark) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    while (x + 8 <= width) {
+        std::uint64_t v;
+        std::memcpy(&v, row + x, 8);
+        // No zero byte among eight dark pixels; all zero for eight light ones.
+        if (isDark ? ((v - kOnes) & ~v & kHighs) != 0 : v != 0) break;
+        x += 8;
+    }
+    while (x < width && (row[x] != 0) == isDark) ++x;
+    return x;
 }
 
 int sum(const int counts[5]) { return counts[0] + counts[1] + counts[2] + counts[3] + counts[4]; }
@@ -133,27 +150,28 @@ std::vector<FinderCentre> findTolerantFinders(const BinaryImage& image, int maxC
         int c[5] = {0, 0, 0, 0, 0};
         int state = 0;
         const std::uint8_t* row = image.row(y);
-        for (int x = 0; x <= image.width; ++x) {
+        // Run by run; past the row's end one light pixel closes the last pattern.
+        for (int x = 0; x <= image.width;) {
             const bool isDark = x < image.width && row[x];
+            const int length = x < image.width ? runEnd(row, x, image.width, isDark) - x : 1;
             if (isDark) {
                 if (state == 1 || state == 3) ++state;
-                ++c[state];
-                continue;
-            }
-            if (state == 1 || state == 3) {
-                ++c[state];
+                c[state] += length;
+            } else if (state == 1 || state == 3) {
+                c[state] += length;
             } else if (state == 0) {
-                if (c[0] > 0) state = 1, c[1] = 1;
+                if (c[0] > 0) state = 1, c[1] = length;
             } else if (state == 2) {
-                state = 3, c[3] = 1;
+                state = 3, c[3] = length;
             } else {
                 if (looseFinderRatios(c) && !budget.spent()) {
                     const int total = sum(c);
                     budget.spend(confirm(image, candidates, y, x - c[4] - c[3] - c[2] / 2.0, total));
                 }
-                c[0] = c[2], c[1] = c[3], c[2] = c[4], c[3] = 1, c[4] = 0;
+                c[0] = c[2], c[1] = c[3], c[2] = c[4], c[3] = length, c[4] = 0;
                 state = 3;
             }
+            x += length;
         }
     }
     std::vector<FinderCentre>& list = candidates.list;

@@ -112,7 +112,19 @@ struct Search {
     int grids = kGridBudget;
     SearchNotes notes;
     std::array<bool, 2> symbolSeen{};  // by polarity
+    std::vector<PassCandidates>* seen = nullptr;  // candidates of the passes run, when asked for
 };
+
+// Candidates of a pass over the image as given or over the doubled one, in the given image's pixels.
+void note(Search& s, const Pass& pass, const std::vector<FinderCentre>& candidates, bool full) {
+    if (!s.seen) return;
+    PassCandidates& seen = s.seen->emplace_back();
+    seen.full = full;
+    for (FinderCentre f : candidates) {
+        if (pass.image == Doubled) f.x /= 2, f.y /= 2, f.moduleSize /= 2;
+        seen.candidates.push_back(f);
+    }
+}
 
 const GreySums* sumsFor(Search& s, Source image, Polarity polarity);
 
@@ -195,6 +207,7 @@ bool readAffine(const BinaryImage& binary, const std::vector<FinderCentre>& list
 // negative of a page) cannot starve the others.
 bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, const GrayImage& gray) {
     const std::vector<FinderCentre> candidates = findTolerantFinders(binary, kTolerantCandidates, s.budget);
+    note(s, pass, candidates, candidates.size() >= static_cast<std::size_t>(kTolerantCandidates) || s.budget.spent());
     if (candidates.size() < 3 || s.budget.spent()) return false;
     if (std::count_if(candidates.begin(), candidates.end(), [](const FinderCentre& f) { return f.crossings > 0; }) >= 3)
         s.notes.findersSeen = true;
@@ -232,7 +245,11 @@ bool runPass(Search& s, const Pass& pass) {
     if (pass.finders == Standard) {
         if (pass.polarity == AsIs) return locateSymbol(*binary, s.result, s.budget);
         // The negative of a page of text shows many candidates, and its triples cost their cube.
-        return readAffine(*binary, standardCandidates(*binary, s.budget, kNegativeCandidates, true), s.result, s.budget);
+        std::vector<FinderCentre> candidates = findFinderCentres(*binary, s.budget, kNegativeCandidates);
+        const bool tooMany = candidates.size() > kNegativeCandidates;
+        if (tooMany) candidates.clear();
+        note(s, pass, candidates, tooMany || s.budget.spent());
+        return readAffine(*binary, candidates, s.result, s.budget);
     }
     const bool seen = s.notes.symbolSeen;
     const bool read = readProjective(s, pass, *binary, *gray);
@@ -289,10 +306,11 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
     return false;
 }
 
-bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last) {
+bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last,
+             std::vector<PassCandidates>* seen = nullptr) {
     if (!searchable(gray) || budget.spent()) return false;
     DecodeResult found;
-    Search s{budget, found, gray, {}, kGridBudget, {}, {}};
+    Search s{budget, found, gray, {}, kGridBudget, {}, {}, seen};
     if (!runPasses(s, first, last)) return false;
     result = std::move(found);
     return true;
@@ -323,6 +341,10 @@ bool standardSearch(const GrayImage& gray, DecodeResult& result, WorkBudget& bud
 
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {
     return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan));
+}
+
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen) {
+    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen);
 }
 
 bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {

@@ -63,6 +63,16 @@ bool standardSearch(const GrayImage& gray, DecodeResult& result, WorkBudget& bud
 // The passes after the standard search, for images in which it found nothing: the negative,
 // other thresholds, tolerant finders, projective grids, enlarged tiny symbols. The same contract.
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget);
+// The finder candidates one pass saw, in the image's pixels; full when the scan stopped at its
+// limit, so that others may lie beyond.
+struct PassCandidates {
+    std::vector<FinderCentre> candidates;
+    bool full = false;
+};
+
+// The same, adding to seen the candidates of every pass it ran: the evidence of what a further
+// search could still read.
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen);
 
 // The whole plan: the standard search within half of the budget, then the harder passes.
 bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget);

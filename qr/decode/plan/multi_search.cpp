@@ -1,8 +1,10 @@
 #include "qr/decode/plan/multi_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "qr/decode/plan/decode_plan.h"
@@ -10,6 +12,7 @@
 #include "qr/decode/locate/finder_triples.h"
 #include "qr/decode/sample/grid_sampling.h"
 #include "qr/geom/binarize.h"
+#include "qr/geom/image_variants.h"
 #include "qr/symbol/version.h"
 
 namespace qr {
@@ -42,10 +45,13 @@ bool alreadyFound(const std::vector<DecodeResult>& found, const DecodeResult& re
 }
 
 // Reads every symbol whose finders this binary image shows. True when a plausible triple failed
-// and none of its finders was taken by a symbol read: another threshold might read it.
-bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget) {
+// and none of its finders was taken by a symbol read: another threshold might read it. The
+// candidates outside the symbols known before are added to seen.
+bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget,
+                     std::vector<FinderCentre>& seen) {
     std::vector<FinderCentre> list = findFinderCentres(binary, budget);
     std::erase_if(list, [&](const FinderCentre& f) { return insideAny(found, f.x, f.y); });
+    seen.insert(seen.end(), list.begin(), list.end());
     if (list.size() < 3) return false;
     std::vector<char> taken(list.size(), 0);
     std::vector<FinderTriple> failed;
@@ -68,6 +74,20 @@ bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found
         return !taken[static_cast<std::size_t>(t.corner)] && !taken[static_cast<std::size_t>(t.column)] &&
                !taken[static_cast<std::size_t>(t.row)];
     });
+}
+
+// The triples of the search for one symbol over the same candidates (the first seen, as many as
+// it takes): the many-symbol triples look only at each corner's nearest mates, and among the
+// candidates of text around a large symbol its own finders may lie farther.
+void readAsOneSymbol(const BinaryImage& binary, std::vector<FinderCentre> list, std::vector<DecodeResult>& found, WorkBudget& budget) {
+    const std::size_t limit = asFoundLimit(binary.width, binary.height, budget);
+    if (list.size() > limit) list.resize(limit);
+    DecodeResult result;
+    if (forEachTriple(list, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
+            return sampleGrid(binary, list[static_cast<std::size_t>(t.corner)], list[static_cast<std::size_t>(t.column)],
+                              list[static_cast<std::size_t>(t.row)], result, budget);
+        }))
+        found.push_back(std::move(result));
 }
 
 // Paints the symbol and a module around it in the grey of its quiet zone, so that the harder
@@ -107,20 +127,80 @@ void cover(GrayImage& gray, const DecodeResult& symbol) {
                 gray.at(x, y) = value;
 }
 
-void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget) {
+bool anyOutside(const std::vector<FinderCentre>& seen, const std::vector<DecodeResult>& found) {
+    return std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return !insideAny(found, f.x, f.y); });
+}
+
+// Whether a harder pass could start a symbol not read yet: it saw three candidates outside
+// every symbol read (a triple), or more than it keeps.
+bool roomForAnother(const std::vector<PassCandidates>& passes, const std::vector<DecodeResult>& found) {
+    return std::any_of(passes.begin(), passes.end(), [&](const PassCandidates& pass) {
+        return pass.full || std::count_if(pass.candidates.begin(), pass.candidates.end(), [&](const FinderCentre& f) {
+                                return !insideAny(found, f.x, f.y);
+                            }) >= 3;
+    });
+}
+
+// Whether some square of kBlock pixels holds grey steps between horizontal neighbours in three
+// of its columns and between vertical ones in three of its rows. A symbol of modules up to a
+// few pixels does, and so do blurred or tilted edges (a ramp or a staircase); flat areas and
+// sharp edges along the axes (a quiet zone on a background of another grey) do not.
+bool textured(const GrayImage& gray, WorkBudget& budget) {
+    constexpr int kBlock = 16;
+    const int w = gray.width, h = gray.height;
+    if (!budget.spend(2 * static_cast<std::int64_t>(w) * h)) return true;
+    const std::uint8_t* p = gray.pixels.data();
+    const auto at = [&](int x, int y) { return p[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]; };
+    for (int by = 0; by < h; by += kBlock)
+        for (int bx = 0; bx < w; bx += kBlock) {
+            // Bit i: a step between column bx + i and the next; between row by + i and the next.
+            std::uint32_t columns = 0, rows = 0;
+            const int x1 = std::min(w - 1, bx + kBlock), y1 = std::min(h - 1, by + kBlock);
+            for (int y = by; y <= y1; ++y)
+                for (int x = bx; x <= x1; ++x) {
+                    if (x < x1 && at(x, y) != at(x + 1, y)) columns |= 1u << (x - bx);
+                    if (y < y1 && at(x, y) != at(x, y + 1)) rows |= 1u << (y - by);
+                }
+            if (std::popcount(columns) >= 3 && std::popcount(rows) >= 3) return true;
+        }
+    return false;
+}
+
+// Light-on-dark symbols show no finders to the scans of the image as given: the finder
+// candidates of the negative, as the harder search's first pass over it scans it.
+std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& budget) {
+    if (!budget.spend(2 * static_cast<std::int64_t>(gray.width) * gray.height)) return {};
+    return findFinderCentres(binarize(negativeOf(gray), standardPasses()[0].percent), budget);
+}
+
+// seen: the finder candidates of the standard scans. The harder search runs again, over the
+// image with the symbols found painted out, only while something no symbol read explains is
+// left: a candidate of the exact scans (a symbol's other finders may show only to the tolerant
+// ones), a triple's worth of a tolerant pass's, texture (blurred, tilted and tiny symbols show
+// to no exact scan), a candidate of the negative's (large light-on-dark symbols).
+void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
+                            const std::vector<FinderCentre>& seen) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
+    std::vector<PassCandidates> passes;
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
-        if (!searchHarder(gray, result, budget)) return;
+        if (!searchHarder(gray, result, budget, passes)) return;
         found.push_back(std::move(result));
     }
     if (!cheap || budget.spent()) return;
     GrayImage rest = gray;
     for (const DecodeResult& r : found) cover(rest, r);
-    for (int round = 0; round < kHarderRounds; ++round) {
+    std::optional<std::vector<FinderCentre>> negative;
+    const auto somethingLeft = [&] {
+        if (anyOutside(seen, found) || roomForAnother(passes, found) || textured(rest, budget)) return true;
+        if (!negative) negative = negativeCandidates(gray, budget);
+        return anyOutside(*negative, found);
+    };
+    for (int round = 0; round < kHarderRounds && somethingLeft(); ++round) {
         DecodeResult result;
-        if (!searchHarder(rest, result, budget) || alreadyFound(found, result)) return;
+        passes.clear();
+        if (!searchHarder(rest, result, budget, passes) || alreadyFound(found, result)) return;
         cover(rest, result);
         found.push_back(std::move(result));
     }
@@ -143,17 +223,21 @@ bool insideQuad(const std::array<PixelPoint, 4>& quad, double x, double y) {
 std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budget) {
     std::vector<DecodeResult> found;
     if (!searchable(gray)) return found;
+    std::vector<FinderCentre> seen;
     {
         // As for one symbol, the harder search keeps half of the budget.
         const WorkBudget::Reserve harder(budget, budget.available() / 2);
         // The next threshold only while nothing was read or some plausible triple is left unread.
         for (const Pass& pass : standardPasses()) {
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
-            const bool leftover = searchThreshold(binarize(gray, pass.percent), found, budget);
+            const BinaryImage binary = binarize(gray, pass.percent);
+            const std::size_t before = seen.size();
+            const bool leftover = searchThreshold(binary, found, budget, seen);
+            if (found.empty() && !budget.spent()) readAsOneSymbol(binary, {seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()}, found, budget);
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
     }
-    searchHarderForTheRest(gray, found, budget);
+    searchHarderForTheRest(gray, found, budget, seen);
     return found;
 }
 
