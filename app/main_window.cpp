@@ -384,6 +384,14 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CTLCOLORSTATIC:
         return onControlColour(window, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message,
                                wParam, lParam);
+    case WM_GETMINMAXINFO: {
+        // At a high DPI the window may be wider than the screen the system assumed for it.
+        auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+        const MainLayout layout = mainLayout(currentDpi, {});
+        limits.ptMaxTrackSize.x = std::max<LONG>(limits.ptMaxTrackSize.x, layout.windowWidth);
+        limits.ptMaxTrackSize.y = std::max<LONG>(limits.ptMaxTrackSize.y, layout.windowHeight);
+        return 0;
+    }
     case WM_DPICHANGED: applyDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam)); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
