@@ -1014,6 +1014,27 @@ TEST_P(DpiLayoutTest, EveryControlFitsInsideAndEveryLabelShowsItsWholeText) {
     const PreviewGeometry g = previewGeometry(21, box);
     EXPECT_EQ(g.moduleSize, box.width() * 220 / 240 / 25);
     EXPECT_GE(g.moduleSize, 8 * dpi / 96);
+    // Drawn there: the grey frame on the scaled box, the dark corner module filling m by m pixels.
+    const int width = client.right, height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    drawPreview(memory);
+    GdiFlush();
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    const auto at = [&](int x, int y) { return p[y * width + x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(box.left, box.top + 5), gray);
+    EXPECT_EQ(at(box.right - 1, box.bottom - 5), gray);
+    const PixelRect first = previewModuleRect(g, 0, 0);
+    EXPECT_EQ(at(first.left, first.top), black);
+    EXPECT_EQ(at(first.right - 1, first.bottom - 1), black);
+    EXPECT_EQ(at(first.left - 1, first.top), white);
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, DpiLayoutTest, ::testing::Values(96, 120, 144, 192),
