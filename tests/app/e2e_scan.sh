@@ -337,20 +337,21 @@ restore_dpi() { wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/d
 trap 'restore_dpi; cleanup' EXIT
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1 || true
-export -f wait_for probe window_shot
-export wine_run probe_exe="$probe" tesmo out
-big=$(xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-  probe() { bash "$wine_run" "$probe_exe" "$@" 2>/dev/null | tr -d "\r"; }
+# The functions go along as text: xvfb-run's sh would drop exported ones.
+big=$(xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
+  set -u
+  $(declare -f wait_for window_shot)
+  probe() { bash '$wine_run' '$probe' \"\$@\" 2>/dev/null | tr -d '\\r'; }
   openbox >/dev/null 2>&1 &
   sleep 1
-  bash "$wine_run" "$tesmo" >>"$out/tesmo.log" 2>&1 &
-  wait_for "[ \"\$(probe shown)\" = 1 ]" 60 || exit 1
+  bash '$wine_run' '$tesmo' >>'$out/tesmo.log' 2>&1 &
+  wait_for '[ \"\$(probe shown)\" = 1 ]' 60 || exit 1
   sleep 1.5
-  window_shot "$out/window-200.png"
+  window_shot '$out/window-200.png'
   probe size
   probe close
   sleep 2
-  wineserver -k >/dev/null 2>&1' 2>/dev/null | tail -1) || true
+  wineserver -k >/dev/null 2>&1" 2>/dev/null | tail -1) || true
 restore_dpi
 check "window at 200 % (LogPixels 192)" "1370 680" "$big"
 
