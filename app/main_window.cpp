@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 
 #include "app/app_state.h"
@@ -94,8 +95,18 @@ bool actionShown() {
     return actionButton && (GetWindowLongW(actionButton, GWL_STYLE) & WS_VISIBLE);
 }
 
-void place(HWND control, const PixelRect& r) {
-    if (control) MoveWindow(control, r.left, r.top, r.width(), r.height(), TRUE);
+// Moves a control only when its place changes: every edit lays the window out again.
+bool place(HWND control, const PixelRect& r) {
+    if (!control) return false;
+    RECT now;
+    GetWindowRect(control, &now);
+    MapWindowPoints(nullptr, mainWindow, reinterpret_cast<POINT*>(&now), 2);
+    // A combo box reports its closed height, so its dropped-down height is always set again.
+    const bool same = now.left == r.left && now.top == r.top && now.right == r.right &&
+                      (control == languageCombo || now.bottom == r.bottom);
+    if (same) return false;
+    MoveWindow(control, r.left, r.top, r.width(), r.height(), TRUE);
+    return true;
 }
 
 // Positions every control for currentDpi and the texts they hold now.
@@ -121,16 +132,16 @@ void layoutControls() {
     const int statusHeight = measure.wrappedHeight(windowTextOf(statusLabel), layout.status.width());
     layout.status.bottom = std::max(layout.status.bottom, layout.status.top + statusHeight);
 
-    place(contentLabel, layout.caption);
-    place(languageCombo, layout.language);
-    place(contentEdit, layout.edit);
-    place(scanButton, layout.scan);
-    place(copyTextButton, layout.copyText);
-    place(copyImageButton, layout.copyImage);
-    place(savePngButton, layout.savePng);
-    place(statusLabel, layout.status);
-    if (layout.actionShown) place(actionButton, layout.action);
-    InvalidateRect(mainWindow, nullptr, TRUE);
+    bool moved = false;
+    for (const auto& [control, rect] : {std::pair{contentLabel, layout.caption}, std::pair{languageCombo, layout.language},
+                                        std::pair{contentEdit, layout.edit}, std::pair{scanButton, layout.scan},
+                                        std::pair{copyTextButton, layout.copyText},
+                                        std::pair{copyImageButton, layout.copyImage},
+                                        std::pair{savePngButton, layout.savePng}, std::pair{statusLabel, layout.status}})
+        moved = place(control, rect) || moved;
+    if (layout.actionShown) moved = place(actionButton, layout.action) || moved;
+    // What a control left behind when it moved or shrank is the window's background again.
+    if (moved) InvalidateRect(mainWindow, nullptr, TRUE);
 }
 
 void addTooltip(HWND control, const wchar_t* text) {

@@ -833,7 +833,7 @@ bool sendKey(UINT message, WPARAM key, std::initializer_list<int> held = {}) {
     return handled;
 }
 
-class KeyboardTest : public MainWindowTest {
+class MainWindowKeyboardTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
@@ -844,7 +844,7 @@ protected:
     }
 };
 
-TEST_F(KeyboardTest, TheBoxHasTheFocusAndTabGoesRoundInVisualOrder) {
+TEST_F(MainWindowKeyboardTest, TheBoxHasTheFocusAndTabGoesRoundInVisualOrder) {
     EXPECT_EQ(GetFocus(), contentEdit);
     ASSERT_TRUE(shown(actionButton));  // the start text is a link
     const HWND order[] = {contentEdit, languageCombo, scanButton, copyTextButton, copyImageButton, savePngButton,
@@ -870,7 +870,7 @@ TEST_F(KeyboardTest, TheBoxHasTheFocusAndTabGoesRoundInVisualOrder) {
     EXPECT_EQ(end, 11u);
 }
 
-TEST_F(KeyboardTest, CtrlTabTypesATabAndEnterPressesTheFocusedButton) {
+TEST_F(MainWindowKeyboardTest, CtrlTabTypesATabAndEnterPressesTheFocusedButton) {
     replaceText(L"a");
     SendMessageW(contentEdit, EM_SETSEL, 1, 1);
     EXPECT_TRUE(sendKey(WM_KEYDOWN, VK_TAB, {VK_CONTROL}));
@@ -885,7 +885,7 @@ TEST_F(KeyboardTest, CtrlTabTypesATabAndEnterPressesTheFocusedButton) {
     EXPECT_EQ(statusState, TextCopied);
 }
 
-TEST_F(KeyboardTest, AccessKeysInEveryLanguage) {
+TEST_F(MainWindowKeyboardTest, AccessKeysInEveryLanguage) {
     for (int index : {2, 1, 3}) {
         SendMessageW(languageCombo, CB_SETCURSEL, index, 0);
         command(IDC_LANGUAGE, CBN_SELCHANGE);
@@ -930,9 +930,9 @@ TEST_F(MainWindowTest, EveryButtonHasATooltipInTheCurrentLanguage) {
 }
 
 // The window at another DPI, as WM_DPICHANGED brings it when the window moves to another monitor.
-class DpiLayoutTest : public MainWindowTest, public ::testing::WithParamInterface<int> {};
+class MainWindowDpiTest : public MainWindowTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(DpiLayoutTest, EveryControlFitsInsideAndEveryLabelShowsItsWholeText) {
+TEST_P(MainWindowDpiTest, EveryControlFitsInsideAndEveryLabelShowsItsWholeText) {
     const int dpi = GetParam();
     RECT suggested{40, 30, 40 + 685 * dpi / 96, 30 + 340 * dpi / 96};
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
@@ -1037,7 +1037,7 @@ TEST_P(DpiLayoutTest, EveryControlFitsInsideAndEveryLabelShowsItsWholeText) {
     DeleteDC(memory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, DpiLayoutTest, ::testing::Values(96, 120, 144, 192),
+INSTANTIATE_TEST_SUITE_P(Dpi, MainWindowDpiTest, ::testing::Values(96, 120, 144, 192),
                          [](const auto& info) { return "dpi" + std::to_string(info.param); });
 
 // The question and the browser, replaced for the test: what was asked, and what was opened.
@@ -1053,7 +1053,7 @@ HINSTANCE WINAPI recordOpen(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, 
     return reinterpret_cast<HINSTANCE>(33);
 }
 
-class ActionButtonTest : public MainWindowTest {
+class MainWindowActionTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
@@ -1069,7 +1069,7 @@ protected:
     }
 };
 
-TEST_F(ActionButtonTest, ALinkIsOpenedOnlyAfterTheQuestionIsAnsweredYes) {
+TEST_F(MainWindowActionTest, ALinkIsOpenedOnlyAfterTheQuestionIsAnsweredYes) {
     replaceText(L"  https://example.org/a?b=1\r\n");
     ASSERT_TRUE(shown(actionButton));
     EXPECT_EQ(windowText(actionButton), label(ui::OpenLinkButton));
@@ -1095,7 +1095,7 @@ TEST_F(ActionButtonTest, ALinkIsOpenedOnlyAfterTheQuestionIsAnsweredYes) {
     }
 }
 
-TEST_F(ActionButtonTest, AWifiCodeNamesItsNetworkAndTheButtonCopiesThePassword) {
+TEST_F(MainWindowActionTest, AWifiCodeNamesItsNetworkAndTheButtonCopiesThePassword) {
     replaceText(L"WIFI:T:WPA;S:Home\\;Net & Co;P:se\\:cret;;");
     EXPECT_EQ(windowText(statusLabel), L"\U0001F4F6 Wi-Fi network \u201CHome;Net && Co\u201D, security: WPA");
     ASSERT_TRUE(shown(actionButton));
