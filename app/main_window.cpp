@@ -109,9 +109,16 @@ bool place(HWND control, const PixelRect& r) {
     return true;
 }
 
+// What the layout depends on; every edit asks for a layout, but few change any of it.
+std::wstring lastLayoutKey;
+
 // Positions every control for currentDpi and the texts they hold now.
 void layoutControls() {
     if (!statusLabel) return;
+    const std::wstring key = std::to_wstring(currentDpi) + L'\n' + windowTextOf(contentLabel) + L'\n' +
+                             (actionShown() ? windowTextOf(actionButton) : L"") + L'\n' + windowTextOf(statusLabel);
+    if (key == lastLayoutKey) return;
+    lastLayoutKey = key;
     const TextMeasure measure;
     LayoutNeeds needs;
     // One pixel each side, as a static control draws its text from its very edge.
@@ -209,6 +216,7 @@ void actionCommand() {
 
 void onCreate(HWND window) {
     mainWindow = window;
+    lastLayoutKey.clear();
     currentDpi = baseDpi;
     const UiText& text = *currentUiText;
     interfaceFont = createInterfaceFont(currentDpi);
@@ -513,6 +521,7 @@ void applyDpi(int dpi, const RECT* suggested) {
             if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         if (interfaceFont) DeleteObject(interfaceFont);
         interfaceFont = font;
+        lastLayoutKey.clear();
     }
     const MainLayout layout = mainLayout(currentDpi, {});
     RECT window;
