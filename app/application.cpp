@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <iterator>
+
 #include "app/app_state.h"
 #include "app/language.h"
 #include "app/main_window.h"
@@ -9,7 +11,8 @@
 namespace tesmo {
 
 int runApplication(HINSTANCE instance, int showCommand) {
-    // Coordinates are physical pixels everywhere; nothing is scaled.
+    // Coordinates are physical pixels; the window scales itself to its monitor's DPI. Where the
+    // manifest has made the process per-monitor aware already, this call changes nothing.
     SetProcessDPIAware();
     CoInitialize(nullptr);
     chooseAutomaticLanguage();
@@ -24,13 +27,17 @@ int runApplication(HINSTANCE instance, int showCommand) {
     UpdateWindow(window);
 
     // Ctrl+V on any control of the main window, so an image pastes wherever the focus is; the
-    // command pastes text into the box as the box itself would.
-    ACCEL paste{FCONTROL | FVIRTKEY, 'V', IDC_PASTE};
-    HACCEL accelerators = CreateAcceleratorTableW(&paste, 1);
+    // command pastes text into the box as the box itself would. Ctrl+S saves and Ctrl+Shift+C
+    // copies the image, where Windows users look for them.
+    ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'V', IDC_PASTE},
+                    {FCONTROL | FVIRTKEY, 'S', IDC_SAVE_PNG},
+                    {FCONTROL | FSHIFT | FVIRTKEY, 'C', IDC_COPY_IMAGE}};
+    HACCEL accelerators = CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0)) {
         const bool inMainWindow = message.hwnd && GetAncestor(message.hwnd, GA_ROOT) == window;
         if (inMainWindow && accelerators && TranslateAcceleratorW(window, accelerators, &message)) continue;
+        if (inMainWindow && handleDialogKey(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

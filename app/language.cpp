@@ -18,14 +18,7 @@ void selectLanguage(std::int32_t index) {
 void applyLanguage() {
     const auto index = static_cast<std::int32_t>(SendMessageW(languageCombo, CB_GETCURSEL, 0, 0));
     selectLanguage(index);
-    const UiText& text = *currentUiText;
-    SetWindowTextW(mainWindow, text[ui::Title]);
-    SetWindowTextW(contentLabel, text[ui::ContentCaption]);
-    SetWindowTextW(scanButton, text[ui::ScanButton]);
-    SetWindowTextW(copyTextButton, text[ui::CopyTextButton]);
-    SetWindowTextW(copyImageButton, text[ui::CopyImageButton]);
-    SetWindowTextW(savePngButton, text[ui::SavePngButton]);
-    updateStatusText();
+    relabelMainWindow();
 }
 
 }  // namespace tesmo

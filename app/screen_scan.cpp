@@ -164,12 +164,33 @@ void destroyOverlay() {
     overlayWindow = nullptr;
 }
 
+// The main window back in front with the focus in the text box, so typing goes on at once.
+void restoreMainWindow() {
+    ShowWindow(mainWindow, SW_RESTORE);
+    SetForegroundWindow(mainWindow);
+    focusContentEdit();
+}
+
 void cancelScan() {
     dragging = false;
     ReleaseCapture();
     freeScreenCapture();
     destroyOverlay();
-    ShowWindow(mainWindow, SW_RESTORE);
+    restoreMainWindow();
+}
+
+// Windows gives the foreground only to the thread that has the input; joining the input of the
+// thread in front for a moment lets the overlay take it, so Esc reaches it without a click.
+void takeKeyboardFocus(HWND window) {
+    HWND foreground = GetForegroundWindow();
+    const DWORD self = GetCurrentThreadId();
+    const DWORD other = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    const bool attached = other && other != self && AttachThreadInput(self, other, TRUE);
+    SetForegroundWindow(window);
+    BringWindowToTop(window);
+    SetActiveWindow(window);
+    SetFocus(window);
+    if (attached) AttachThreadInput(self, other, FALSE);
 }
 
 // Hides the overlay, frees the capture and gives the window back with the result.
@@ -177,8 +198,7 @@ void endScanWith(bool decoded, std::wstring text, const AbsentParts& absent) {
     ShowWindow(overlayWindow, SW_HIDE);
     freeScreenCapture();
     destroyOverlay();
-    ShowWindow(mainWindow, SW_RESTORE);
-    SetForegroundWindow(mainWindow);
+    restoreMainWindow();
     takeDecodedText(decoded, std::move(text), ScanFailed, absent);
 }
 
@@ -262,7 +282,7 @@ void onDestroy(HWND window) {
     if (GetCapture() == window) ReleaseCapture();
     freeScreenCapture();
     overlayWindow = nullptr;
-    ShowWindow(mainWindow, SW_RESTORE);
+    restoreMainWindow();
 }
 
 }  // namespace
@@ -273,17 +293,18 @@ void startScreenScan() {
     Sleep(180);  // lets the hidden window leave the screen before it is captured
     captureVirtualScreen();
     dragging = false;
+    // Owned by the main window: a window manager then takes it for the program's dialog and gives
+    // it the keyboard, where it would refuse a window of its own that keeps off the taskbar.
     overlayWindow = CreateWindowExW(overlayExStyle, overlayClassName, L"", overlayStyle, virtualScreen.x,
-                                    virtualScreen.y, virtualScreen.width, virtualScreen.height, nullptr, nullptr,
+                                    virtualScreen.y, virtualScreen.width, virtualScreen.height, mainWindow, nullptr,
                                     GetModuleHandleW(nullptr), nullptr);
     if (!overlayWindow) {
         // Nothing would ever bring the window back or free the capture.
         freeScreenCapture();
-        ShowWindow(mainWindow, SW_RESTORE);
+        restoreMainWindow();
         return;
     }
-    SetForegroundWindow(overlayWindow);
-    SetFocus(overlayWindow);
+    takeKeyboardFocus(overlayWindow);
     UpdateWindow(overlayWindow);  // painted before the search that WM_CREATE posted
 }
 

@@ -59,6 +59,11 @@ overlay_gone() { ! overlay_on_screen && [ "$(probe overlay)" = 0 ] && [ "$(probe
 # Wine draws "Segoe UI" with Liberation Sans, which has no CJK glyphs; the screenshots should show them.
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Segoe UI" /t REG_SZ /d "WenQuanYi Micro Hei" /f \
   >/dev/null 2>&1 || fail "font replacement not set"
+# The buttons' symbols from Symbola (fonts-symbola), where the interface font has none.
+for face in "WenQuanYi Micro Hei" "Segoe UI"; do
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+    /t REG_MULTI_SZ /d "Symbola_hint.ttf,Symbola" /f >/dev/null 2>&1 || fail "font link not set"
+done
 
 bash "$wine_run" "$tesmo" >"$out/tesmo.log" 2>&1 &
 tesmo_pid=$!
@@ -225,6 +230,130 @@ start_scan hotkey && {
   check "empty screen: clipboard unchanged" "$before_clip" "$(clipboard)"
 }
 import -window root "$out/final.png"
+
+# ---- The same under a window manager: openbox decides which window gets the keyboard ----
+stop_tesmo() {
+  probe close >/dev/null || true
+  for _ in $(seq 100); do kill -0 "$tesmo_pid" 2>/dev/null || break; sleep 0.1; done
+}
+# Starts tesmo with the xdg-open stand-in first on PATH: Wine's winebrowser hands links to it.
+start_tesmo() {
+  PATH="$out/bin:$PATH" bash "$wine_run" "$tesmo" >>"$out/tesmo.log" 2>&1 &
+  tesmo_pid=$!
+  wait_for '[ "$(probe shown)" = 1 ]' 60 || { fail "tesmo did not start again"; return 1; }
+  main_window=$(xdotool search --onlyvisible --name "^tesmo" | head -1)
+  sleep 1
+}
+window_shot() {  # output: the main window with its frame
+  local w geometry=""
+  for w in $(xdotool search --onlyvisible --name "^tesmo" 2>/dev/null); do
+    geometry=$(xwininfo -id "$w" 2>/dev/null |
+      awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF}
+           END{if (w > 100) { x -= 4; y -= 28; if (x < 0) x = 0; if (y < 0) y = 0; print w + 8 "x" h + 32 "+" x "+" y }}')
+    [ -n "$geometry" ] && break
+  done
+  [ -n "$geometry" ] && import -window root -crop "$geometry" +repage "$1"
+}
+mkdir -p "$out/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s"\n' "$out/opened.txt" >"$out/bin/xdg-open"
+chmod +x "$out/bin/xdg-open"
+rm -f "$out/opened.txt"
+
+if command -v openbox >/dev/null; then
+  stop_tesmo
+  if [ -n "$display_pid" ]; then kill "$display_pid" 2>/dev/null || true; fi; display_pid=""
+  openbox >"$out/openbox.log" 2>&1 &
+  openbox_pid=$!
+  sleep 1
+  if start_tesmo; then
+    check "openbox: the box has the focus at start" 1 "$(probe focus)"
+    window_shot "$out/window-100.png"
+    check "openbox: window at 100 %" "685 340" "$(probe size)"
+    # Esc right after the hotkey, no click: the overlay must have taken the keyboard.
+    start_scan hotkey && {
+      xdotool key Escape
+      wait_for overlay_gone 20 || fail "openbox: Esc right after the hotkey did not close the overlay"
+      check "openbox: the box has the focus after Esc" 1 "$(probe focus)"
+    }
+    start_scan button && {
+      xdotool key Escape
+      wait_for overlay_gone 20 || fail "openbox: Esc right after the button did not close the overlay"
+    }
+
+    # A scanned link: the button offers it; nothing opens until the question is answered Yes.
+    link="https://example.org/tesmo?from=scan"
+    qrencode -s 6 -m 4 -o "$out/link.png" "$link"
+    show "$out/link.png" 700 100
+    start_scan hotkey && {
+      size=$(identify -format %w "$out/link.png")
+      drag 688 88 $(( 712 + size )) $(( 112 + size )) link-drag.png
+      check "link: text box" "$link" "$(probe edit)"
+      check "openbox: the box has the focus after the scan" 1 "$(probe focus)"
+    }
+    ask_open() {  # key that answers the question
+      local bx by
+      read -r bx by < <(probe button 108) || { fail "no button for the link"; return 1; }
+      xdotool mousemove "$bx" "$by" click 1
+      wait_for 'xdotool search --onlyvisible --name "^Open link\?$" >/dev/null 2>&1' 20 ||
+        { fail "the question did not show"; return 1; }
+      sleep 0.5
+      import -window root "$out/link-question-$1.png"
+      xdotool key "$1"
+      wait_for '! xdotool search --onlyvisible --name "^Open link\?$" >/dev/null 2>&1' 20 ||
+        fail "the question did not close on $1"
+    }
+    ask_open Return  # No is the default answer
+    sleep 3
+    check "link: declined, nothing opened" "" "$(cat "$out/opened.txt" 2>/dev/null)"
+    ask_open y
+    wait_for '[ -s "$out/opened.txt" ]' 30 || true
+    check "link: opened after Yes, exactly" "$link" "$(cat "$out/opened.txt" 2>/dev/null)"
+
+    # Ctrl+Shift+C copies the image; Alt+C goes to the box, where Ctrl+Z brings back the text
+    # that the scan replaced.
+    xdotool windowfocus "$main_window"
+    sleep 0.3
+    xdotool key ctrl+shift+c
+    wait_for '[ "$(status_entry)" = 8 ]' 10
+    check "Ctrl+Shift+C: status (ImageCopied)" 8 "$(status_entry)"
+    xdotool key alt+c
+    wait_for '[ "$(probe focus)" = 1 ]' 10
+    check "Alt+C: the box has the focus" 1 "$(probe focus)"
+    xdotool key ctrl+z
+    wait_for '[ "$(probe edit)" != "$link" ]' 10
+    check "Ctrl+Z: the text before the scan" "https://example.com/" "$(probe edit)"
+    stop_tesmo
+  fi
+  kill "$openbox_pid" 2>/dev/null || true
+else
+  fail "openbox is not installed (scripts/setup.sh)"
+fi
+if [ -n "$display_pid" ]; then kill "$display_pid" 2>/dev/null || true; fi; display_pid=""
+
+# ---- At 200 %: LogPixels 192, on a screen wide enough for the window ----
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
+restore_dpi() { wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true; }
+trap 'restore_dpi; cleanup' EXIT
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+wineserver -w >/dev/null 2>&1 || true
+# The functions go along as text: xvfb-run's sh would drop exported ones.
+big=$(xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "
+  set -u
+  $(declare -f wait_for window_shot)
+  probe() { bash '$wine_run' '$probe' \"\$@\" 2>/dev/null | tr -d '\\r'; }
+  openbox >/dev/null 2>&1 &
+  sleep 1
+  bash '$wine_run' '$tesmo' >>'$out/tesmo.log' 2>&1 &
+  wait_for '[ \"\$(probe shown)\" = 1 ]' 60 || exit 1
+  sleep 1.5
+  window_shot '$out/window-200.png'
+  probe size
+  probe close
+  sleep 2
+  wineserver -k >/dev/null 2>&1" 2>/dev/null | tail -1) || true
+restore_dpi
+check "window at 200 % (LogPixels 192)" "1370 680" "$big"
 
 echo "screenshots in $out"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

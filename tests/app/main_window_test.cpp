@@ -1,5 +1,6 @@
 // Drives the real main window of tesmo with messages, in process, and checks what the user would see.
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/preview.h"
+#include "app/symbol_geometry.h"
 #include "app/ui_text.h"
 #include "tests/app/app_test_support.h"
 
@@ -51,6 +55,11 @@ struct Creation {
     INT_PTR id;
 };
 std::vector<Creation> creations;
+
+// Shown by its own style: the fixture's main window itself is not on screen.
+bool shown(HWND control) {
+    return (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
 
 LRESULT CALLBACK recordCreation(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
@@ -100,6 +109,7 @@ protected:
     }
     static std::wstring statusText() { return windowText(statusLabel); }
     static std::wstring entry(int n) { return (*currentUiText)[static_cast<std::size_t>(n)]; }
+    static std::wstring label(ui::TextId id) { return (*currentUiText)[id]; }
 
     // The client area as drawPreview leaves it, over a red background that must stay outside the box.
     static std::vector<std::uint32_t> paintedClient() {
@@ -143,16 +153,23 @@ TEST_F(MainWindowTest, StartsWithTheSpecifiedWindowControlsAndFirstSymbol) {
         INT_PTR id;
     } expected[] = {
         {L"TesmoMainClass", entry(0), 0xCA0000, WS_EX_TOPMOST, CW_USEDEFAULT, CW_USEDEFAULT, 685, 340, 0},
-        {L"STATIC", entry(1), 0x50000000, 0, 15, 16, 250, 22, 0},
+        {L"STATIC", label(ui::ContentCaptionLabel), 0x50000000, 0, 15, 16, 250, 22, 0},
         {L"COMBOBOX", L"", 0x50200003, 0, 275, 13, 120, 140, 106},
         {L"EDIT", initialAddress, 0x50A00044, 0, 15, 45, 380, 125, 101},
-        {L"BUTTON", entry(3), 0x50000000, 0, 15, 180, 240, 32, 104},
-        {L"BUTTON", entry(4), 0x50000000, 0, 263, 180, 132, 32, 105},
-        {L"BUTTON", entry(5), 0x50000000, 0, 15, 220, 185, 32, 102},
-        {L"BUTTON", entry(6), 0x50000000, 0, 210, 220, 185, 32, 103},
+        {L"BUTTON", label(ui::ScanButtonLabel), 0x50000000, 0, 15, 180, 240, 32, 104},
+        {L"BUTTON", label(ui::CopyTextButtonLabel), 0x50000000, 0, 263, 180, 132, 32, 105},
+        {L"BUTTON", label(ui::CopyImageButtonLabel), 0x50000000, 0, 15, 220, 185, 32, 102},
+        {L"BUTTON", label(ui::SavePngButtonLabel), 0x50000000, 0, 210, 220, 185, 32, 103},
         {L"STATIC", entry(7), 0x50000000, 0, 15, 265, 635, 22, 0},
     };
-    ASSERT_EQ(creations.size(), std::size(expected));
+    // Then the action button beside the status line and the tooltips, which the layout places.
+    ASSERT_EQ(creations.size(), std::size(expected) + 2);
+    EXPECT_EQ(creations[std::size(expected)].window, actionButton);
+    EXPECT_EQ(creations[std::size(expected)].id, IDC_ACTION);
+    EXPECT_EQ(creations[std::size(expected) + 1].window, tooltipWindow);
+    // English and Indonesian show the specified texts exactly, the access key underlined.
+    for (int n : {1, 3, 4, 5, 6})
+        EXPECT_EQ(withoutAccessKeyMark(expected[n == 1 ? 1 : n + 1].text.c_str()), entry(n)) << n;
     HWND handles[] = {window,         contentLabel,    languageCombo, contentEdit, scanButton,
                       copyTextButton, copyImageButton, savePngButton, statusLabel};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -188,6 +205,7 @@ TEST_F(MainWindowTest, StartsWithTheSpecifiedWindowControlsAndFirstSymbol) {
     for (std::size_t i = 1; i < std::size(expected); ++i) {
         const auto& e = expected[i];
         SCOPED_TRACE(i);
+        if (child == actionButton) child = GetWindow(child, GW_HWNDNEXT);
         ASSERT_EQ(child, handles[i]);
         EXPECT_EQ(windowText(child), child == languageCombo ? std::wstring(L"Auto (\u81EA\u52A8)") : e.text);
         EXPECT_EQ(GetDlgCtrlID(child), e.id);
@@ -196,7 +214,16 @@ TEST_F(MainWindowTest, StartsWithTheSpecifiedWindowControlsAndFirstSymbol) {
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
         EXPECT_EQ(r.left, e.x);
         EXPECT_EQ(r.top, e.y);
-        EXPECT_EQ(r.right - r.left, e.width);
+        // The start text is a link, so the status line ends before the button that opens it.
+        if (child == statusLabel && shown(actionButton)) {
+            RECT a;
+            GetWindowRect(actionButton, &a);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&a), 2);
+            EXPECT_EQ(r.right, a.left - 10);
+            EXPECT_EQ(a.right, 655);
+        } else {
+            EXPECT_EQ(r.right - r.left, e.width);
+        }
         if (child != languageCombo) {
             EXPECT_EQ(r.bottom - r.top, e.height);
         }
@@ -552,11 +579,12 @@ TEST_F(MainWindowTest, LanguageChangeRelabelsAndKeepsTheStatusMessage) {
         const UiText& t = *c.table;
         EXPECT_EQ(currentUiText, c.table);
         EXPECT_EQ(windowText(mainWindow), t[0]);
-        EXPECT_EQ(windowText(contentLabel), t[1]);
-        EXPECT_EQ(windowText(scanButton), t[3]);
-        EXPECT_EQ(windowText(copyTextButton), t[4]);
-        EXPECT_EQ(windowText(copyImageButton), t[5]);
-        EXPECT_EQ(windowText(savePngButton), t[6]);
+        // The texts with their access keys marked.
+        EXPECT_EQ(windowText(contentLabel), t[ui::ContentCaptionLabel]);
+        EXPECT_EQ(windowText(scanButton), t[ui::ScanButtonLabel]);
+        EXPECT_EQ(windowText(copyTextButton), t[ui::CopyTextButtonLabel]);
+        EXPECT_EQ(windowText(copyImageButton), t[ui::CopyImageButtonLabel]);
+        EXPECT_EQ(windowText(savePngButton), t[ui::SavePngButtonLabel]);
         EXPECT_EQ(statusState, TextCopied);
         EXPECT_EQ(statusText(), t[9]);
         EXPECT_EQ(windowText(contentEdit), L"kept text");
@@ -822,6 +850,308 @@ TEST_F(ImageInputTest, ADroppedSequenceWithAPartMissingSaysWhich) {
     EXPECT_EQ(statusAbsentParts.count, count);
     EXPECT_EQ(statusAbsentParts.positions, std::vector<int>{2});
     EXPECT_NE(statusText().find(L"part 2 of " + std::to_wstring(count)), std::wstring::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A key as the message loop hands it on, with the modifiers held in the thread's key state.
+bool sendKey(UINT message, WPARAM key, std::initializer_list<int> held = {}) {
+    BYTE saved[256], state[256];
+    GetKeyboardState(saved);
+    std::memcpy(state, saved, sizeof state);
+    for (int k : held) state[k] = 0x80;
+    SetKeyboardState(state);
+    MSG m{GetFocus() ? GetFocus() : mainWindow, message, key, 0, 0, {0, 0}};
+    const bool handled = handleDialogKey(m);
+    SetKeyboardState(saved);
+    return handled;
+}
+
+class MainWindowKeyboardTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+};
+
+TEST_F(MainWindowKeyboardTest, TheBoxHasTheFocusAndTabGoesRoundInVisualOrder) {
+    EXPECT_EQ(GetFocus(), contentEdit);
+    ASSERT_TRUE(shown(actionButton));  // the start text is a link
+    const HWND order[] = {contentEdit, languageCombo, scanButton, copyTextButton, copyImageButton, savePngButton,
+                          actionButton};
+    for (std::size_t i = 1; i <= std::size(order); ++i) {
+        ASSERT_TRUE(sendKey(WM_KEYDOWN, VK_TAB));
+        EXPECT_EQ(GetFocus(), order[i % std::size(order)]) << i;
+    }
+    for (std::size_t i = std::size(order); i-- > 0;) {
+        ASSERT_TRUE(sendKey(WM_KEYDOWN, VK_TAB, {VK_SHIFT}));
+        EXPECT_EQ(GetFocus(), order[i]) << i;
+    }
+    // Without a link the action button is hidden and skipped.
+    replaceText(L"plain words");
+    EXPECT_FALSE(shown(actionButton));
+    SetFocus(savePngButton);
+    sendKey(WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(GetFocus(), contentEdit);
+    // Tab into the box selects its text, as a dialog does.
+    DWORD start = 1, end = 0;
+    SendMessageW(contentEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 11u);
+}
+
+TEST_F(MainWindowKeyboardTest, CtrlTabTypesATabAndEnterPressesTheFocusedButton) {
+    replaceText(L"a");
+    SendMessageW(contentEdit, EM_SETSEL, 1, 1);
+    EXPECT_TRUE(sendKey(WM_KEYDOWN, VK_TAB, {VK_CONTROL}));
+    EXPECT_EQ(windowText(contentEdit), L"a\t");
+    EXPECT_EQ(GetFocus(), contentEdit);
+    EXPECT_EQ(currentSymbol.modules, symbolFor(L"a\t").modules);
+    // Enter in the box is the box's own: a new line.
+    EXPECT_FALSE(sendKey(WM_KEYDOWN, VK_RETURN));
+
+    SetFocus(copyTextButton);
+    EXPECT_TRUE(sendKey(WM_KEYDOWN, VK_RETURN));
+    EXPECT_EQ(statusState, TextCopied);
+}
+
+TEST_F(MainWindowKeyboardTest, AccessKeysInEveryLanguage) {
+    for (int index : {2, 1, 3}) {
+        SendMessageW(languageCombo, CB_SETCURSEL, index, 0);
+        command(IDC_LANGUAGE, CBN_SELCHANGE);
+        SCOPED_TRACE(apptest::toUtf8(entry(0)));
+        replaceText(L"some text");
+        statusState = Ready;
+        updateStatusText();
+        SetFocus(languageCombo);
+        // Alt with the caption's key goes to the box; with Copy Text's key it copies.
+        EXPECT_TRUE(sendKey(WM_SYSCHAR, accessKeyOf(label(ui::ContentCaptionLabel).c_str())));
+        EXPECT_EQ(GetFocus(), contentEdit);
+        const wchar_t copyKey = accessKeyOf(label(ui::CopyTextButtonLabel).c_str());
+        ASSERT_NE(copyKey, 0);
+        EXPECT_TRUE(sendKey(WM_SYSCHAR, static_cast<WPARAM>(towlower(copyKey))));
+        EXPECT_EQ(statusState, TextCopied);
+        // A letter that is no access key is left to the system.
+        EXPECT_FALSE(sendKey(WM_SYSCHAR, L'9'));
+    }
+}
+
+TEST_F(MainWindowTest, EveryButtonHasATooltipInTheCurrentLanguage) {
+    ASSERT_NE(tooltipWindow, nullptr);
+    const auto tipOf = [](HWND control) {
+        wchar_t text[256] = {};
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = mainWindow;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = text;
+        SendMessageW(tooltipWindow, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+        return std::wstring(text);
+    };
+    for (int index : {2, 1, 3}) {
+        SendMessageW(languageCombo, CB_SETCURSEL, index, 0);
+        command(IDC_LANGUAGE, CBN_SELCHANGE);
+        EXPECT_EQ(tipOf(scanButton), label(ui::ScanTip));
+        EXPECT_EQ(tipOf(copyTextButton), label(ui::CopyTextTip));
+        EXPECT_EQ(tipOf(copyImageButton), label(ui::CopyImageTip));
+        EXPECT_EQ(tipOf(savePngButton), label(ui::SavePngTip));
+        EXPECT_EQ(tipOf(actionButton), label(ui::OpenLinkTip));
+    }
+}
+
+// The window at another DPI, as WM_DPICHANGED brings it when the window moves to another monitor.
+class MainWindowDpiTest : public MainWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainWindowDpiTest, EveryControlFitsInsideAndEveryLabelShowsItsWholeText) {
+    const int dpi = GetParam();
+    RECT suggested{40, 30, 40 + 685 * dpi / 96, 30 + 340 * dpi / 96};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT outer;
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.left, 40);
+    EXPECT_EQ(outer.right - outer.left, scaledLength(685, dpi));
+    EXPECT_EQ(outer.bottom - outer.top, scaledLength(340, dpi));
+    LOGFONTW font{};
+    GetObjectW(interfaceFont, sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, scaledLength(18, dpi));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(scanButton, WM_GETFONT, 0, 0)), interfaceFont);
+
+    RECT client;
+    GetClientRect(window, &client);
+    const auto rectOf = [&](HWND control) {
+        RECT r;
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    HDC dc = GetDC(window);
+    HGDIOBJ previous = SelectObject(dc, interfaceFont);
+    const auto textWidth = [&](const std::wstring& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    for (int index : {2, 1, 3}) {
+        SendMessageW(languageCombo, CB_SETCURSEL, index, 0);
+        command(IDC_LANGUAGE, CBN_SELCHANGE);
+        for (const wchar_t* text : {L"https://example.com/", L"WIFI:T:WPA;S:HomeNet;P:secret123;;", L"plain"}) {
+            replaceText(text);
+            for (StatusState state : {Ready, ImageCopied, ScanFailed, TextTooLong, PngSaved}) {
+                statusState = state;
+                updateStatusText();
+                SCOPED_TRACE(apptest::toUtf8(entry(0) + L" / " + text + L" / " + windowText(statusLabel)));
+                std::vector<HWND> controls{contentLabel, languageCombo, contentEdit, scanButton,
+                                           copyTextButton, copyImageButton, savePngButton, statusLabel};
+                if (shown(actionButton)) controls.push_back(actionButton);
+                for (HWND control : controls) {
+                    const RECT r = rectOf(control);
+                    EXPECT_GE(r.left, 0);
+                    EXPECT_GE(r.top, 0);
+                    EXPECT_LE(r.right, client.right);
+                    EXPECT_LE(control == languageCombo ? r.top + 30 * dpi / 96 : r.bottom, client.bottom);
+                }
+                // One line each: caption and buttons; the buttons keep a border and some air.
+                const RECT caption = rectOf(contentLabel);
+                EXPECT_LE(textWidth(withoutAccessKeyMark(windowText(contentLabel).c_str())), caption.right - caption.left);
+                EXPECT_LE(caption.right, rectOf(languageCombo).left);
+                for (HWND button : controls) {
+                    if (button == contentLabel || button == languageCombo || button == contentEdit || button == statusLabel)
+                        continue;
+                    const RECT b = rectOf(button);
+                    EXPECT_LE(textWidth(withoutAccessKeyMark(windowText(button).c_str())),
+                              b.right - b.left - scaledLength(8, dpi))
+                        << apptest::toUtf8(windowText(button));
+                }
+                // The status line may wrap, but shows every line of its text.
+                const RECT status = rectOf(statusLabel);
+                RECT needed{0, 0, status.right - status.left, 0};
+                const std::wstring statusShown = windowText(statusLabel);
+                DrawTextW(dc, statusShown.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK);
+                EXPECT_LE(needed.bottom, status.bottom - status.top);
+                EXPECT_LE(needed.right, status.right - status.left);
+                if (shown(actionButton)) {
+                    EXPECT_LE(status.right, rectOf(actionButton).left);
+                }
+            }
+        }
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+
+    // The preview scales with whole pixels per module: the first module of a side-21 symbol.
+    replaceText(textWithSide(21));
+    const PixelRect box = scaledRect(previewBox, dpi);
+    const PreviewGeometry g = previewGeometry(21, box);
+    EXPECT_EQ(g.moduleSize, box.width() * 220 / 240 / 25);
+    EXPECT_GE(g.moduleSize, 8 * dpi / 96);
+    // Drawn there: the grey frame on the scaled box, the dark corner module filling m by m pixels.
+    const int width = client.right, height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    drawPreview(memory);
+    GdiFlush();
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    const auto at = [&](int x, int y) { return p[y * width + x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(box.left, box.top + 5), gray);
+    EXPECT_EQ(at(box.right - 1, box.bottom - 5), gray);
+    const PixelRect first = previewModuleRect(g, 0, 0);
+    EXPECT_EQ(at(first.left, first.top), black);
+    EXPECT_EQ(at(first.right - 1, first.bottom - 1), black);
+    EXPECT_EQ(at(first.left - 1, first.top), white);
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, MainWindowDpiTest, ::testing::Values(96, 120, 144, 192),
+                         [](const auto& info) { return "dpi" + std::to_string(info.param); });
+
+// The question and the browser, replaced for the test: what was asked, and what was opened.
+std::vector<std::wstring> asked;
+std::vector<std::wstring> opened;
+int answer = IDNO;
+int WINAPI recordQuestion(HWND, LPCWSTR text, LPCWSTR, UINT) {
+    asked.push_back(text);
+    return answer;
+}
+HINSTANCE WINAPI recordOpen(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
+    opened.push_back(std::wstring(verb) + L" " + file);
+    return reinterpret_cast<HINSTANCE>(33);
+}
+
+class MainWindowActionTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        asked.clear();
+        opened.clear();
+        askUser = recordQuestion;
+        openWithShell = recordOpen;
+    }
+    void TearDown() override {
+        askUser = MessageBoxW;
+        openWithShell = ShellExecuteW;
+        MainWindowTest::TearDown();
+    }
+};
+
+TEST_F(MainWindowActionTest, ALinkIsOpenedOnlyAfterTheQuestionIsAnsweredYes) {
+    replaceText(L"  https://example.org/a?b=1\r\n");
+    ASSERT_TRUE(shown(actionButton));
+    EXPECT_EQ(windowText(actionButton), label(ui::OpenLinkButton));
+    answer = IDNO;
+    command(IDC_ACTION);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], L"Open this link in your default browser?\n\nhttps://example.org/a?b=1\n\nSite: example.org");
+    EXPECT_TRUE(opened.empty());
+    answer = IDYES;
+    command(IDC_ACTION);
+    EXPECT_EQ(asked.size(), 2u);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], L"open https://example.org/a?b=1");
+
+    // Text that is no single web link offers nothing, and the command then does nothing.
+    for (const wchar_t* text : {L"javascript:alert(1)", L"file:///C:/Windows/", L"see https://example.org/ here"}) {
+        SCOPED_TRACE(apptest::toUtf8(text));
+        replaceText(text);
+        EXPECT_FALSE(shown(actionButton));
+        command(IDC_ACTION);
+        EXPECT_EQ(asked.size(), 2u);
+        EXPECT_EQ(opened.size(), 1u);
+    }
+}
+
+TEST_F(MainWindowActionTest, AWifiCodeNamesItsNetworkAndTheButtonCopiesThePassword) {
+    replaceText(L"WIFI:T:WPA;S:Home\\;Net & Co;P:se\\:cret;;");
+    EXPECT_EQ(windowText(statusLabel), L"\U0001F4F6 Wi-Fi network \u201CHome;Net && Co\u201D, security: WPA");
+    ASSERT_TRUE(shown(actionButton));
+    EXPECT_EQ(windowText(actionButton), label(ui::CopyPasswordButton));
+    command(IDC_ACTION);
+    std::size_t bytes = 0;
+    std::wstring onClipboard;
+    ASSERT_TRUE(apptest::clipboardText(bytes, onClipboard));
+    EXPECT_EQ(onClipboard, std::wstring(L"se:cret", 8));
+    EXPECT_EQ(statusState, PasswordCopied);
+    EXPECT_EQ(windowText(statusLabel), label(ui::StatusPasswordCopied));
+    EXPECT_TRUE(asked.empty());
+
+    // An open network has no password: its security is named and there is no button.
+    replaceText(L"WIFI:S:Cafe;T:nopass;H:true;;");
+    statusState = Ready;
+    updateStatusText();
+    EXPECT_EQ(windowText(statusLabel),
+              L"\U0001F4F6 Wi-Fi network \u201CCafe\u201D, security: none (open network) (hidden network)");
+    EXPECT_FALSE(shown(actionButton));
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 //   scan_probe overlay     1 if a scan overlay exists and is visible, else 0
 //   scan_probe scanbutton  the screen centre "x y" of the scan button
 //   scan_probe preview     the screen position "x y" of the preview box's top-left corner
+//   scan_probe button ID   the screen centre "x y" of the control with that id, if it is shown
+//   scan_probe size        the main window's outer size "width height"
+//   scan_probe focus       1 if the text box has the keyboard focus, else 0
 //   scan_probe close       asks the main window to close
 // Exit status 2 when tesmo's window is not found.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "app/app_state.h"
@@ -61,6 +65,14 @@ int statusEntry(const std::wstring& text) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"button") {
+        HWND main = FindWindowW(tesmo::mainClassName, nullptr);
+        HWND control = main ? GetDlgItem(main, static_cast<int>(std::wcstol(argv[2], nullptr, 10))) : nullptr;
+        RECT r;
+        if (!control || !IsWindowVisible(control) || !GetWindowRect(control, &r)) return 2;
+        std::printf("%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return 0;
+    }
     if (argc != 2) return 1;
     const std::wstring what = argv[1];
     HWND main = FindWindowW(tesmo::mainClassName, nullptr);
@@ -84,6 +96,16 @@ int wmain(int argc, wchar_t** argv) {
         POINT corner{415, 15};
         ClientToScreen(main, &corner);
         std::printf("%ld %ld\n", corner.x, corner.y);
+    } else if (what == L"size") {
+        RECT r;
+        GetWindowRect(main, &r);
+        std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
+    } else if (what == L"focus") {
+        // The focus belongs to the window's thread: ask it through that thread's input state.
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info);
+        std::printf("%d", info.hwndFocus == GetDlgItem(main, tesmo::IDC_CONTENT_EDIT) ? 1 : 0);
     } else if (what == L"close") {
         PostMessageW(main, WM_CLOSE, 0, 0);
     } else {

@@ -798,3 +798,56 @@ TEST_F(ScanTest, ADragOverSeveralCodesTakesTheOneNearestItsCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keyboard goes to the overlay as soon as it shows, and back to the text box after a scan or
+// a cancel; a scan's text replaces the box as one edit, which Ctrl+Z takes back.
+TEST_F(ScanTest, TheOverlayTakesTheKeyboardAndTheBoxGetsItBackAfterScanOrCancel) {
+    const std::wstring scanned = L"undo me";
+    showPoster(symbolPixels(apptest::toUtf8(scanned), 5));
+    const RECT r = posterRect(10);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "scanned");
+        SetFocus(scanButton);
+        startScan();
+        EXPECT_EQ(GetForegroundWindow(), overlayWindow);
+        EXPECT_EQ(GetFocus(), overlayWindow);
+        // Owned by the main window, so that a window manager hands it the keyboard too.
+        EXPECT_EQ(GetWindow(overlayWindow, GW_OWNER), mainWindow);
+        if (cancel)
+            SendMessageW(overlayWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+        else
+            drag({r.left, r.top}, {r.right, r.bottom});
+        expectIdleWithMainWindowShown();
+        EXPECT_EQ(GetForegroundWindow(), mainWindow);
+        EXPECT_EQ(GetFocus(), contentEdit);
+    }
+}
+
+TEST_F(ScanTest, CtrlZAfterAScanBringsTheTypedTextBackAndEncodesIt) {
+    const std::wstring scanned = L"from the screen";
+    showPoster(symbolPixels(apptest::toUtf8(scanned), 5));
+    SendMessageW(contentEdit, EM_SETSEL, 0, -1);
+    SendMessageW(contentEdit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"typed before"));
+    startScan();
+    const RECT r = posterRect(10);
+    drag({r.left, r.top}, {r.right, r.bottom});
+    ASSERT_EQ(windowText(contentEdit), scanned);
+    ASSERT_EQ(statusState, ScanDecoded);
+
+    // Ctrl+Z as the box gets it from the keyboard.
+    SendMessageW(contentEdit, WM_CHAR, 0x1A, 0);
+    EXPECT_EQ(windowText(contentEdit), L"typed before");
+    qr::QrSymbol typed;
+    ASSERT_TRUE(qr::encodeText(typed, "typed before"));
+    EXPECT_EQ(currentSymbol.modules, typed.modules);
+    // An edit, so the decoded message stays as after any edit; the clipboard keeps the scan.
+    EXPECT_EQ(statusState, ScanDecoded);
+    EXPECT_EQ(clipboard(), scanned);
+    // And once more brings the scan back.
+    SendMessageW(contentEdit, WM_CHAR, 0x1A, 0);
+    EXPECT_EQ(windowText(contentEdit), scanned);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The window-free rules of the shell: status messages, language choice, preview and export geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,7 +20,8 @@ TEST(StatusTextEntry, EveryStateShowsItsMessageAndUnknownValuesShowReady) {
         int entry;
     } cases[] = {{Ready, 7},       {ImageCopied, 8}, {PngSaved, 10}, {TextTooLong, 13}, {ScanDecoded, 11},
                  {ScanFailed, 12}, {TextCopied, 9},  {NoImage, 16},  {UnreadableFile, 17}, {NoCodeInImage, 18},
-                 {ScanPartsMissing, 19}, {11, 7},    {-1, 7},       {INT32_MIN, 7}};
+                 {ScanPartsMissing, 19}, {PasswordCopied, static_cast<int>(ui::StatusPasswordCopied)},
+                 {12, 7},    {-1, 7},       {INT32_MIN, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         EXPECT_EQ(statusTextEntry(c.state), c.entry);
@@ -142,6 +144,88 @@ TEST(ExportGeometry, PixelsPerModuleHalveAboveSide80) {
     const PixelRect last = exportModuleRect(12, 20, 20);
     EXPECT_EQ(last.right, 348 - 48);
     EXPECT_EQ(last.bottom, 348 - 48);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tesmo;
+
+TEST(MainLayout, At96DpiTheSpecifiedLayoutAndScaledElsewhere) {
+    const MainLayout l = mainLayout(96, {200, 90, 0});
+    EXPECT_EQ(l.windowWidth, 685);
+    EXPECT_EQ(l.windowHeight, 340);
+    EXPECT_EQ(l.fontHeight, 18);
+    const struct {
+        PixelRect got, want;
+    } rects[] = {{l.caption, {15, 16, 265, 38}},    {l.language, {275, 13, 395, 153}}, {l.edit, {15, 45, 395, 170}},
+                 {l.scan, {15, 180, 255, 212}},     {l.copyText, {263, 180, 395, 212}},
+                 {l.copyImage, {15, 220, 200, 252}}, {l.savePng, {210, 220, 395, 252}},
+                 {l.status, {15, 265, 650, 287}},   {l.preview, {415, 15, 655, 255}}};
+    for (const auto& r : rects) {
+        EXPECT_EQ(r.got.left, r.want.left);
+        EXPECT_EQ(r.got.top, r.want.top);
+        EXPECT_EQ(r.got.right, r.want.right);
+        EXPECT_EQ(r.got.bottom, r.want.bottom);
+    }
+    EXPECT_FALSE(l.actionShown);
+
+    const MainLayout big = mainLayout(192, {});
+    EXPECT_EQ(big.windowWidth, 1370);
+    EXPECT_EQ(big.fontHeight, 36);
+    EXPECT_EQ(big.preview.left, 830);
+    EXPECT_EQ(big.preview.width(), 480);
+    EXPECT_EQ(mainLayout(120, {}).caption.right, 331);  // 265 * 1.25 = 331.25
+}
+
+TEST(MainLayout, ALongCaptionPushesTheListAndTheActionButtonShortensTheStatusLine) {
+    const MainLayout l = mainLayout(96, {270, 90, 100});
+    EXPECT_EQ(l.caption.right, 285);
+    EXPECT_EQ(l.language.left, 295);
+    EXPECT_EQ(l.language.right, 395);
+    // The list keeps room for its longest item; the caption then stops before it.
+    const MainLayout tight = mainLayout(96, {330, 90, 0});
+    EXPECT_EQ(tight.language.left, 305);
+    EXPECT_EQ(tight.caption.right, 295);
+    ASSERT_TRUE(l.actionShown);
+    EXPECT_EQ(l.action.right, 655);
+    EXPECT_EQ(l.action.width(), 124);
+    EXPECT_EQ(l.status.right, l.action.left - 10);
+    EXPECT_NE(l.action.top, 265);  // the status line stays the one control at y 265
+}
+
+TEST(PreviewGeometry, WholePixelsPerModuleAtEveryScale) {
+    for (int dpi : {96, 120, 144, 168, 192}) {
+        SCOPED_TRACE(dpi);
+        const PixelRect box = scaledRect(previewBox, dpi);
+        for (int side : {21, 57, 177}) {
+            const PreviewGeometry g = previewGeometry(side, box);
+            EXPECT_EQ(g.moduleSize, std::max(1, box.width() * 220 / 240 / (side + 4)));
+            const PixelRect last = previewModuleRect(g, side + 1, side + 1);  // the margin's last module
+            EXPECT_GT(g.x0, box.left);
+            EXPECT_LT(last.right, box.right);
+            EXPECT_LE(std::abs((g.x0 - box.left) - (box.right - last.right)), 1);
+        }
+    }
+    EXPECT_EQ(previewGeometry(21, scaledRect(previewBox, 192)).moduleSize, 17);
+}
+
+TEST(StatusText, AWifiCodeNamesItsNetworkInPlaceOfTheReadyAndDecodedMessages) {
+    ScannedText wifi;
+    wifi.kind = ScannedText::Kind::Wifi;
+    wifi.wifi.ssid = L"Home %2 Net";
+    wifi.wifi.security = L"WPA";
+    EXPECT_EQ(statusText(Ready, englishUiText, {}, wifi), L"\U0001F4F6 Wi-Fi network \u201CHome %2 Net\u201D, security: WPA");
+    EXPECT_EQ(statusText(ScanDecoded, indonesianUiText, {}, wifi),
+              L"\U0001F4F6 Jaringan Wi-Fi \u201CHome %2 Net\u201D, keamanan: WPA");
+    EXPECT_EQ(statusText(TextCopied, englishUiText, {}, wifi), englishUiText[ui::StatusTextCopied]);
+    wifi.wifi.security = L"nopass";
+    wifi.wifi.hidden = true;
+    EXPECT_EQ(statusText(Ready, englishUiText, {}, wifi),
+              L"\U0001F4F6 Wi-Fi network \u201CHome %2 Net\u201D, security: none (open network) (hidden network)");
+    EXPECT_EQ(statusText(PasswordCopied, chineseUiText, {}, wifi), chineseUiText[ui::StatusPasswordCopied]);
+    EXPECT_EQ(fillFields(L"%2-%1-%3%", {L"a%1", L"b"}), L"b-a%1-%3%");
 }
 
 }  // namespace

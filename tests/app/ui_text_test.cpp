@@ -113,3 +113,39 @@ TEST(UiText, EmojiAndWarningSignAreEncodedAsTheirCodeUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each control's text with its access key: the key is there, differs from the others' in the
+// same language, and the control shows the specified text (Chinese adds the key in brackets).
+TEST(UiText, AccessKeysAreUniqueAndLeaveTheSpecifiedTexts) {
+    using namespace tesmo::ui;
+    const struct {
+        TextId label, shown;
+    } labelled[] = {{ContentCaptionLabel, ContentCaption}, {ScanButtonLabel, ScanButton},
+                    {CopyTextButtonLabel, CopyTextButton}, {CopyImageButtonLabel, CopyImageButton},
+                    {SavePngButtonLabel, SavePngButton},   {OpenLinkButton, OpenLinkButton},
+                    {CopyPasswordButton, CopyPasswordButton}};
+    for (const UiText* table : {&tesmo::englishUiText, &tesmo::chineseUiText, &tesmo::indonesianUiText}) {
+        std::wstring keys;
+        for (const auto& l : labelled) {
+            SCOPED_TRACE(apptest::toUtf8((*table)[l.label]));
+            const wchar_t key = tesmo::accessKeyOf((*table)[l.label]);
+            ASSERT_NE(key, 0);
+            EXPECT_EQ(keys.find(key), std::wstring::npos);
+            keys += key;
+            if (l.label == l.shown) continue;
+            std::wstring shown = tesmo::withoutAccessKeyMark((*table)[l.label]);
+            const std::wstring bracketed = std::wstring(L"(") + key + L")";
+            if (table == &tesmo::chineseUiText && shown.find(bracketed) != std::wstring::npos)
+                shown.erase(shown.find(bracketed), bracketed.size());
+            EXPECT_EQ(shown, (*table)[l.shown]);
+        }
+    }
+    EXPECT_EQ(tesmo::accessKeyOf(L"Fish && &chips"), L'C');
+    EXPECT_EQ(tesmo::withoutAccessKeyMark(L"Fish && &chips"), L"Fish & chips");
+    EXPECT_EQ(tesmo::accessKeyOf(L"no key && none"), 0);
+    EXPECT_EQ(tesmo::escapedForLabel(L"A&B"), L"A&&B");
+}
+
+}  // namespace
