@@ -43,7 +43,7 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryIma
 // The usual case: percent at most 100 and windows below 168,000 pixels. The test is taken as
 // m (g area + 1) <= sum * q with m = 100 / d and q = p / d for d = gcd(100, p), which keeps
 // both sides within 32 bits there, and within 31, where a signed comparison is cheaper in vector
-// code, for every window of the plan's percents (with 100 up to 8 million pixels).
+// code, at 80, 88, 94 and 100 % for all those windows.
 template <bool Signed>
 void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image) {
     const int w = gray.width, h = gray.height;
