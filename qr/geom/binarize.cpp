@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace qr {
@@ -39,11 +40,12 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryIma
     }
 }
 
-// The usual case: percent at most 100 and windows below 168,000 pixels, so both sides of
-// 100 (g area + 1) <= sum * p fit in 32 bits; below 84,000 pixels in 31, where a signed
-// comparison is cheaper in vector code.
+// The usual case: percent at most 100 and windows below 168,000 pixels. The test is taken as
+// m (g area + 1) <= sum * q with m = 100 / d and q = p / d for d = gcd(100, p), which keeps
+// both sides within 32 bits there, and within 31, where a signed comparison is cheaper in vector
+// code, at 80, 88, 94 and 100 % for all those windows.
 template <bool Signed>
-void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, BinaryImage& image) {
+void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image) {
     const int w = gray.width, h = gray.height;
     const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
     // columns[x] holds p times the sum of column x over the window's rows, so that window sums
@@ -52,10 +54,10 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, BinaryI
     // borders. Both may wrap modulo 2^32; the differences stay exact.
     std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(r) + 2, 0);
-    // 100 times the window's width at each column; times the row count per row.
+    // m times the window's width at each column; times the row count per row.
     std::vector<std::uint32_t> widths(static_cast<std::size_t>(w));
     std::vector<std::uint16_t> factorsLow(static_cast<std::size_t>(w)), factorsHigh(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = 100u * static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
+    for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = m * static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
     const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
     const std::int16_t p16 = static_cast<std::int16_t>(p);
     for (int y = 0; y < std::min(r, h); ++y) {
@@ -110,7 +112,7 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, BinaryI
             // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
             const std::uint16_t g = in[x];
             const std::uint32_t product = static_cast<std::uint32_t>(g) * fl[x] + (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * fh[x])) << 16);
-            const std::uint32_t left = product + 100u, right = hi[x] - lo[x];
+            const std::uint32_t left = product + m, right = hi[x] - lo[x];
             if constexpr (Signed)
                 out[x] = static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(right) ? 1 : 0;
             else
@@ -137,12 +139,14 @@ BinaryImage binarize(const GrayImage& gray, int percent, int radius) {
     const int r = std::min(std::max(radius, 0), std::max(w, h));
     const std::uint64_t p = static_cast<std::uint64_t>(std::max(percent, 0));
     const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1, largestArea = side * side;
+    const std::uint64_t d = std::gcd(std::uint64_t{100}, p), m = 100 / d, q = p / d;
+    const std::uint64_t largest = std::max(m * (255 * largestArea + 1), q * 255 * largestArea);
     if (p > 100 || largestArea >= 168000)
         thresholdAnyWindow(gray, r, p, image);
-    else if (largestArea < 84000)
-        thresholdSmallWindow<true>(gray, r, static_cast<std::uint32_t>(p), image);
+    else if (largest < (std::uint64_t{1} << 31))
+        thresholdSmallWindow<true>(gray, r, static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(m), image);
     else
-        thresholdSmallWindow<false>(gray, r, static_cast<std::uint32_t>(p), image);
+        thresholdSmallWindow<false>(gray, r, static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(m), image);
     return image;
 }
 

@@ -104,8 +104,9 @@ TEST(Binarize, EveryPixelWithAnExplicitRadiusMatchesTheDefinition) {
         }
 }
 
-// Windows on either side of 84,000 and 168,000 pixels, where the arithmetic changes width; the
-// default radius reaches the first on images over 2,300 pixels high. They are too large to sum
+// Windows on either side of 84,000 and 168,000 pixels, where the arithmetic changes width, at
+// percents whose common factors with 100 differ (the test is reduced by them, which moves those
+// limits); the default radius reaches the first on images over 2,300 pixels high. They are too large to sum
 // for every pixel, so the rows and columns next to each border and to the window's reach from
 // it are checked, and a scatter of interior pixels.
 TEST(Binarize, LargeWindowsMatchTheDefinitionAtTheirEdges) {
@@ -121,7 +122,7 @@ TEST(Binarize, LargeWindowsMatchTheDefinitionAtTheirEdges) {
             for (int x : {0, 1, r - 1, r, r + 1, w / 2, w - r - 2, w - r - 1, w - r, w - 2, w - 1}) points.emplace_back(x, y);
         qrtest::XorShift random{12345u};
         for (int i = 0; i < 16; ++i) points.emplace_back(random.below(w), random.below(h));
-        for (int percent : {80, 94, 100, 101}) {
+        for (int percent : {50, 80, 88, 94, 99, 100, 101}) {
             SCOPED_TRACE(testing::Message() << w << "x" << h << " (window " << 2 * r + 1 << ") at " << percent);
             const qr::BinaryImage b = qr::binarize(g, percent, r);
             ASSERT_EQ(b.pixels.size(), g.pixels.size());
