@@ -109,4 +109,41 @@ TEST(FinderOutline, PlacesAnEdgeThatTheImageBorderCuts) {
     EXPECT_FALSE(qr::outlineFinder(qr::GreyView{painted, paintedSums}, {{60, 44}, roughly.u, roughly.v}, outline));
 }
 
+// A finder sheared hard, as a far finder of a steep view is: the frame given from the
+// directions towards the other finders misses its own axes, and the outline comes from a frame
+// fitted to its own edges instead.
+TEST(FinderOutline, FitsItsOwnFrameWhenTheGivenAxesMissTheFinder) {
+    const qr::Point centre{60, 50};
+    const qr::Vector u{5.0, -1.8}, v{-4.2, 6.6};  // one module along its columns and rows
+    qr::GrayImage gray{120, 100, std::vector<std::uint8_t>(120 * 100, 235)};
+    const double det = u.x * v.y - u.y * v.x;
+    for (int y = 0; y < gray.height; ++y)
+        for (int x = 0; x < gray.width; ++x) {
+            int dark = 0;
+            for (int k = 0; k < 4; ++k) {
+                const double dx = x + 0.25 + 0.5 * (k % 2) - centre.x, dy = y + 0.25 + 0.5 * (k / 2) - centre.y;
+                const double a = 3.5 + (dx * v.y - dy * v.x) / det, b = 3.5 + (u.x * dy - u.y * dx) / det;
+                const int ring = static_cast<int>(std::max(std::abs(std::floor(a) - 3), std::abs(std::floor(b) - 3)));
+                dark += a >= 0 && b >= 0 && a < 7 && b < 7 && ring != 2;
+            }
+            gray.pixels[static_cast<std::size_t>(y * gray.width + x)] = static_cast<std::uint8_t>(235 - 50 * dark);
+        }
+    const qr::GreySums sums = qr::buildGreySums(gray);
+    const qr::GreyView view{gray, sums};
+    // The rows' axis turned by 0.5 radians and a fifth short, the columns' a tenth long.
+    const double turn = 0.5, c = std::cos(turn) * 0.8, s = std::sin(turn) * 0.8;
+    const qr::ModuleFrame given{centre, {1.1 * u.x, 1.1 * u.y}, {c * v.x - s * v.y, s * v.x + c * v.y}};
+    qr::FinderOutline outline;
+    ASSERT_TRUE(qr::outlineFinder(view, given, outline));
+    const double expected[4][2] = {{0, 0}, {7, 0}, {7, 7}, {0, 7}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const double a = expected[i][0] - 3.5, b = expected[i][1] - 3.5;
+        EXPECT_NEAR(outline.corners[i].x, centre.x + a * u.x + b * v.x, 0.8);
+        EXPECT_NEAR(outline.corners[i].y, centre.y + a * u.y + b * v.y, 0.8);
+    }
+    EXPECT_NEAR(outline.centre.x, centre.x, 0.5);
+    EXPECT_NEAR(outline.centre.y, centre.y, 0.5);
+}
+
 }  // namespace

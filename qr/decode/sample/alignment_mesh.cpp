@@ -10,6 +10,7 @@ namespace qr {
 namespace {
 
 constexpr double kReach = 2.5;   // modules searched around a prediction, each way
+constexpr double kWideReach = 4; // the same, for the wider search
 constexpr double kCoarse = 0.5;  // first search step, in modules
 constexpr double kFine = 0.125;  // second search step, around the best of the first
 
@@ -35,25 +36,31 @@ bool AlignmentMesh::map(double u, double v, double& x, double& y) const {
     return cells[row * n + column].map(u, v, x, y);
 }
 
-std::int64_t meshCost(int version) {
-    const std::int64_t across = static_cast<std::int64_t>(2 * kReach / kCoarse) + 1;
+std::int64_t meshCost(int version, bool wide) {
+    const std::int64_t across = static_cast<std::int64_t>(2 * (wide ? kWideReach : kReach) / kCoarse) + 1;
     const std::int64_t fine = static_cast<std::int64_t>(1 / kFine) + 1;
     const std::int64_t count = version / 7 + 2;
     // 25 bilinear samples a scored point, about 5 units each.
     return count * count * (across * across + fine * fine) * 25 * 5 + 1000;
 }
 
-bool buildAlignmentMesh(const GreyView& view, const Homography& global, int version, double contrast, AlignmentMesh& mesh) {
+bool buildAlignmentMesh(const GreyView& view, const Homography& global, int version, double contrast, AlignmentMesh& mesh,
+                        const MeshFinders* finders) {
+    const double reach = finders ? kWideReach : kReach;
     const std::vector<int> centres = alignmentPositions(version);
     const std::size_t n = centres.size();
     if (n < 3) return false;
     std::vector<Node> nodes(n * n);
     const auto node = [&](std::size_t i, std::size_t j) -> Node& { return nodes[i * n + j]; };
     const auto modulePoint = [&](std::size_t k) { return centres[k] + 0.5; };
-    // The finders' corners of the mesh come from the global mapping, which they fixed.
-    for (const auto& [i, j] : {std::pair<std::size_t, std::size_t>{0, 0}, {0, n - 1}, {n - 1, 0}}) {
+    // The finders' corners of the mesh come from the global mapping, which they fixed, or from
+    // the finders themselves.
+    const std::pair<std::size_t, std::size_t> corners[3] = {{0, 0}, {0, n - 1}, {n - 1, 0}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto [i, j] = corners[k];
         Node& f = node(i, j);
-        if (!global.map(modulePoint(j), modulePoint(i), f.x, f.y)) return false;
+        if (finders) f.x = (*finders)[k].x, f.y = (*finders)[k].y;
+        else if (!global.map(modulePoint(j), modulePoint(i), f.x, f.y)) return false;
         f.known = true;
     }
     int found = 0, wanted = 0;
@@ -88,8 +95,8 @@ bool buildAlignmentMesh(const GreyView& view, const Homography& global, int vers
                 return alignmentContrast(view, {predicted.at(i0, j0), predicted.u, predicted.v}) - 0.05 * contrast * std::hypot(i0, j0);
             };
             double best = -1e9, bi = 0, bj = 0;
-            for (double s = -kReach; s <= kReach; s += kCoarse)
-                for (double t = -kReach; t <= kReach; t += kCoarse) {
+            for (double s = -reach; s <= reach; s += kCoarse)
+                for (double t = -reach; t <= reach; t += kCoarse) {
                     const double g = score(t, s);
                     if (g > best) best = g, bi = t, bj = s;
                 }

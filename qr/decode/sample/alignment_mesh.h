@@ -3,6 +3,7 @@
 // located, each searched where its located neighbours say it should be, and each cell between
 // four of them mapped by a projective mapping of its own. One mapping for the whole symbol
 // cannot follow such a surface once a symbol has more than a few dozen modules a side.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,12 +19,18 @@ struct AlignmentMesh {
     bool map(double u, double v, double& x, double& y) const;
 };
 
-// What building the mesh of a version costs, in work units.
-std::int64_t meshCost(int version);
+// Where the finders put the mesh's corners at (6.5, 6.5), (side - 6.5, 6.5) and (6.5, side - 6.5).
+using MeshFinders = std::array<Point, 3>;
+
+// What building the mesh of a version costs, in work units; wide for the wider search below.
+std::int64_t meshCost(int version, bool wide = false);
 
 // Builds the mesh of a version 7..40 symbol from a mapping good near its finders (global),
 // with contrast the grey difference of its light and dark modules. Patterns that do not show
 // take the place their neighbours predict; false when too few show to trust the mesh.
-bool buildAlignmentMesh(const GreyView& view, const Homography& global, int version, double contrast, AlignmentMesh& mesh);
+// With finders, for paper bent more than any one mapping follows: the mesh's corners come
+// from them, and each pattern is searched farther from its prediction.
+bool buildAlignmentMesh(const GreyView& view, const Homography& global, int version, double contrast, AlignmentMesh& mesh,
+                        const MeshFinders* finders = nullptr);
 
 }  // namespace qr

@@ -1,7 +1,10 @@
 #include "qr/decode/sample/finder_outline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "qr/geom/homography.h"
 
 namespace qr {
 namespace {
@@ -74,14 +77,7 @@ bool crossSegments(const PixelPoint& a0, const PixelPoint& a1, const PixelPoint&
     return cross(Line{a0.x, a0.y, ax / la, ay / la}, Line{b0.x, b0.y, bx / lb, by / lb}, at);
 }
 
-}  // namespace
-
-std::int64_t outlineCost(double modulePixels) {
-    // Four sides of rays, each up to three modules of samples, a bilinear sample about 5 units.
-    return 4 * kRays * 5 * static_cast<std::int64_t>(3 * modulePixels / kStep + 2) + 200;
-}
-
-bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline& outline) {
+bool outlineWith(const GreyView& view, const ModuleFrame& frame, FinderOutline& outline) {
     const double x = frame.origin.x, y = frame.origin.y;
     const double mu = length(frame.u), mv = length(frame.v);
     if (!(mu >= 1.0 && mv >= 1.0) || !std::isfinite(x) || !std::isfinite(y)) return false;
@@ -138,6 +134,133 @@ bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline
         if (distance(frame.at(expected[i][0], expected[i][1]), corner) > slack) return false;
     }
     return crossSegments(outline.corners[0], outline.corners[2], outline.corners[1], outline.corners[3], outline.centre);
+}
+
+
+// Rays all around the centre for the frame fitted to the finder's own edges, each of at most
+// so many samples: about four a module find the rings, and the outline refines the edges.
+constexpr int kRound = 32;
+constexpr int kRoundSamples = 80;
+
+// Whether the finder's 7 x 7 modules show through its outline: the dark ring, the light ring
+// and the core. An outline of the core's edge, from a frame far off the finder's own axes,
+// shows the light ring where the dark one should be.
+bool outlineMapping(const FinderOutline& outline, Homography& h) {
+    const double square[8] = {0, 0, 7, 0, 7, 7, 0, 7};
+    double to[8];
+    for (std::size_t i = 0; i < 4; ++i) to[2 * i] = outline.corners[i].x, to[2 * i + 1] = outline.corners[i].y;
+    return homographyFromPoints(square, to, h);
+}
+
+bool showsFinder(const GreyView& view, const FinderOutline& outline) {
+    Homography h;
+    if (!outlineMapping(outline, h)) return false;
+    double values[7][7], dark = 0, light = 0;
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c) {
+            double x, y;
+            if (!h.map(c + 0.5, r + 0.5, x, y)) return false;
+            values[r][c] = view.sample(x, y);
+            const bool isLight = std::max(std::abs(r - 3), std::abs(c - 3)) == 2;
+            (isLight ? light : dark) += values[r][c];
+        }
+    const double level = (dark / 33 + light / 16) / 2;
+    int wrong = 0;
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c) wrong += (values[r][c] < level) == (std::max(std::abs(r - 3), std::abs(c - 3)) == 2);
+    return wrong <= 3;
+}
+
+// A frame from the finder's own outer edges, for a finder the given frame's axes miss (strong
+// shear or perspective turns each finder its own way): the outer edge of the dark ring all
+// around the centre, its four corners the extreme points, the axes matched to the given ones.
+bool ownFrame(const GreyView& view, const ModuleFrame& frame, ModuleFrame& own) {
+    const double x = frame.origin.x, y = frame.origin.y;
+    const double limit = 10 * std::max(length(frame.u), length(frame.v));
+    const double step = std::max({kStep, std::min(length(frame.u), length(frame.v)) / 4, limit / kRoundSamples});
+    const int steps = std::min(kRoundSamples, static_cast<int>(limit / step));
+    std::vector<double> samples(static_cast<std::size_t>(kRound * steps));
+    double lightest = 0;
+    for (int k = 0; k < kRound; ++k) {
+        const double angle = 2 * 3.14159265358979 * k / kRound, dx = std::cos(angle), dy = std::sin(angle);
+        for (int i = 0; i < steps; ++i) {
+            const double t = (i + 1) * step;
+            lightest = std::max(lightest, samples[static_cast<std::size_t>(k * steps + i)] = view.sample(x + t * dx, y + t * dy));
+        }
+    }
+    // The core is dark; the light ring and the quiet zone reach the lightest samples.
+    const double threshold = (view.sample(x, y) + lightest) / 2;
+    std::vector<PixelPoint> edge;
+    for (int k = 0; k < kRound; ++k) {
+        const double angle = 2 * 3.14159265358979 * k / kRound, dx = std::cos(angle), dy = std::sin(angle);
+        int transitions = 0;
+        bool wasDark = true;
+        for (int i = 0; i < steps; ++i) {
+            const bool isDark = samples[static_cast<std::size_t>(k * steps + i)] < threshold;
+            if (isDark == wasDark) continue;
+            wasDark = isDark;
+            if (++transitions == 3) {
+                const double t = (i + 1) * step;
+                edge.push_back({x + t * dx, y + t * dy});
+                break;
+            }
+        }
+    }
+    if (edge.size() < kRound * 3 / 4) return false;
+    // Corners: the farthest edge point, the one farthest from it, then the farthest from their
+    // diagonal on either side.
+    const auto far = [&](const auto& measure) {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < edge.size(); ++i)
+            if (measure(edge[i]) > measure(edge[best])) best = i;
+        return edge[best];
+    };
+    const PixelPoint c0 = far([&](const PixelPoint& p) { return std::hypot(p.x - x, p.y - y); });
+    const PixelPoint c2 = far([&](const PixelPoint& p) { return distance(p, c0); });
+    const double ex = c2.x - c0.x, ey = c2.y - c0.y;
+    const auto side = [&](const PixelPoint& p) { return (p.x - c0.x) * ey - (p.y - c0.y) * ex; };
+    const PixelPoint c1 = far(side);
+    const PixelPoint c3 = far([&](const PixelPoint& p) { return -side(p); });
+    if (!(side(c1) > 0 && side(c3) < 0)) return false;
+    // The two axes of the quadrilateral, a module each.
+    Vector a{(c1.x - c0.x + c2.x - c3.x) / 14, (c1.y - c0.y + c2.y - c3.y) / 14};
+    Vector b{(c3.x - c0.x + c2.x - c1.x) / 14, (c3.y - c0.y + c2.y - c1.y) / 14};
+    const auto cosine = [](Vector p, Vector q) { return std::abs(p.x * q.x + p.y * q.y) / (length(p) * length(q)); };
+    if (!(length(a) >= 1.0 && length(b) >= 1.0)) return false;
+    if (cosine(a, frame.u) + cosine(b, frame.v) < cosine(b, frame.u) + cosine(a, frame.v)) std::swap(a, b);
+    if (a.x * frame.u.x + a.y * frame.u.y < 0) a = {-a.x, -a.y};
+    if (b.x * frame.v.x + b.y * frame.v.y < 0) b = {-b.x, -b.y};
+    own = {frame.origin, a, b};
+    return true;
+}
+
+}  // namespace
+
+std::int64_t outlineCost(double modulePixels) {
+    // Four sides of rays, each up to three modules of samples, a bilinear sample about 5 units;
+    // twice, with the rays all around for the finder's own frame between, and two checks.
+    const std::int64_t sides = 4 * kRays * 5 * static_cast<std::int64_t>(3 * modulePixels / kStep + 2) + 200;
+    const std::int64_t round = kRound * 5 * kRoundSamples;
+    return 2 * sides + round + 2 * 49 * 5;
+}
+
+bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline& outline) {
+    const bool given = outlineWith(view, frame, outline);
+    if (given && showsFinder(view, outline)) return true;
+    const double x = frame.origin.x, y = frame.origin.y;
+    if (!(length(frame.u) >= 1.0 && length(frame.v) >= 1.0) || !std::isfinite(x) || !std::isfinite(y)) return given;
+    ModuleFrame own;
+    FinderOutline fitted;
+    if (ownFrame(view, frame, own) && outlineWith(view, own, fitted) && showsFinder(view, fitted)) {
+        outline = fitted;
+        return true;
+    }
+    return given;
+}
+
+bool outlinePoint(const FinderOutline& outline, double u, double v, Point& at) {
+    Homography h;
+    return outlineMapping(outline, h) && h.map(u, v, at.x, at.y);
 }
 
 }  // namespace qr

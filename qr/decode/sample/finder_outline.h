@@ -29,4 +29,8 @@ std::int64_t outlineCost(double modulePixels);
 // but for one side beyond the image's border (a close-up), placed from the other three.
 bool outlineFinder(const GreyView& view, const ModuleFrame& frame, FinderOutline& outline);
 
+// The pixel at (u, v) in the finder's own module coordinates (0..7 across it), through the
+// projective mapping of its outline; false when the outline maps no square.
+bool outlinePoint(const FinderOutline& outline, double u, double v, Point& at);
+
 }  // namespace qr

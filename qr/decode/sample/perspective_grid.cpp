@@ -157,11 +157,19 @@ bool readPerspectiveSymbol(const GreyView& view, const BinaryImage& binary, cons
             if (budget <= 0 || work.spent()) return false;
             if (read(choice.mappings[m], choice.side)) return true;
             // Large symbols whose version information reads: next the mesh of their alignment
-            // patterns, where paper bends.
+            // patterns, where paper bends; where it bends more than one mapping follows, a mesh
+            // pinned to the finders' own outlines that searches farther.
+            if (m != 0 || choice.side < 45 || choice.score < 1) continue;
+            const int version = versionOfSide(choice.side);
             AlignmentMesh mesh;
-            if (m == 0 && choice.side >= 45 && choice.score >= 1 && budget > 0 &&
-                work.spend(meshCost(versionOfSide(choice.side))) && buildAlignmentMesh(view, choice.mappings.front(), versionOfSide(choice.side), choice.contrast, mesh) &&
-                read(mesh, choice.side))
+            if (budget > 0 && work.spend(meshCost(version)) &&
+                buildAlignmentMesh(view, choice.mappings.front(), version, choice.contrast, mesh) && read(mesh, choice.side))
+                return true;
+            MeshFinders finders;
+            if (outlined && budget > 0 && !work.spent() && outlinePoint(outlines[0], 6.5, 6.5, finders[0]) &&
+                outlinePoint(outlines[1], 0.5, 6.5, finders[1]) && outlinePoint(outlines[2], 6.5, 0.5, finders[2]) &&
+                work.spend(meshCost(version, true)) &&
+                buildAlignmentMesh(view, choice.mappings.front(), version, choice.contrast, mesh, &finders) && read(mesh, choice.side))
                 return true;
         }
     }
