@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64 xvfb xdotool xclip x11-utils imagemagick fonts-wqy-microhei openbox fonts-symbola
+  wine wine64 xvfb xdotool xclip x11-utils imagemagick fonts-wqy-microhei openbox fonts-symbola python3-fonttools
   zbar-tools zxing-cpp-tools qrencode libqrencode-dev libzxing-dev libzbar-dev
   libpng-dev libjpeg62-turbo-dev libjpeg-turbo-progs libgif-dev libwebp-dev libtiff-dev python3 dpkg-dev unzip
   clang libclang-rt-14-dev

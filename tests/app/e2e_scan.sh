@@ -59,11 +59,7 @@ overlay_gone() { ! overlay_on_screen && [ "$(probe overlay)" = 0 ] && [ "$(probe
 # Wine draws "Segoe UI" with Liberation Sans, which has no CJK glyphs; the screenshots should show them.
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Segoe UI" /t REG_SZ /d "WenQuanYi Micro Hei" /f \
   >/dev/null 2>&1 || fail "font replacement not set"
-# The buttons' symbols from Symbola (fonts-symbola), where the interface font has none.
-for face in "WenQuanYi Micro Hei" "Segoe UI"; do
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
-    /t REG_MULTI_SZ /d "Symbola_hint.ttf,Symbola" /f >/dev/null 2>&1 || fail "font link not set"
-done
+# The buttons' symbols come from the font that wine-desktop.sh links behind it.
 
 bash "$wine_run" "$tesmo" >"$out/tesmo.log" 2>&1 &
 tesmo_pid=$!
