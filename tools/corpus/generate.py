@@ -965,15 +965,20 @@ def cat_curved(rng, index):
     return image, [data], version_note(symbol) + " " + note
 
 
-def cat_photo_high(rng, index):
-    version = 7 + (index * 33) // 29 if index < 30 else rng.randint(7, 40)
+def high_version_symbol(rng, index, lowest, short_lengths):
+    """A symbol of version lowest..40 spread over the first 30 indices: even ones filled by our
+    encoder just past the previous version's capacity, odd ones a shorter text at that version."""
+    version = lowest + (index * (40 - lowest)) // 29 if index < 30 else rng.randint(lowest, 40)
     if index % 2 == 0:
         length = rng.randint(HIGH_BYTES_M[version - 1] + 4, HIGH_BYTES_M[version])
         text = long_text(rng, length)
-        symbol, data = symbol_ours(text.encode("utf-8")), text.encode("utf-8")
-    else:
-        text = long_text(rng, rng.randint(40, 300))
-        symbol, data = make_symbol(rng, index, text=text, version=version)
+        return symbol_ours(text.encode("utf-8")), text.encode("utf-8")
+    text = long_text(rng, rng.randint(*short_lengths))
+    return make_symbol(rng, index, text=text, version=version)
+
+
+def cat_photo_high(rng, index):
+    symbol, data = high_version_symbol(rng, index, 7, (40, 300))
     fov = rng.uniform(20, 60) if rng.random() < 0.6 else 0.0
     image, note = photograph(rng, symbol, rng.uniform(2.0, 3.0), rng.uniform(0, 30), fov=fov)
     return image, [data], version_note(symbol) + " " + note
@@ -1153,14 +1158,7 @@ def cat_glare_spot(rng, index):
 
 def cat_photo_v20(rng, index):
     """Versions 20 to 40 photographed at 2 to 4 pixels a module, tilted, noisy."""
-    version = 20 + (index * 20) // 29 if index < 30 else rng.randint(20, 40)
-    if index % 2 == 0:
-        length = rng.randint(HIGH_BYTES_M[version - 1] + 4, HIGH_BYTES_M[version])
-        text = long_text(rng, length)
-        symbol, data = symbol_ours(text.encode("utf-8")), text.encode("utf-8")
-    else:
-        text = long_text(rng, rng.randint(150, 600))
-        symbol, data = make_symbol(rng, index, text=text, version=version)
+    symbol, data = high_version_symbol(rng, index, 20, (150, 600))
     image, note = photograph(rng, symbol, rng.uniform(2.0, 4.0), rng.uniform(10, 35), distance=(1.0, 2.0),
                              noise=(3.0, 9.0), light=0.3 if index % 3 == 0 else 0.0)
     return image, [data], version_note(symbol) + " " + note
