@@ -1,5 +1,7 @@
 #include "qr/symbol/model1.h"
 
+#include <bit>
+
 namespace qr {
 namespace {
 
@@ -100,6 +102,15 @@ const std::vector<ModuleCell>& model1DataCells(int version) {
         return all;
     }();
     return cells[version >= 1 && version <= kModel1MaxVersion ? static_cast<std::size_t>(version) : 0];
+}
+
+int decodeModel1FormatInfo(unsigned formatWord) {
+    int best = -1, bestDistance = 3;
+    for (int index = 0; index < 32; ++index) {
+        const int distance = std::popcount((formatWord ^ kModel1FormatCodes[static_cast<std::size_t>(index)]) & 0x7FFFu);
+        if (distance < bestDistance) best = index, bestDistance = distance;
+    }
+    return best;
 }
 
 }  // namespace qr

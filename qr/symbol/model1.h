@@ -26,6 +26,11 @@ constexpr std::array<unsigned, 32> kModel1FormatCodes = [] {
     return codes;
 }();
 
+// The Model 1 format code nearest a 15-bit word, as level * 8 + mask; -1 when even the nearest
+// differs in more than 2 bits. Model 1 and Model 2 codes lie 5 bits apart or more, so a word
+// taken here is always nearer to Model 1 than to any Model 2 code.
+int decodeModel1FormatInfo(unsigned formatWord);
+
 // Every block of a symbol has the same size; the blocks follow each other whole (data of all
 // blocks, then their error correction), and leftover codewords after them carry nothing.
 struct Model1Blocks {

@@ -1,6 +1,5 @@
 #include "qr/decode/read/model1_reader.h"
 
-#include <bit>
 #include <cstddef>
 #include <utility>
 
@@ -12,15 +11,6 @@
 #include "qr/symbol/version.h"
 
 namespace qr {
-
-int decodeModel1FormatInfo(unsigned formatWord) {
-    int best = -1, bestDistance = 3;
-    for (int index = 0; index < 32; ++index) {
-        const int distance = std::popcount((formatWord ^ kModel1FormatCodes[static_cast<std::size_t>(index)]) & 0x7FFFu);
-        if (distance < bestDistance) best = index, bestDistance = distance;
-    }
-    return best;
-}
 
 namespace {
 

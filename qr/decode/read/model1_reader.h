@@ -5,12 +5,7 @@
 
 namespace qr {
 
-// The Model 1 format code nearest a 15-bit word, as level * 8 + mask; -1 when even the nearest
-// differs in more than 2 bits. Model 1 and Model 2 codes lie 5 bits apart or more, so a word
-// taken here is always nearer to Model 1 than to any Model 2 code.
-int decodeModel1FormatInfo(unsigned formatWord);
-
-// Reads the grid (side 21..73 = 4 * version + 17) as Model 1, read transposed when only the
+// Reads the grid (side 21..73, a side of version 1..14) as Model 1, read transposed when only the
 // transpose has Model 1 format information (a mirrored symbol); the format copy beside the
 // top-left finder first, the other copy when it matches no code. Every block is corrected.
 // Fills result as readSymbol does, with model 1 and the identifier ]Q0; result is replaced
