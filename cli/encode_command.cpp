@@ -40,7 +40,7 @@ std::string tooLongMessage(std::size_t bytes, const Options& options) {
     if (options.byteOnly) message += " in one byte segment";
     if (options.level >= 0) message += std::string(" at level ") + qr::levelName(options.level);
     if (options.structured)
-        message += " in " + std::to_string(qr::maxStructuredSymbols) + " symbols of version " + std::to_string(options.minVersion);
+        message += " in " + std::to_string(qr::kMaxAppendSymbols) + " symbols of version " + std::to_string(options.minVersion);
     else if (options.strictVersion) message += " in version " + std::to_string(options.minVersion);
     else if (options.minVersion > 1) message += " from version " + std::to_string(options.minVersion);
     return message;

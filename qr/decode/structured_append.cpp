@@ -4,18 +4,13 @@
 #include <utility>
 
 #include "qr/decode/decode.h"
+#include "qr/symbol/mode.h"
 
 namespace qr {
 namespace {
 
-int byteParity(const std::string& bytes) {
-    unsigned parity = 0;
-    for (const char c : bytes) parity ^= static_cast<unsigned char>(c);
-    return static_cast<int>(parity);
-}
-
 bool isPart(const DecodeResult& r) {
-    return r.appendCount > 0 && r.appendCount <= 16 && r.appendIndex >= 0 && r.appendIndex < r.appendCount;
+    return r.appendCount > 0 && r.appendCount <= kMaxAppendSymbols && r.appendIndex >= 0 && r.appendIndex < r.appendCount;
 }
 
 bool samePart(const DecodeResult& a, const DecodeResult& b) {
@@ -33,7 +28,7 @@ std::vector<std::size_t> completeSet(const std::vector<DecodeResult>& results,
     reachable[count][0] = true;
     for (std::size_t k = count; k-- > 0;)
         for (const std::size_t c : candidates[k]) {
-            const int own = byteParity(results[c].bytes);
+            const int own = appendParity(results[c].bytes);
             for (int x = 0; x < 256; ++x)
                 if (reachable[k + 1][x]) reachable[k][x ^ own] = true;
         }
@@ -42,7 +37,7 @@ std::vector<std::size_t> completeSet(const std::vector<DecodeResult>& results,
     int needed = parity & 0xff;
     for (std::size_t k = 0; k < count; ++k)
         for (const std::size_t c : candidates[k]) {
-            const int rest = needed ^ byteParity(results[c].bytes);
+            const int rest = needed ^ appendParity(results[c].bytes);
             if (!reachable[k + 1][rest]) continue;
             chosen.push_back(c);
             needed = rest;

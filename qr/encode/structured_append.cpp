@@ -63,8 +63,7 @@ bool encodeStructuredAppend(const std::string& bytes, const EncodeOptions& optio
     if (options.minVersion < kMinVersion || options.minVersion > kMaxVersion || options.level > 3) return false;
     const int level = options.level < 0 ? static_cast<int>(EccLevel::M) : options.level;
     const bool eci = options.eci == EciChoice::Utf8 || (options.eci == EciChoice::Automatic && !options.kanji && needsUtf8Eci(bytes));
-    unsigned parity = 0;
-    for (const char c : bytes) parity ^= static_cast<unsigned char>(c);
+    const unsigned parity = static_cast<unsigned>(appendParity(bytes));
 
     // Each part as long as it can be; a part's shortest encoding never shrinks as it grows.
     const std::vector<std::size_t> ends = characterEnds(bytes, options.kanji);
@@ -88,7 +87,7 @@ bool encodeStructuredAppend(const std::string& bytes, const EncodeOptions& optio
         parts.emplace_back(begin, best);
         begin = best;
         next = bestIndex;
-        if (parts.size() > static_cast<std::size_t>(maxStructuredSymbols)) return false;
+        if (parts.size() > static_cast<std::size_t>(kMaxAppendSymbols)) return false;
     } while (begin < bytes.size());
 
     std::vector<QrSymbol> made(parts.size());

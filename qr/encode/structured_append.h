@@ -9,8 +9,6 @@
 
 namespace qr {
 
-constexpr int maxStructuredSymbols = 16;
-
 // Splits bytes into the fewest parts that fit, each in version options.minVersion exactly (at
 // options.level, M when it is -1), cutting only between characters of the input (UTF-8 when it
 // is valid UTF-8, Shift_JIS with kanji), and makes a symbol of each. Each part of a text that

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 namespace qr {
 
@@ -81,5 +82,14 @@ constexpr unsigned kHanziGb2312Subset = 1;
 // The ECI designator of UTF-8, and the bits of its header: indicator and one designator byte.
 constexpr int kUtf8Eci = 26;
 constexpr int utf8EciBits = kIndicatorBits + 8;
+
+// Structured append: a message over up to 16 symbols, each header carrying the parity, the XOR
+// of every byte of the whole message.
+constexpr int kMaxAppendSymbols = 16;
+constexpr int appendParity(std::string_view bytes) {
+    unsigned parity = 0;
+    for (const char c : bytes) parity ^= static_cast<unsigned char>(c);
+    return static_cast<int>(parity);
+}
 
 }  // namespace qr
