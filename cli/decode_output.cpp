@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "qr/symbol/level.h"
+#include "qr/symbol/utf8.h"
 
 namespace cli {
 
@@ -26,31 +27,11 @@ std::string base64(std::string_view bytes) {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at text[i] (no overlong forms, surrogates or code
-// points past U+10FFFF), or 0.
+// Length of the well-formed UTF-8 sequence at text[i], or 0.
 std::size_t sequenceLength(std::string_view text, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = at(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) length = 2;
-    else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    if (at(i + 1) < low || at(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (at(i + k) < 0x80 || at(i + k) > 0xbf) return 0;
-    return length;
+    std::size_t end = i;
+    std::uint32_t codePoint = 0;
+    return qr::nextUtf8(text, end, codePoint) ? end - i : 0;
 }
 
 }  // namespace

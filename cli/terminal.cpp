@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+#include "qr/symbol/utf8.h"
+
 namespace cli {
 
 #if defined(_WIN32)
@@ -47,28 +49,9 @@ namespace {
 
 // Length of the well-formed UTF-8 sequence at the start of s, 0 if there is none.
 std::size_t sequenceLength(std::string_view s) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xbf;  // bounds of the second byte
-    if (lead < 0x80) return 1;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0) low = 0xa0;   // overlong
-        if (lead == 0xed) high = 0x9f;  // surrogates
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0) low = 0x90;   // overlong
-        if (lead == 0xf4) high = 0x8f;  // past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (s.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
-    return length;
+    std::size_t end = 0;
+    std::uint32_t codePoint = 0;
+    return qr::nextUtf8(s, end, codePoint) ? end : 0;
 }
 
 void appendHex(std::string& out, const char* prefix, unsigned value) {
