@@ -14,7 +14,6 @@ struct Unit {
     bool numeric = false, alphanumeric = false, kanji = false;
 };
 
-bool isShiftJisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isShiftJisTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 std::vector<Unit> splitUnits(const std::string& bytes, bool shiftJis) {

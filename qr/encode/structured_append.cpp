@@ -20,7 +20,7 @@ std::vector<std::size_t> characterEnds(const std::string& bytes, bool kanji) {
         std::size_t length = 1;
         if (utf8) {
             while (i + length < bytes.size() && (static_cast<unsigned char>(bytes[i + length]) & 0xc0) == 0x80) ++length;
-        } else if (kanji && ((c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc)) && i + 1 < bytes.size()) {
+        } else if (kanji && isShiftJisLead(c) && i + 1 < bytes.size()) {
             length = 2;
         }
         i += length;

@@ -72,6 +72,9 @@ int alphanumericValue(unsigned char c);
 // 13-bit Kanji value of a Shift_JIS character, or -1 when Kanji mode cannot hold it.
 int kanjiValue(unsigned char lead, unsigned char trail);
 
+// Whether a byte opens a double-byte character in Shift_JIS, the character set of Kanji mode.
+constexpr bool isShiftJisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
 // The double-byte code of a 13-bit value: Shift_JIS for Kanji, GB2312 for Hanzi.
 unsigned kanjiCode(unsigned value);
 unsigned hanziCode(unsigned value);

@@ -168,7 +168,7 @@ Katakana halfWidthKatakana(std::string_view s) {
     int previous = -1;  // the kana just before, or -1
     for (std::size_t i = 0; i < s.size(); ++i) {
         const std::uint8_t b = static_cast<std::uint8_t>(s[i]);
-        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+        if (isShiftJisLead(b)) {
             ++i;
             previous = -1;
             continue;
