@@ -28,14 +28,6 @@ bool solveEight(double m[8][9], double tiny, double solution[8]) {
 
 }  // namespace
 
-bool Homography::map(double u, double v, double& x, double& y) const {
-    const double w = h[6] * u + h[7] * v + h[8];
-    if (!(std::abs(w) > 1e-12)) return false;
-    x = (h[0] * u + h[1] * v + h[2]) / w;
-    y = (h[3] * u + h[4] * v + h[5]) / w;
-    return std::isfinite(x) && std::isfinite(y);
-}
-
 Homography affineHomography(const ModuleFrame& frame, double u0, double v0) {
     const Vector u = frame.u, v = frame.v;
     Homography h;

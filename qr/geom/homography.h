@@ -1,13 +1,23 @@
 #pragma once
 // Projective mappings from module coordinates (column, row; the symbol's top-left corner at
 // 0, 0) to pixels.
+#include <cmath>
+
 #include "qr/geom/module_frame.h"
 
 namespace qr {
 
 struct Homography {
     double h[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    bool map(double u, double v, double& x, double& y) const;
+    // False where the point maps to infinity or beyond the doubles. Inline: the samplers map
+    // every sample point.
+    bool map(double u, double v, double& x, double& y) const {
+        const double w = h[6] * u + h[7] * v + h[8];
+        if (!(std::abs(w) > 1e-12)) return false;
+        x = (h[0] * u + h[1] * v + h[2]) / w;
+        y = (h[3] * u + h[4] * v + h[5]) / w;
+        return std::isfinite(x) && std::isfinite(y);
+    }
 };
 
 // The affine mapping of a frame whose origin lies at module coordinates (u0, v0).

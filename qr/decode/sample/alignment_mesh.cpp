@@ -91,23 +91,12 @@ bool buildAlignmentMesh(const GreyView& view, const Homography& global, int vers
             }
             predicted.origin = {predicted.origin.x + (weight > 0 ? dx / weight : 0), predicted.origin.y + (weight > 0 ? dy / weight : 0)};
             // Nearer the prediction wins ties: data modules can imitate the pattern farther off.
-            const auto score = [&](double i0, double j0) {
-                return alignmentContrast(view, {predicted.at(i0, j0), predicted.u, predicted.v}) - 0.05 * contrast * std::hypot(i0, j0);
-            };
-            double best = -1e9, bi = 0, bj = 0;
-            for (double s = -reach; s <= reach; s += kCoarse)
-                for (double t = -reach; t <= reach; t += kCoarse) {
-                    const double g = score(t, s);
-                    if (g > best) best = g, bi = t, bj = s;
-                }
-            double fi = bi, fj = bj;
-            for (double s = bj - 0.5; s <= bj + 0.5; s += kFine)
-                for (double t = bi - 0.5; t <= bi + 0.5; t += kFine) {
-                    const double g = score(t, s);
-                    if (g > best) best = g, fi = t, fj = s;
-                }
-            a.found = best >= 0.3 * contrast;
-            const Point placed = a.found ? predicted.at(fi, fj) : predicted.origin;
+            // Every offset here is a short binary fraction, so the steps add up exactly.
+            AlignmentPeak peak;
+            raiseAlignmentPeak(view, predicted, 0, 0, static_cast<int>(reach / kCoarse), kCoarse, 0.05 * contrast, peak);
+            raiseAlignmentPeak(view, predicted, peak.i, peak.j, static_cast<int>(0.5 / kFine), kFine, 0.05 * contrast, peak);
+            a.found = peak.score >= 0.3 * contrast;
+            const Point placed = a.found ? predicted.at(peak.i, peak.j) : predicted.origin;
             a.x = placed.x, a.y = placed.y;
             if (a.found) ++found;
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace qr {
 
@@ -17,6 +19,57 @@ double alignmentContrast(const GreyView& view, const ModuleFrame& frame) {
     return lightSum / 8 - darkSum / 17;
 }
 
+void raiseAlignmentPeak(const GreyView& view, const ModuleFrame& predicted, double ci, double cj, int n, double step,
+                        double weight, AlignmentPeak& peak) {
+    const auto exact = [&](double i, double j) {
+        return alignmentContrast(view, {predicted.at(i, j), predicted.u, predicted.v}) - weight * std::hypot(i, j);
+    };
+    // Neighbouring candidates a whole module apart share their samples but for rounding. Where
+    // they do, the samples are taken once on a lattice and each candidate's score estimated from
+    // them; only a candidate whose estimate comes near the peak is scored exactly. The lattice
+    // points and a candidate's own samples differ by at most about 1e-8 pixels while every term
+    // stays below 1e7, and a sample moves at most 255 grey levels a pixel, so an estimate lies
+    // within 1e-5 of the exact score: one lower than the peak by the margin cannot beat it.
+    constexpr double kMargin = 1e-3;
+    const int perModule = static_cast<int>(std::lround(1 / step));
+    const int half = n + 2 * perModule, across = 2 * half + 1, candidates = (2 * n + 1) * (2 * n + 1);
+    const double axes = std::abs(predicted.u.x) + std::abs(predicted.u.y) + std::abs(predicted.v.x) + std::abs(predicted.v.y);
+    const double magnitude = std::abs(predicted.origin.x) + std::abs(predicted.origin.y) +
+                             (std::abs(ci) + std::abs(cj) + 2 * (half * step + 2)) * axes;
+    const bool shared = perModule >= 1 && perModule * step == 1.0 && 3 * across * across < 25 * candidates && magnitude <= 1e7;
+    if (!shared) {
+        for (int y = -n; y <= n; ++y)
+            for (int x = -n; x <= n; ++x) {
+                const double i = ci + x * step, j = cj + y * step;
+                const double s = exact(i, j);
+                if (s > peak.score) peak = {s, i, j};
+            }
+        return;
+    }
+    std::vector<double> lattice(static_cast<std::size_t>(across) * static_cast<std::size_t>(across));
+    for (int b = -half, k = 0; b <= half; ++b)
+        for (int a = -half; a <= half; ++a, ++k) {
+            const Point p = predicted.at(ci + a * step, cj + b * step);
+            lattice[static_cast<std::size_t>(k)] = view.sample(p.x, p.y);
+        }
+    const auto at = [&](int a, int b) { return lattice[static_cast<std::size_t>((b + half) * across + a + half)]; };
+    for (int y = -n; y <= n; ++y)
+        for (int x = -n; x <= n; ++x) {
+            const double i = ci + x * step, j = cj + y * step;
+            double darkSum = 0, lightSum = 0;
+            for (int dj = -2; dj <= 2; ++dj)
+                for (int di = -2; di <= 2; ++di) {
+                    const double g = at(x + di * perModule, y + dj * perModule);
+                    if (std::max(std::abs(di), std::abs(dj)) == 1) lightSum += g;
+                    else darkSum += g;
+                }
+            const double estimate = lightSum / 8 - darkSum / 17 - weight * std::hypot(i, j);
+            if (estimate + kMargin <= peak.score) continue;
+            const double s = exact(i, j);
+            if (s > peak.score) peak = {s, i, j};
+        }
+}
+
 // Points scored (every module, then two finer passes of 81), 25 bilinear samples each, about
 // 5 units a sample.
 std::int64_t alignmentCost(double reach) {
@@ -28,23 +81,14 @@ bool findAlignment(const GreyView& view, const Homography& h, int side, double c
     ModuleFrame predicted;
     if (!localFrame(h, side - 6.5, side - 6.5, predicted)) return false;
     // Nearer the prediction wins ties: data modules can imitate the pattern far off.
-    const auto score = [&](double i, double j) {
-        return alignmentContrast(view, {predicted.at(i, j), predicted.u, predicted.v}) - 0.02 * contrast * std::hypot(i, j);
-    };
-    double best = -1e9, bi = 0, bj = 0;
+    AlignmentPeak peak;
     const double steps[3][2] = {{reach, 1.0}, {1.0, 0.25}, {0.25, 0.0625}};
     for (const auto& [span, step] : steps) {
-        const double ci = bi, cj = bj;
         const int n = static_cast<int>(std::floor(span / step + 1e-9));
-        for (int y = -n; y <= n; ++y)
-            for (int x = -n; x <= n; ++x) {
-                const double i = ci + x * step, j = cj + y * step;
-                const double s = score(i, j);
-                if (s > best) best = s, bi = i, bj = j;
-            }
+        raiseAlignmentPeak(view, predicted, peak.i, peak.j, n, step, 0.02 * contrast, peak);
     }
-    if (best < 0.35 * contrast) return false;
-    found = predicted.at(bi, bj);
+    if (peak.score < 0.35 * contrast) return false;
+    found = predicted.at(peak.i, peak.j);
     return true;
 }
 

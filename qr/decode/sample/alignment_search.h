@@ -12,6 +12,18 @@ namespace qr {
 // core and outer ring, the frame's u and v one module along columns and rows.
 double alignmentContrast(const GreyView& view, const ModuleFrame& frame);
 
+// The best alignment candidate so far: its score and its offset in modules from the prediction.
+struct AlignmentPeak {
+    double score = -1e9;
+    double i = 0, j = 0;
+};
+
+// Scores the candidates (ci + x step, cj + y step) for |x|, |y| <= n, row by row, each as
+// alignmentContrast of the frame moved there less weight times its distance from the
+// prediction, and moves the peak to every one that scores above it.
+void raiseAlignmentPeak(const GreyView& view, const ModuleFrame& predicted, double ci, double cj, int n, double step,
+                        double weight, AlignmentPeak& peak);
+
 // What findAlignment costs with this reach, in work units.
 std::int64_t alignmentCost(double reach);
 
