@@ -20,20 +20,13 @@ struct Node {
     bool known = false;  // found, or a finder's position
 };
 
-int cellOf(const std::vector<double>& lines, double t) {
-    const int last = static_cast<int>(lines.size()) - 2;
-    int i = 0;
-    while (i < last && t > lines[static_cast<std::size_t>(i) + 1]) ++i;
-    return i;
-}
-
 }  // namespace
 
-bool AlignmentMesh::map(double u, double v, double& x, double& y) const {
-    if (lines.size() < 2) return false;
-    const std::size_t n = lines.size() - 1;
-    const std::size_t row = static_cast<std::size_t>(cellOf(lines, v)), column = static_cast<std::size_t>(cellOf(lines, u));
-    return cells[row * n + column].map(u, v, x, y);
+std::size_t AlignmentMesh::cellAlong(double t) const {
+    const std::size_t last = lines.size() - 2;
+    std::size_t i = 0;
+    while (i < last && t > lines[i + 1]) ++i;
+    return i;
 }
 
 std::int64_t meshCost(int version, bool wide) {

@@ -4,6 +4,7 @@
 // four of them mapped by a projective mapping of its own. One mapping for the whole symbol
 // cannot follow such a surface once a symbol has more than a few dozen modules a side.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +17,11 @@ struct AlignmentMesh {
     std::vector<double> lines;       // module coordinates of the mesh lines: the alignment centres
     std::vector<Homography> cells;   // (lines - 1)^2, row-major
     // Module coordinates to pixels with the cell holding (u, v); beyond the outer lines, the outer cells.
-    bool map(double u, double v, double& x, double& y) const;
+    bool map(double u, double v, double& x, double& y) const {
+        return lines.size() >= 2 && cells[cellAlong(v) * (lines.size() - 1) + cellAlong(u)].map(u, v, x, y);
+    }
+    // The cell column holding u (or the cell row holding v).
+    std::size_t cellAlong(double t) const;
 };
 
 // Where the finders put the mesh's corners at (6.5, 6.5), (side - 6.5, 6.5) and (6.5, side - 6.5).

@@ -19,10 +19,53 @@ double alignmentContrast(const GreyView& view, const ModuleFrame& frame) {
     return lightSum / 8 - darkSum / 17;
 }
 
+namespace {
+
+// The points alignmentContrast adds, the light ring's eight first, each ring in the order the
+// loop there takes them, so that both sums come to the same bits.
+struct Offsets {
+    int i[25], j[25];
+    constexpr Offsets() : i(), j() {
+        int light = 0, dark = 8;
+        for (int y = -2; y <= 2; ++y)
+            for (int x = -2; x <= 2; ++x) {
+                const bool ring = (x >= -1 && x <= 1 && y >= -1 && y <= 1) && !(x == 0 && y == 0);
+                int& k = ring ? light : dark;
+                i[k] = x, j[k] = y, ++k;
+            }
+    }
+};
+constexpr Offsets kOffsets;
+
+// Whether the pattern centred at the frame's origin scores above floor, less the penalty; its
+// score then in score, the same bits as alignmentContrast less the penalty. Samples are never
+// negative, so the dark sum only grows as its samples are added: once the score with the
+// dark sum so far is not above floor, the whole cannot be, and the rest is not sampled.
+bool scoresAbove(const GreyView& view, const ModuleFrame& frame, double penalty, double floor, double& score) {
+    double lightSum = 0, darkSum = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Point p = frame.at(kOffsets.i[k], kOffsets.j[k]);
+        lightSum += view.sample(p.x, p.y);
+    }
+    const double light = lightSum / 8;
+    for (int k = 8; k < 25; ++k) {
+        const Point p = frame.at(kOffsets.i[k], kOffsets.j[k]);
+        darkSum += view.sample(p.x, p.y);
+        if (light - darkSum / 17 - penalty <= floor) return false;
+    }
+    score = light - darkSum / 17 - penalty;
+    return score > floor;
+}
+
+}  // namespace
+
 void raiseAlignmentPeak(const GreyView& view, const ModuleFrame& predicted, double ci, double cj, int n, double step,
                         double weight, AlignmentPeak& peak) {
-    const auto exact = [&](double i, double j) {
-        return alignmentContrast(view, {predicted.at(i, j), predicted.u, predicted.v}) - weight * std::hypot(i, j);
+    // Raises the peak to the candidate when it scores above.
+    const auto consider = [&](double i, double j) {
+        double s;
+        if (scoresAbove(view, {predicted.at(i, j), predicted.u, predicted.v}, weight * std::hypot(i, j), peak.score, s))
+            peak = {s, i, j};
     };
     // Neighbouring candidates a whole module apart share their samples but for rounding. Where
     // they do, the samples are taken once on a lattice and each candidate's score estimated from
@@ -39,11 +82,7 @@ void raiseAlignmentPeak(const GreyView& view, const ModuleFrame& predicted, doub
     const bool shared = perModule >= 1 && perModule * step == 1.0 && 3 * across * across < 25 * candidates && magnitude <= 1e7;
     if (!shared) {
         for (int y = -n; y <= n; ++y)
-            for (int x = -n; x <= n; ++x) {
-                const double i = ci + x * step, j = cj + y * step;
-                const double s = exact(i, j);
-                if (s > peak.score) peak = {s, i, j};
-            }
+            for (int x = -n; x <= n; ++x) consider(ci + x * step, cj + y * step);
         return;
     }
     std::vector<double> lattice(static_cast<std::size_t>(across) * static_cast<std::size_t>(across));
@@ -63,10 +102,10 @@ void raiseAlignmentPeak(const GreyView& view, const ModuleFrame& predicted, doub
                     if (std::max(std::abs(di), std::abs(dj)) == 1) lightSum += g;
                     else darkSum += g;
                 }
-            const double estimate = lightSum / 8 - darkSum / 17 - weight * std::hypot(i, j);
-            if (estimate + kMargin <= peak.score) continue;
-            const double s = exact(i, j);
-            if (s > peak.score) peak = {s, i, j};
+            // A penalty never raises a score: most candidates fall short before it is worked out.
+            const double estimate = lightSum / 8 - darkSum / 17;
+            if (weight >= 0 && estimate + kMargin <= peak.score) continue;
+            if (estimate - weight * std::hypot(i, j) + kMargin > peak.score) consider(i, j);
         }
 }
 

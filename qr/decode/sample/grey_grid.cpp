@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "qr/geom/binarize.h"
@@ -9,22 +10,102 @@
 namespace qr {
 namespace {
 
-template <typename Mapping>
-bool sampleWith(const GreyView& view, const Mapping& h, int side, double modulePixels, GreyGrid& grid) {
+// Module coordinates of the spots: a module's column (row) plus the offset of each spot, the
+// spot's column (row) as an index into the three offsets -kSpot, 0, +kSpot.
+constexpr int kSpotColumn[5] = {1, 0, 2, 1, 1};
+constexpr int kSpotRow[5] = {1, 1, 1, 0, 2};
+constexpr double kAcross[3] = {-kSpot, 0, kSpot};
+
+// The points of a homography row by row. The products of a column's (row's) coordinates are
+// the same for every row (column), so they are taken once; each point adds them in the order
+// Homography::map does, to the same bits.
+class HomographyPoints {
+public:
+    HomographyPoints(const Homography& h, int side) : h_(h), columns_(static_cast<std::size_t>(side) * 3) {
+        for (int c = 0; c < side; ++c)
+            for (int k = 0; k < 3; ++k) {
+                const double u = c + 0.5 + kAcross[k];
+                columns_[static_cast<std::size_t>(3 * c + k)] = {h.h[0] * u, h.h[3] * u, h.h[6] * u};
+            }
+    }
+    bool valid() const { return true; }
+    void setRow(int r) {
+        for (int k = 0; k < 3; ++k) {
+            const double v = r + 0.5 + kAcross[k];
+            row_[k] = {h_.h[1] * v, h_.h[4] * v, h_.h[7] * v};
+        }
+    }
+    bool map(int c, int spot, double& x, double& y) const {
+        const Terms& a = columns_[static_cast<std::size_t>(3 * c + kSpotColumn[spot])];
+        const Terms& b = row_[kSpotRow[spot]];
+        const double w = a.w + b.w + h_.h[8];
+        if (!(std::abs(w) > 1e-12)) return false;
+        x = (a.x + b.x + h_.h[2]) / w;
+        y = (a.y + b.y + h_.h[5]) / w;
+        return std::isfinite(x) && std::isfinite(y);
+    }
+
+private:
+    struct Terms {
+        double x, y, w;
+    };
+    const Homography& h_;
+    std::vector<Terms> columns_;
+    Terms row_[3]{};
+};
+
+// The points of a mesh row by row, the cell of each spot's column and row looked up once.
+class MeshPoints {
+public:
+    MeshPoints(const AlignmentMesh& mesh, int side) : mesh_(mesh), columns_(static_cast<std::size_t>(side) * 3) {
+        if (!valid()) return;
+        for (int c = 0; c < side; ++c)
+            for (int k = 0; k < 3; ++k) {
+                const double u = c + 0.5 + kAcross[k];
+                columns_[static_cast<std::size_t>(3 * c + k)] = {u, mesh.cellAlong(u)};
+            }
+    }
+    bool valid() const { return mesh_.lines.size() >= 2; }
+    void setRow(int r) {
+        for (int k = 0; k < 3; ++k) {
+            const double v = r + 0.5 + kAcross[k];
+            row_[k] = {v, mesh_.cellAlong(v) * (mesh_.lines.size() - 1)};
+        }
+    }
+    bool map(int c, int spot, double& x, double& y) const {
+        const Coordinate& a = columns_[static_cast<std::size_t>(3 * c + kSpotColumn[spot])];
+        const Coordinate& b = row_[kSpotRow[spot]];
+        return mesh_.cells[b.cell + a.cell].map(a.t, b.t, x, y);
+    }
+
+private:
+    struct Coordinate {
+        double t;
+        std::size_t cell;
+    };
+    const AlignmentMesh& mesh_;
+    std::vector<Coordinate> columns_;
+    Coordinate row_[3]{};
+};
+
+template <typename Points>
+bool sampleWith(const GreyView& view, Points points, int side, double modulePixels, GreyGrid& grid) {
     grid.side = side;
     const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
     grid.values.resize(cells);
     grid.local.resize(cells);
+    if (side > 0 && !points.valid()) return false;
     const double w = view.gray.width, hgt = view.gray.height;
     const double radius = std::max(2.0, 3.5 * modulePixels);
     // A close-up may cut the outer half of its edge modules (finder rings, never read).
     const double margin = std::max(0.5, modulePixels / 2);
     for (int r = 0, i = 0; r < side; ++r) {
+        points.setRow(r);
         for (int c = 0; c < side; ++c, ++i) {
             double sum = 0, cx = 0, cy = 0;
             for (int k = 0; k < 5; ++k) {
                 double x, y;
-                if (!h.map(c + 0.5 + kSpotOffsets[k][0], r + 0.5 + kSpotOffsets[k][1], x, y)) return false;
+                if (!points.map(c, k, x, y)) return false;
                 if (k == 0) {
                     if (!(x >= -margin && y >= -margin && x <= w + margin && y <= hgt + margin)) return false;
                     cx = x, cy = y;
@@ -76,11 +157,11 @@ ModuleGrid below(const std::vector<double>& values, const std::vector<double>& l
 }  // namespace
 
 bool sampleGreyGrid(const GreyView& view, const Homography& mapping, int side, double modulePixels, GreyGrid& grid) {
-    return sampleWith(view, mapping, side, modulePixels, grid);
+    return sampleWith(view, HomographyPoints(mapping, side), side, modulePixels, grid);
 }
 
 bool sampleGreyGrid(const GreyView& view, const AlignmentMesh& mapping, int side, double modulePixels, GreyGrid& grid) {
-    return sampleWith(view, mapping, side, modulePixels, grid);
+    return sampleWith(view, MeshPoints(mapping, side), side, modulePixels, grid);
 }
 
 ModuleGrid thresholdGreyGrid(const GreyGrid& grid, int way) {
