@@ -142,6 +142,22 @@ bool outlineWith(const GreyView& view, const ModuleFrame& frame, FinderOutline& 
 constexpr int kRound = 32;
 constexpr int kRoundSamples = 80;
 
+// The unit directions of the rays all around, taken once.
+struct RoundDirections {
+    double dx[kRound], dy[kRound];
+    RoundDirections() {
+        for (int k = 0; k < kRound; ++k) {
+            const double angle = 2 * 3.14159265358979 * k / kRound;
+            dx[k] = std::cos(angle), dy[k] = std::sin(angle);
+        }
+    }
+};
+
+const RoundDirections& roundDirections() {
+    static const RoundDirections directions;
+    return directions;
+}
+
 // Whether the finder's 7 x 7 modules show through its outline: the dark ring, the light ring
 // and the core. An outline of the core's edge, from a frame far off the finder's own axes,
 // shows the light ring where the dark one should be.
@@ -181,8 +197,9 @@ bool ownFrame(const GreyView& view, const ModuleFrame& frame, ModuleFrame& own) 
     const int steps = std::min(kRoundSamples, static_cast<int>(limit / step));
     std::vector<double> samples(static_cast<std::size_t>(kRound * steps));
     double lightest = 0;
+    const RoundDirections& rays = roundDirections();
     for (int k = 0; k < kRound; ++k) {
-        const double angle = 2 * 3.14159265358979 * k / kRound, dx = std::cos(angle), dy = std::sin(angle);
+        const double dx = rays.dx[k], dy = rays.dy[k];
         for (int i = 0; i < steps; ++i) {
             const double t = (i + 1) * step;
             lightest = std::max(lightest, samples[static_cast<std::size_t>(k * steps + i)] = view.sample(x + t * dx, y + t * dy));
@@ -192,7 +209,7 @@ bool ownFrame(const GreyView& view, const ModuleFrame& frame, ModuleFrame& own) 
     const double threshold = (view.sample(x, y) + lightest) / 2;
     std::vector<PixelPoint> edge;
     for (int k = 0; k < kRound; ++k) {
-        const double angle = 2 * 3.14159265358979 * k / kRound, dx = std::cos(angle), dy = std::sin(angle);
+        const double dx = rays.dx[k], dy = rays.dy[k];
         int transitions = 0;
         bool wasDark = true;
         for (int i = 0; i < steps; ++i) {
@@ -211,8 +228,11 @@ bool ownFrame(const GreyView& view, const ModuleFrame& frame, ModuleFrame& own) 
     // diagonal on either side.
     const auto far = [&](const auto& measure) {
         std::size_t best = 0;
-        for (std::size_t i = 1; i < edge.size(); ++i)
-            if (measure(edge[i]) > measure(edge[best])) best = i;
+        double most = measure(edge[0]);
+        for (std::size_t i = 1; i < edge.size(); ++i) {
+            const double m = measure(edge[i]);
+            if (m > most) best = i, most = m;
+        }
         return edge[best];
     };
     const PixelPoint c0 = far([&](const PixelPoint& p) { return std::hypot(p.x - x, p.y - y); });
