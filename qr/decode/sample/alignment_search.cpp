@@ -69,10 +69,11 @@ void raiseAlignmentPeak(const GreyView& view, const ModuleFrame& predicted, doub
     };
     // Neighbouring candidates a whole module apart share their samples but for rounding. Where
     // they do, the samples are taken once on a lattice and each candidate's score estimated from
-    // them; only a candidate whose estimate comes near the peak is scored exactly. The lattice
-    // points and a candidate's own samples differ by at most about 1e-8 pixels while every term
-    // stays below 1e7, and a sample moves at most 255 grey levels a pixel, so an estimate lies
-    // within 1e-5 of the exact score: one lower than the peak by the margin cannot beat it.
+    // them; only a candidate whose estimate comes near the peak is scored exactly. While every
+    // term stays below 1e7, a lattice point and the candidate's own sample differ by a few 1e-8
+    // pixels, and a sample moves at most 255 grey levels a pixel, so an estimate lies within
+    // about 1e-5 of the exact score: one below the peak by the margin, a hundred times that,
+    // cannot beat it.
     constexpr double kMargin = 1e-3;
     const int perModule = static_cast<int>(std::lround(1 / step));
     const int half = n + 2 * perModule, across = 2 * half + 1, candidates = (2 * n + 1) * (2 * n + 1);
