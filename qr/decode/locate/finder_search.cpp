@@ -1,10 +1,10 @@
 #include "qr/decode/locate/finder_search.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+
+#include "qr/decode/locate/row_runs.h"
 
 namespace qr {
 namespace {
@@ -101,76 +101,31 @@ std::int64_t FinderCentres::add(double x, double y, double moduleSize) {
     return work + 1;
 }
 
-namespace {
-
-// Length of the run of pixels equal in darkness to row[x], starting at x; eight at a time
-// where the binary bytes allow it, the run's end found inside the word by its lowest stop byte.
-int runLength(const std::uint8_t* row, int x, int width) {
-    const bool dark = row[x] != 0;
-    int end = x + 1;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-        while (end + 8 <= width) {
-            std::uint64_t word;
-            std::memcpy(&word, row + end, 8);
-            // Bytes that end the run: zero bytes in a dark run (exact up to the lowest one),
-            // non-zero bytes in a light run.
-            const std::uint64_t stops = dark ? (word - ones) & ~word & highs : word;
-            if (stops) return end + std::countr_zero(stops) / 8 - x;
-            end += 8;
-        }
-    } else {
-        const std::uint64_t pattern = dark ? 0x0101010101010101ull : 0;
-        while (end + 8 <= width) {
-            std::uint64_t word;
-            std::memcpy(&word, row + end, 8);
-            if (word != pattern) break;
-            end += 8;
-        }
-    }
-    while (end < width && (row[end] != 0) == dark) ++end;
-    return end - x;
-}
-
-}  // namespace
-
 std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget& budget, std::size_t stopAbove) {
     const int w = image.width, h = image.height;
     FinderCentres candidates(w, h);
+    RowRuns runs(w);
     const int step = h > 400 ? 2 : 1;
     for (int y = 0; y < h; y += step) {
         if (budget.spent() || candidates.list().size() > stopAbove) break;
-        const std::uint8_t* row = image.row(y);
-        int c[5] = {0, 0, 0, 0, 0};
-        int state = 0;
-        std::int64_t runs = 0;
-        // Whole runs at once; the counters end up as a pixel-by-pixel walk would leave them.
-        for (int x = 0; x < w;) {
-            const int length = runLength(row, x, w);
-            ++runs;
-            if (row[x]) {
-                if (state == 1 || state == 3) ++state;
-                c[state] += length;
-            } else if (state == 1 || state == 3) {
-                c[state] += length;
-            } else if (state == 0 || state == 2) {
-                ++state;
-                c[state] += length;
-            } else {
-                // The first light pixel after the fifth run tests the pattern ending at x.
-                if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, x, budget);
-                c[0] = c[2];
-                c[1] = c[3];
-                c[2] = c[4];
-                c[3] = length;
-                c[4] = 0;
-                state = 3;
-            }
-            x += length;
+        runs.read(image.row(y), w);
+        const int* e = runs.edges();
+        // Every five runs that start on a dark one, left to right, as a pixel walk meets them.
+        for (int j = runs.firstDark(); j + 5 <= runs.runs(); j += 2) {
+            const std::int64_t t = e[j + 5] - e[j];
+            const std::int64_t c0 = e[j + 1] - e[j], c1 = e[j + 2] - e[j + 1], c2 = e[j + 3] - e[j + 2];
+            const std::int64_t c3 = e[j + 4] - e[j + 3], c4 = e[j + 5] - e[j + 4];
+            // The integer bounds of checkFinderRatios, tested at once: most windows fail here.
+            const bool near = (7 * t <= 140 * c0) & (140 * c0 <= 33 * t) & (7 * t <= 140 * c1) & (140 * c1 <= 33 * t) &
+                              (21 * t <= 140 * c2) & (140 * c2 <= 99 * t) & (7 * t <= 140 * c3) & (140 * c3 <= 33 * t) &
+                              (7 * t <= 140 * c4) & (140 * c4 <= 33 * t);
+            if (!near) continue;
+            const int c[5] = {static_cast<int>(c0), static_cast<int>(c1), static_cast<int>(c2), static_cast<int>(c3),
+                              static_cast<int>(c4)};
+            if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, e[j + 5], budget);
         }
-        if (state == 4 && checkFinderRatios(c)) confirmHit(image, candidates, c, y, w, budget);
         // A row of few long runs costs a few words a run; the row itself a pass over its bytes.
-        budget.spend(w / 8 + 6 * runs);
+        budget.spend(w / 8 + 6 * static_cast<std::int64_t>(runs.runs()));
     }
     return candidates.take();
 }

@@ -1,0 +1,83 @@
+#pragma once
+// The runs of one row of a binary image, as the finder scans walk them: the pixels where the
+// darkness changes, found eight at a time, and the windows of five runs that start on a dark one.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#endif
+
+namespace qr {
+
+// Run boundaries of one row: edge(0) = 0, edge(k) the first pixel of run k, edge(runs()) = the
+// row's width. Run k is dark when k has the parity of firstDark().
+class RowRuns {
+public:
+    explicit RowRuns(int width) : edges_(static_cast<std::size_t>(width) + 2) {}
+
+    void read(const std::uint8_t* row, int width) {
+        int* out = edges_.data() + 1;
+        int n = 0;
+        int x = 1;
+        if (width > 0) {
+            std::uint64_t before = row[0] != 0;  // the darkness of pixel x - 1
+            // Sixty-four pixels at a time, one bit a pixel where the darkness changes; a uniform
+            // stretch gives none and costs a few instructions.
+            for (; x + 64 <= width; x += 64) {
+                const std::uint64_t dark = darkBits64(row + x);
+                std::uint64_t changes = dark ^ ((dark << 1) | before);
+                before = dark >> 63;
+                while (changes) {
+                    out[n++] = x + std::countr_zero(changes);
+                    changes &= changes - 1;
+                }
+            }
+            for (; x < width; ++x)
+                if ((row[x] != 0) != (row[x - 1] != 0)) out[n++] = x;
+        }
+        edges_[0] = 0;
+        out[n] = width;
+        runs_ = width > 0 ? n + 1 : 0;
+        firstDark_ = width > 0 && row[0] == 0 ? 1 : 0;
+    }
+
+    int runs() const { return runs_; }
+    int firstDark() const { return firstDark_; }
+    const int* edges() const { return edges_.data(); }
+
+private:
+    // Bit i set where pixel i of the 64 is dark (any non-zero byte).
+    static std::uint64_t darkBits64(const std::uint8_t* p) {
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+        const __m128i zero = _mm_setzero_si128();
+        std::uint64_t light = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            light |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))))
+                     << (16 * i);
+        }
+        return ~light;
+#else
+        // Eight bytes at a time: bit 7 of each byte set when the byte is not zero, gathered
+        // into one byte by a multiply (byte i to bit 56 + i).
+        constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7full, ones = 0x0101010101010101ull;
+        std::uint64_t dark = 0;
+        for (int i = 0; i < 8; ++i) {
+            std::uint64_t v = 0;
+            for (int k = 7; k >= 0; --k) v = (v << 8) | p[8 * i + k];
+            const std::uint64_t marks = ((((v & lows) + lows) | v) >> 7) & ones;
+            dark |= ((marks * 0x0102040810204080ull) >> 56) << (8 * i);
+        }
+        return dark;
+#endif
+    }
+
+    std::vector<int> edges_;
+    int runs_ = 0;
+    int firstDark_ = 0;
+};
+
+}  // namespace qr
