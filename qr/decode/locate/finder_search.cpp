@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "qr/decode/locate/row_runs.h"
@@ -44,8 +45,11 @@ bool checkFinderRatios(const int counts[5]) {
 
 double crossCheckVertical(const BinaryImage& image, int row, int column, int maxCount, int total) {
     const int h = image.height;
+    // The column as a pointer and a stride: the walk is a string of loads a row apart.
+    const std::uint8_t* top = image.pixels.data() + column;
+    const std::ptrdiff_t stride = image.width;
     const auto dark = [&](int y) {
-        return image.at(column, y) != 0;
+        return top[y * stride] != 0;
     };
     int s[5] = {0, 0, 0, 0, 0};
     int y = row;
@@ -101,6 +105,28 @@ std::int64_t FinderCentres::add(double x, double y, double moduleSize) {
     return work + 1;
 }
 
+namespace {
+
+// The integer bounds of checkFinderRatios for every window of the row at once, in a loop the
+// compiler turns into vector code; Int wide enough for 140 times the row's width.
+template <class Int>
+void markNear(const int* d, const int* l, int windows, std::uint8_t* marks) {
+    for (int w = 0; w < windows; ++w) {
+        const Int c0 = d[w], c1 = l[w], c2 = d[w + 1], c3 = l[w + 1], c4 = d[w + 2];
+        const Int t = c0 + c1 + c2 + c3 + c4;
+        marks[w] = static_cast<std::uint8_t>((t <= 20 * c0) & (140 * c0 <= 33 * t) & (t <= 20 * c1) & (140 * c1 <= 33 * t) &
+                                             (21 * t <= 140 * c2) & (140 * c2 <= 99 * t) & (t <= 20 * c3) &
+                                             (140 * c3 <= 33 * t) & (t <= 20 * c4) & (140 * c4 <= 33 * t));
+    }
+}
+
+void markNear(RowRuns& runs, int width) {
+    if (width < (1 << 22)) markNear<int>(runs.dark(), runs.light(), runs.windows(), runs.marks());
+    else markNear<std::int64_t>(runs.dark(), runs.light(), runs.windows(), runs.marks());
+}
+
+}  // namespace
+
 std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget& budget, std::size_t stopAbove) {
     const int w = image.width, h = image.height;
     FinderCentres candidates(w, h);
@@ -109,21 +135,13 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
     for (int y = 0; y < h; y += step) {
         if (budget.spent() || candidates.list().size() > stopAbove) break;
         runs.read(image.row(y), w);
-        const int* e = runs.edges();
-        // Every five runs that start on a dark one, left to right, as a pixel walk meets them.
-        for (int j = runs.firstDark(); j + 5 <= runs.runs(); j += 2) {
-            const std::int64_t t = e[j + 5] - e[j];
-            const std::int64_t c0 = e[j + 1] - e[j], c1 = e[j + 2] - e[j + 1], c2 = e[j + 3] - e[j + 2];
-            const std::int64_t c3 = e[j + 4] - e[j + 3], c4 = e[j + 5] - e[j + 4];
-            // The integer bounds of checkFinderRatios, tested at once: most windows fail here.
-            const bool near = (7 * t <= 140 * c0) & (140 * c0 <= 33 * t) & (7 * t <= 140 * c1) & (140 * c1 <= 33 * t) &
-                              (21 * t <= 140 * c2) & (140 * c2 <= 99 * t) & (7 * t <= 140 * c3) & (140 * c3 <= 33 * t) &
-                              (7 * t <= 140 * c4) & (140 * c4 <= 33 * t);
-            if (!near) continue;
-            const int c[5] = {static_cast<int>(c0), static_cast<int>(c1), static_cast<int>(c2), static_cast<int>(c3),
-                              static_cast<int>(c4)};
-            if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, e[j + 5], budget);
-        }
+        markNear(runs, w);
+        const int* d = runs.dark();
+        const int* l = runs.light();
+        runs.forEachMarked([&](int k) {
+            const int c[5] = {d[k], l[k], d[k + 1], l[k + 1], d[k + 2]};
+            if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, runs.windowEnd(k), budget);
+        });
         // A row of few long runs costs a few words a run; the row itself a pass over its bytes.
         budget.spend(w / 8 + 6 * static_cast<std::int64_t>(runs.runs()));
     }

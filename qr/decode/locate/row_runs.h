@@ -16,7 +16,9 @@ namespace qr {
 // row's width. Run k is dark when k has the parity of firstDark().
 class RowRuns {
 public:
-    explicit RowRuns(int width) : edges_(static_cast<std::size_t>(width) + 2) {}
+    explicit RowRuns(int width)
+        : edges_(static_cast<std::size_t>(width) + 2), dark_(static_cast<std::size_t>(width) / 2 + 2),
+          light_(static_cast<std::size_t>(width) / 2 + 2), marks_(static_cast<std::size_t>(width) / 2 + 10) {}
 
     void read(const std::uint8_t* row, int width) {
         int* out = edges_.data() + 1;
@@ -42,6 +44,36 @@ public:
         out[n] = width;
         runs_ = width > 0 ? n + 1 : 0;
         firstDark_ = width > 0 && row[0] == 0 ? 1 : 0;
+        // The dark runs and the light ones after them, each in order: window w is dark(w),
+        // light(w), dark(w + 1), light(w + 1), dark(w + 2).
+        const int* e = edges_.data() + firstDark_;
+        const int darkRuns = (runs_ - firstDark_ + 1) / 2, lightRuns = (runs_ - firstDark_) / 2;
+        for (int i = 0; i < darkRuns; ++i) dark_[static_cast<std::size_t>(i)] = e[2 * i + 1] - e[2 * i];
+        for (int i = 0; i < lightRuns; ++i) light_[static_cast<std::size_t>(i)] = e[2 * i + 2] - e[2 * i + 1];
+        windows_ = darkRuns > 2 ? darkRuns - 2 : 0;
+    }
+
+    // Windows of five runs starting on a dark one, and the pixel where window w ends.
+    int windows() const { return windows_; }
+    int windowEnd(int w) const { return edges_[static_cast<std::size_t>(firstDark_ + 2 * w + 5)]; }
+    const int* dark() const { return dark_.data(); }
+    const int* light() const { return light_.data(); }
+    // One byte a window (and eight to spare), for the scans' marks.
+    std::uint8_t* marks() { return marks_.data(); }
+
+    // Calls visit(w) for every window w whose mark is not zero, in order.
+    template <class Visit>
+    void forEachMarked(Visit visit) const {
+        int w = 0;
+        for (; w + 8 <= windows_; w += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, marks_.data() + w, 8);
+            if (!word) continue;
+            for (int i = 0; i < 8; ++i)
+                if (marks_[static_cast<std::size_t>(w + i)]) visit(w + i);
+        }
+        for (; w < windows_; ++w)
+            if (marks_[static_cast<std::size_t>(w)]) visit(w);
     }
 
     int runs() const { return runs_; }
@@ -76,7 +108,10 @@ private:
     }
 
     std::vector<int> edges_;
+    std::vector<int> dark_, light_;
+    std::vector<std::uint8_t> marks_;
     int runs_ = 0;
+    int windows_ = 0;
     int firstDark_ = 0;
 };
 

@@ -111,6 +111,25 @@ std::int64_t confirm(const BinaryImage& image, Candidates& list, int row, double
     return 4 * walk + 2 * addCandidate(list, rx, cy, (hTotal + vTotal) / 14.0, crossed);
 }
 
+// Integer bounds that every window looseFinderRatios takes meets (ties go on to it), for every
+// window of the row at once in a loop the compiler turns into vector code; Int wide enough for
+// 35 times the row's width.
+template <class Int>
+void markNear(const int* d, const int* l, int windows, std::uint8_t* marks) {
+    for (int w = 0; w < windows; ++w) {
+        const Int c0 = d[w], c1 = l[w], c2 = d[w + 1], c3 = l[w + 1], c4 = d[w + 2];
+        const Int t = c0 + c1 + c2 + c3 + c4;
+        marks[w] = static_cast<std::uint8_t>((t <= 35 * c0) & (35 * c0 <= 9 * t) & (t <= 35 * c1) & (35 * c1 <= 9 * t) &
+                                             (t <= 5 * c2) & (35 * c2 <= 23 * t) & (t <= 35 * c3) & (35 * c3 <= 9 * t) &
+                                             (t <= 35 * c4) & (35 * c4 <= 9 * t));
+    }
+}
+
+void markNear(RowRuns& runs, int width) {
+    if (width < (1 << 24)) markNear<int>(runs.dark(), runs.light(), runs.windows(), runs.marks());
+    else markNear<std::int64_t>(runs.dark(), runs.light(), runs.windows(), runs.marks());
+}
+
 }  // namespace
 
 bool looseFinderRatios(const int counts[5]) {
@@ -134,22 +153,14 @@ std::vector<FinderCentre> findTolerantFinders(const BinaryImage& image, int maxC
         // The row is walked pixel by pixel, a few steps each.
         if (!budget.spend(4 * static_cast<std::int64_t>(image.width))) break;
         runs.read(image.row(y), image.width);
-        const int* e = runs.edges();
-        // Every five runs that start on a dark one, left to right, as a pixel walk meets them.
-        for (int j = runs.firstDark(); j + 5 <= runs.runs(); j += 2) {
-            const std::int64_t t = e[j + 5] - e[j];
-            const std::int64_t c0 = e[j + 1] - e[j], c1 = e[j + 2] - e[j + 1], c2 = e[j + 3] - e[j + 2];
-            const std::int64_t c3 = e[j + 4] - e[j + 3], c4 = e[j + 5] - e[j + 4];
-            // Integer bounds that every window looseFinderRatios takes meets (ties go on to it):
-            // most windows fail here.
-            const bool near = (t <= 35 * c0) & (35 * c0 <= 9 * t) & (t <= 35 * c1) & (35 * c1 <= 9 * t) & (t <= 5 * c2) &
-                              (35 * c2 <= 23 * t) & (t <= 35 * c3) & (35 * c3 <= 9 * t) & (t <= 35 * c4) & (35 * c4 <= 9 * t);
-            if (!near) continue;
-            const int c[5] = {static_cast<int>(c0), static_cast<int>(c1), static_cast<int>(c2), static_cast<int>(c3),
-                              static_cast<int>(c4)};
+        markNear(runs, image.width);
+        const int* d = runs.dark();
+        const int* l = runs.light();
+        runs.forEachMarked([&](int k) {
+            const int c[5] = {d[k], l[k], d[k + 1], l[k + 1], d[k + 2]};
             if (looseFinderRatios(c) && !budget.spent())
-                budget.spend(confirm(image, candidates, y, e[j + 5] - c[4] - c[3] - c[2] / 2.0, static_cast<int>(t)));
-        }
+                budget.spend(confirm(image, candidates, y, runs.windowEnd(k) - c[4] - c[3] - c[2] / 2.0, sum(c)));
+        });
     }
     std::vector<FinderCentre>& list = candidates.list;
     // Where at least three candidates showed their rings along both diagonals too, only those
