@@ -8,9 +8,69 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
+#define TESMO_ROW_RUNS_SSE2 1
+#else
+#define TESMO_ROW_RUNS_SSE2 0
 #endif
 
 namespace qr {
+
+// Bit i set where byte i of the 64 at p is not zero (a dark pixel): the portable way, eight
+// bytes at a time, bit 7 of each byte set when the byte is not zero and gathered into one byte by
+// a multiply (byte i to bit 56 + i).
+inline std::uint64_t darkBitsPortable(const std::uint8_t* p) {
+    constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7full, ones = 0x0101010101010101ull;
+    std::uint64_t dark = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t v = 0;
+        for (int k = 7; k >= 0; --k) v = (v << 8) | p[8 * i + k];
+        const std::uint64_t marks = ((((v & lows) + lows) | v) >> 7) & ones;
+        dark |= ((marks * 0x0102040810204080ull) >> 56) << (8 * i);
+    }
+    return dark;
+}
+
+#if TESMO_ROW_RUNS_SSE2
+// The same from four vector compares.
+inline std::uint64_t darkBits(const std::uint8_t* p) {
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t light = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        light |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << (16 * i);
+    }
+    return ~light;
+}
+
+// Whether the 64 pixels at p are all dark (dark) or all light: a uniform stretch, told by
+// fewer instructions than its bits.
+inline bool uniform(const std::uint8_t* p, bool dark) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    const __m128i zero = _mm_setzero_si128();
+    if (dark) {
+        const __m128i least = _mm_min_epu8(_mm_min_epu8(v0, v1), _mm_min_epu8(v2, v3));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(least, zero)) == 0;
+    }
+    const __m128i any = _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xffff;
+}
+#else
+inline std::uint64_t darkBits(const std::uint8_t* p) { return darkBitsPortable(p); }
+
+inline bool uniform(const std::uint8_t* p, bool dark) {
+    if (dark) return darkBitsPortable(p) == ~std::uint64_t{0};
+    std::uint64_t any = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t v;
+        std::memcpy(&v, p + 8 * i, 8);
+        any |= v;
+    }
+    return any == 0;
+}
+#endif
 
 // Run boundaries of one row: edge(0) = 0, edge(k) the first pixel of run k, edge(runs()) = the
 // row's width. Run k is dark when k has the parity of firstDark().
@@ -23,22 +83,27 @@ public:
     void read(const std::uint8_t* row, int width) {
         int* out = edges_.data() + 1;
         int n = 0;
-        int x = 1;
         if (width > 0) {
-            std::uint64_t before = row[0] != 0;  // the darkness of pixel x - 1
+            std::uint64_t before = row[0] != 0;  // the darkness of the pixel before x
             // Sixty-four pixels at a time, one bit a pixel where the darkness changes; a uniform
             // stretch gives none and costs a few instructions.
-            for (; x + 64 <= width; x += 64) {
-                const std::uint64_t dark = darkBits64(row + x);
-                std::uint64_t changes = dark ^ ((dark << 1) | before);
+            const auto edges = [&](int x, std::uint64_t dark, std::uint64_t valid) {
+                std::uint64_t changes = (dark ^ ((dark << 1) | before)) & valid;
                 before = dark >> 63;
                 while (changes) {
                     out[n++] = x + std::countr_zero(changes);
                     changes &= changes - 1;
                 }
+            };
+            int x = 0;
+            for (; x + 64 <= width; x += 64)
+                if (!uniform(row + x, before != 0)) edges(x, darkBits(row + x), ~std::uint64_t{0});
+            if (x < width) {
+                // The row's last pixels, light beyond its end.
+                std::uint8_t last[64] = {};
+                std::memcpy(last, row + x, static_cast<std::size_t>(width - x));
+                edges(x, darkBits(last), (std::uint64_t{1} << (width - x)) - 1);
             }
-            for (; x < width; ++x)
-                if ((row[x] != 0) != (row[x - 1] != 0)) out[n++] = x;
         }
         edges_[0] = 0;
         out[n] = width;
@@ -81,32 +146,6 @@ public:
     const int* edges() const { return edges_.data(); }
 
 private:
-    // Bit i set where pixel i of the 64 is dark (any non-zero byte).
-    static std::uint64_t darkBits64(const std::uint8_t* p) {
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-        const __m128i zero = _mm_setzero_si128();
-        std::uint64_t light = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            light |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))))
-                     << (16 * i);
-        }
-        return ~light;
-#else
-        // Eight bytes at a time: bit 7 of each byte set when the byte is not zero, gathered
-        // into one byte by a multiply (byte i to bit 56 + i).
-        constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7full, ones = 0x0101010101010101ull;
-        std::uint64_t dark = 0;
-        for (int i = 0; i < 8; ++i) {
-            std::uint64_t v = 0;
-            for (int k = 7; k >= 0; --k) v = (v << 8) | p[8 * i + k];
-            const std::uint64_t marks = ((((v & lows) + lows) | v) >> 7) & ones;
-            dark |= ((marks * 0x0102040810204080ull) >> 56) << (8 * i);
-        }
-        return dark;
-#endif
-    }
-
     std::vector<int> edges_;
     std::vector<int> dark_, light_;
     std::vector<std::uint8_t> marks_;
