@@ -69,10 +69,10 @@ TEST(RowRuns, DarkBitsOfEveryPath) {
         for (std::uint8_t& b : block) b = random() % 4 < density ? static_cast<std::uint8_t>(1 + random() % 255) : 0;
         std::uint64_t expected = 0;
         for (int i = 0; i < 64; ++i) expected |= static_cast<std::uint64_t>(block[i] != 0) << i;
-        ASSERT_EQ(qr::darkBitsPortable(block), expected) << round;
-        ASSERT_EQ(qr::darkBits(block), expected) << round;
-        ASSERT_EQ(qr::uniform(block, true), expected == ~std::uint64_t{0}) << round;
-        ASSERT_EQ(qr::uniform(block, false), expected == 0) << round;
+        ASSERT_EQ(qr::blockDarkBitsPortable(block), expected) << round;
+        ASSERT_EQ(qr::blockDarkBits(block), expected) << round;
+        ASSERT_EQ(qr::uniformBlock(block, true), expected == ~std::uint64_t{0}) << round;
+        ASSERT_EQ(qr::uniformBlock(block, false), expected == 0) << round;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The runs of one row of a binary image, as the finder scans walk them: the pixels where the
-// darkness changes, found eight at a time, and the windows of five runs that start on a dark one.
+// darkness changes, found sixty-four at a time, and the windows of five runs that start on a
+// dark one, which the scans test for finder ratios.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace qr {
 // Bit i set where byte i of the 64 at p is not zero (a dark pixel): the portable way, eight
 // bytes at a time, bit 7 of each byte set when the byte is not zero and gathered into one byte by
 // a multiply (byte i to bit 56 + i).
-inline std::uint64_t darkBitsPortable(const std::uint8_t* p) {
+inline std::uint64_t blockDarkBitsPortable(const std::uint8_t* p) {
     constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7full, ones = 0x0101010101010101ull;
     std::uint64_t dark = 0;
     for (int i = 0; i < 8; ++i) {
@@ -32,7 +33,7 @@ inline std::uint64_t darkBitsPortable(const std::uint8_t* p) {
 
 #if TESMO_ROW_RUNS_SSE2
 // The same from four vector compares.
-inline std::uint64_t darkBits(const std::uint8_t* p) {
+inline std::uint64_t blockDarkBits(const std::uint8_t* p) {
     const __m128i zero = _mm_setzero_si128();
     std::uint64_t light = 0;
     for (int i = 0; i < 4; ++i) {
@@ -44,7 +45,7 @@ inline std::uint64_t darkBits(const std::uint8_t* p) {
 
 // Whether the 64 pixels at p are all dark (dark) or all light: a uniform stretch, told by
 // fewer instructions than its bits.
-inline bool uniform(const std::uint8_t* p, bool dark) {
+inline bool uniformBlock(const std::uint8_t* p, bool dark) {
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
@@ -58,10 +59,10 @@ inline bool uniform(const std::uint8_t* p, bool dark) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xffff;
 }
 #else
-inline std::uint64_t darkBits(const std::uint8_t* p) { return darkBitsPortable(p); }
+inline std::uint64_t blockDarkBits(const std::uint8_t* p) { return blockDarkBitsPortable(p); }
 
-inline bool uniform(const std::uint8_t* p, bool dark) {
-    if (dark) return darkBitsPortable(p) == ~std::uint64_t{0};
+inline bool uniformBlock(const std::uint8_t* p, bool dark) {
+    if (dark) return blockDarkBitsPortable(p) == ~std::uint64_t{0};
     std::uint64_t any = 0;
     for (int i = 0; i < 8; ++i) {
         std::uint64_t v;
@@ -72,8 +73,8 @@ inline bool uniform(const std::uint8_t* p, bool dark) {
 }
 #endif
 
-// Run boundaries of one row: edge(0) = 0, edge(k) the first pixel of run k, edge(runs()) = the
-// row's width. Run k is dark when k has the parity of firstDark().
+// The runs of one row: edges()[0] = 0, edges()[k] the first pixel of run k, edges()[runs()] the
+// row's width. Run k is dark when k has the parity of firstDark(). Read row after row into one.
 class RowRuns {
 public:
     explicit RowRuns(int width)
@@ -97,12 +98,12 @@ public:
             };
             int x = 0;
             for (; x + 64 <= width; x += 64)
-                if (!uniform(row + x, before != 0)) edges(x, darkBits(row + x), ~std::uint64_t{0});
+                if (!uniformBlock(row + x, before != 0)) edges(x, blockDarkBits(row + x), ~std::uint64_t{0});
             if (x < width) {
                 // The row's last pixels, light beyond its end.
                 std::uint8_t last[64] = {};
                 std::memcpy(last, row + x, static_cast<std::size_t>(width - x));
-                edges(x, darkBits(last), (std::uint64_t{1} << (width - x)) - 1);
+                edges(x, blockDarkBits(last), (std::uint64_t{1} << (width - x)) - 1);
             }
         }
         edges_[0] = 0;
@@ -123,7 +124,7 @@ public:
     int windowEnd(int w) const { return edges_[static_cast<std::size_t>(firstDark_ + 2 * w + 5)]; }
     const int* dark() const { return dark_.data(); }
     const int* light() const { return light_.data(); }
-    // One byte a window (and eight to spare), for the scans' marks.
+    // One byte a window, for the scans' marks.
     std::uint8_t* marks() { return marks_.data(); }
 
     // Calls visit(w) for every window w whose mark is not zero, in order.

@@ -150,7 +150,7 @@ std::vector<FinderCentre> findTolerantFinders(const BinaryImage& image, int maxC
     RowRuns runs(image.width);
     const int step = image.height > 800 ? 2 : 1;
     for (int y = 0; y < image.height; y += step) {
-        // The row is walked pixel by pixel, a few steps each.
+        // Charged as a walk over every pixel, a few steps each, as the budget was set for.
         if (!budget.spend(4 * static_cast<std::int64_t>(image.width))) break;
         runs.read(image.row(y), image.width);
         markNear(runs, image.width);
