@@ -26,29 +26,26 @@ TEST(RowRuns, EdgesAndWindowsAsAPixelWalk) {
                     row[static_cast<std::size_t>(x)] = dark ? darkBytes[random() % 6] : 0;
                 dark = !dark;
             }
-            std::vector<int> edges = {0}, lengths;
+            std::vector<int> edges = {0};
             for (int x = 1; x < width; ++x)
                 if ((row[static_cast<std::size_t>(x)] != 0) != (row[static_cast<std::size_t>(x - 1)] != 0)) edges.push_back(x);
             edges.push_back(width);
-            for (std::size_t k = 0; k + 1 < edges.size(); ++k) lengths.push_back(edges[k + 1] - edges[k]);
-            if (width == 0) lengths.clear();
+            const int count = width > 0 ? static_cast<int>(edges.size()) - 1 : 0;
 
             qr::RowRuns runs(width);
             runs.read(row.data(), width);
-            ASSERT_EQ(runs.runs(), static_cast<int>(lengths.size()));
+            ASSERT_EQ(runs.runs(), count);
             for (int k = 0; k <= runs.runs(); ++k) ASSERT_EQ(runs.edges()[k], edges[static_cast<std::size_t>(k)]) << k;
             const int first = width > 0 && row[0] == 0 ? 1 : 0;
             EXPECT_EQ(runs.firstDark(), first);
             const int windows = runs.runs() - first >= 5 ? (runs.runs() - first - 5) / 2 + 1 : 0;
             ASSERT_EQ(runs.windows(), windows);
             for (int w = 0; w < windows; ++w) {
-                const std::size_t k = static_cast<std::size_t>(first + 2 * w);
-                EXPECT_EQ(runs.dark()[w], lengths[k]);
-                EXPECT_EQ(runs.light()[w], lengths[k + 1]);
-                EXPECT_EQ(runs.dark()[w + 1], lengths[k + 2]);
-                EXPECT_EQ(runs.light()[w + 1], lengths[k + 3]);
-                EXPECT_EQ(runs.dark()[w + 2], lengths[k + 4]);
-                EXPECT_EQ(runs.windowEnd(w), edges[k + 5]);
+                // Five whole runs, the first dark.
+                const int* e = runs.windowEdges() + 2 * w;
+                EXPECT_EQ(e, runs.edges() + first + 2 * w);
+                EXPECT_NE(row[static_cast<std::size_t>(e[0])], 0);
+                EXPECT_LE(e[5], width);
             }
             // A second row read into the same runs leaves nothing of the first.
             std::vector<std::uint8_t> light(static_cast<std::size_t>(width), 0);

@@ -110,10 +110,11 @@ namespace {
 // The integer bounds of checkFinderRatios for every window of the row at once, in a loop the
 // compiler turns into vector code; Int wide enough for 140 times the row's width.
 template <class Int>
-void markNear(const int* d, const int* l, int windows, std::uint8_t* marks) {
+void markNear(const int* edges, int windows, std::uint8_t* marks) {
     for (int w = 0; w < windows; ++w) {
-        const Int c0 = d[w], c1 = l[w], c2 = d[w + 1], c3 = l[w + 1], c4 = d[w + 2];
-        const Int t = c0 + c1 + c2 + c3 + c4;
+        const int* e = edges + 2 * w;
+        const Int c0 = e[1] - e[0], c1 = e[2] - e[1], c2 = e[3] - e[2], c3 = e[4] - e[3], c4 = e[5] - e[4];
+        const Int t = e[5] - e[0];
         marks[w] = static_cast<std::uint8_t>((t <= 20 * c0) & (140 * c0 <= 33 * t) & (t <= 20 * c1) & (140 * c1 <= 33 * t) &
                                              (21 * t <= 140 * c2) & (140 * c2 <= 99 * t) & (t <= 20 * c3) &
                                              (140 * c3 <= 33 * t) & (t <= 20 * c4) & (140 * c4 <= 33 * t));
@@ -121,8 +122,8 @@ void markNear(const int* d, const int* l, int windows, std::uint8_t* marks) {
 }
 
 void markNear(RowRuns& runs, int width) {
-    if (width < (1 << 22)) markNear<int>(runs.dark(), runs.light(), runs.windows(), runs.marks());
-    else markNear<std::int64_t>(runs.dark(), runs.light(), runs.windows(), runs.marks());
+    if (width < (1 << 22)) markNear<int>(runs.windowEdges(), runs.windows(), runs.marks());
+    else markNear<std::int64_t>(runs.windowEdges(), runs.windows(), runs.marks());
 }
 
 }  // namespace
@@ -136,11 +137,10 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
         if (budget.spent() || candidates.list().size() > stopAbove) break;
         runs.read(image.row(y), w);
         markNear(runs, w);
-        const int* d = runs.dark();
-        const int* l = runs.light();
         runs.forEachMarked([&](int k) {
-            const int c[5] = {d[k], l[k], d[k + 1], l[k + 1], d[k + 2]};
-            if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, runs.windowEnd(k), budget);
+            const int* e = runs.windowEdges() + 2 * k;
+            const int c[5] = {e[1] - e[0], e[2] - e[1], e[3] - e[2], e[4] - e[3], e[5] - e[4]};
+            if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, e[5], budget);
         });
         // A row of few long runs costs a few words a run; the row itself a pass over its bytes.
         budget.spend(w / 8 + 6 * static_cast<std::int64_t>(runs.runs()));

@@ -78,8 +78,7 @@ inline bool uniformBlock(const std::uint8_t* p, bool dark) {
 class RowRuns {
 public:
     explicit RowRuns(int width)
-        : edges_(static_cast<std::size_t>(width) + 2), dark_(static_cast<std::size_t>(width) / 2 + 2),
-          light_(static_cast<std::size_t>(width) / 2 + 2), marks_(static_cast<std::size_t>(width) / 2 + 10) {}
+        : edges_(static_cast<std::size_t>(width) + 2), marks_(static_cast<std::size_t>(width) / 2 + 1) {}
 
     void read(const std::uint8_t* row, int width) {
         int* out = edges_.data() + 1;
@@ -110,20 +109,14 @@ public:
         out[n] = width;
         runs_ = width > 0 ? n + 1 : 0;
         firstDark_ = width > 0 && row[0] == 0 ? 1 : 0;
-        // The dark runs and the light ones after them, each in order: window w is dark(w),
-        // light(w), dark(w + 1), light(w + 1), dark(w + 2).
-        const int* e = edges_.data() + firstDark_;
-        const int darkRuns = (runs_ - firstDark_ + 1) / 2, lightRuns = (runs_ - firstDark_) / 2;
-        for (int i = 0; i < darkRuns; ++i) dark_[static_cast<std::size_t>(i)] = e[2 * i + 1] - e[2 * i];
-        for (int i = 0; i < lightRuns; ++i) light_[static_cast<std::size_t>(i)] = e[2 * i + 2] - e[2 * i + 1];
+        const int darkRuns = (runs_ - firstDark_ + 1) / 2;
         windows_ = darkRuns > 2 ? darkRuns - 2 : 0;
     }
 
-    // Windows of five runs starting on a dark one, and the pixel where window w ends.
+    // Windows of five runs starting on a dark one: window w spans edges()[firstDark() + 2w] to
+    // edges()[firstDark() + 2w + 5], the run edges that windowEdges() + 2w points to.
     int windows() const { return windows_; }
-    int windowEnd(int w) const { return edges_[static_cast<std::size_t>(firstDark_ + 2 * w + 5)]; }
-    const int* dark() const { return dark_.data(); }
-    const int* light() const { return light_.data(); }
+    const int* windowEdges() const { return edges_.data() + firstDark_; }
     // One byte a window, for the scans' marks.
     std::uint8_t* marks() { return marks_.data(); }
 
@@ -148,7 +141,6 @@ public:
 
 private:
     std::vector<int> edges_;
-    std::vector<int> dark_, light_;
     std::vector<std::uint8_t> marks_;
     int runs_ = 0;
     int windows_ = 0;

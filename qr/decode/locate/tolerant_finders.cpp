@@ -115,10 +115,11 @@ std::int64_t confirm(const BinaryImage& image, Candidates& list, int row, double
 // window of the row at once in a loop the compiler turns into vector code; Int wide enough for
 // 35 times the row's width.
 template <class Int>
-void markNear(const int* d, const int* l, int windows, std::uint8_t* marks) {
+void markNear(const int* edges, int windows, std::uint8_t* marks) {
     for (int w = 0; w < windows; ++w) {
-        const Int c0 = d[w], c1 = l[w], c2 = d[w + 1], c3 = l[w + 1], c4 = d[w + 2];
-        const Int t = c0 + c1 + c2 + c3 + c4;
+        const int* e = edges + 2 * w;
+        const Int c0 = e[1] - e[0], c1 = e[2] - e[1], c2 = e[3] - e[2], c3 = e[4] - e[3], c4 = e[5] - e[4];
+        const Int t = e[5] - e[0];
         marks[w] = static_cast<std::uint8_t>((t <= 35 * c0) & (35 * c0 <= 9 * t) & (t <= 35 * c1) & (35 * c1 <= 9 * t) &
                                              (t <= 5 * c2) & (35 * c2 <= 23 * t) & (t <= 35 * c3) & (35 * c3 <= 9 * t) &
                                              (t <= 35 * c4) & (35 * c4 <= 9 * t));
@@ -126,8 +127,8 @@ void markNear(const int* d, const int* l, int windows, std::uint8_t* marks) {
 }
 
 void markNear(RowRuns& runs, int width) {
-    if (width < (1 << 24)) markNear<int>(runs.dark(), runs.light(), runs.windows(), runs.marks());
-    else markNear<std::int64_t>(runs.dark(), runs.light(), runs.windows(), runs.marks());
+    if (width < (1 << 24)) markNear<int>(runs.windowEdges(), runs.windows(), runs.marks());
+    else markNear<std::int64_t>(runs.windowEdges(), runs.windows(), runs.marks());
 }
 
 }  // namespace
@@ -154,12 +155,11 @@ std::vector<FinderCentre> findTolerantFinders(const BinaryImage& image, int maxC
         if (!budget.spend(4 * static_cast<std::int64_t>(image.width))) break;
         runs.read(image.row(y), image.width);
         markNear(runs, image.width);
-        const int* d = runs.dark();
-        const int* l = runs.light();
         runs.forEachMarked([&](int k) {
-            const int c[5] = {d[k], l[k], d[k + 1], l[k + 1], d[k + 2]};
+            const int* e = runs.windowEdges() + 2 * k;
+            const int c[5] = {e[1] - e[0], e[2] - e[1], e[3] - e[2], e[4] - e[3], e[5] - e[4]};
             if (looseFinderRatios(c) && !budget.spent())
-                budget.spend(confirm(image, candidates, y, runs.windowEnd(k) - c[4] - c[3] - c[2] / 2.0, sum(c)));
+                budget.spend(confirm(image, candidates, y, e[5] - c[4] - c[3] - c[2] / 2.0, sum(c)));
         });
     }
     std::vector<FinderCentre>& list = candidates.list;
