@@ -135,7 +135,7 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
     const int step = h > 400 ? 2 : 1;
     for (int y = 0; y < h; y += step) {
         if (budget.spent() || candidates.list().size() > stopAbove) break;
-        runs.read(image.row(y), w);
+        runs.read(image.row(y), w, y + step < h ? image.row(y + step) : nullptr);
         markNear(runs, w);
         runs.forEachMarked([&](int k) {
             const int* e = runs.windowEdges() + 2 * k;

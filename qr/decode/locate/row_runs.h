@@ -58,8 +58,11 @@ inline bool uniformBlock(const std::uint8_t* p, bool dark) {
     const __m128i any = _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xffff;
 }
+inline void prefetch(const std::uint8_t* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); }
 #else
 inline std::uint64_t blockDarkBits(const std::uint8_t* p) { return blockDarkBitsPortable(p); }
+
+inline void prefetch(const std::uint8_t*) {}
 
 inline bool uniformBlock(const std::uint8_t* p, bool dark) {
     if (dark) return blockDarkBitsPortable(p) == ~std::uint64_t{0};
@@ -80,7 +83,8 @@ public:
     explicit RowRuns(int width)
         : edges_(static_cast<std::size_t>(width) + 2), marks_(static_cast<std::size_t>(width) / 2 + 1) {}
 
-    void read(const std::uint8_t* row, int width) {
+    // next: the row the scan reads after this one, fetched into the cache meanwhile (or null).
+    void read(const std::uint8_t* row, int width, const std::uint8_t* next = nullptr) {
         int* out = edges_.data() + 1;
         int n = 0;
         if (width > 0) {
@@ -96,8 +100,10 @@ public:
                 }
             };
             int x = 0;
-            for (; x + 64 <= width; x += 64)
+            for (; x + 64 <= width; x += 64) {
+                if (next) prefetch(next + x);
                 if (!uniformBlock(row + x, before != 0)) edges(x, blockDarkBits(row + x), ~std::uint64_t{0});
+            }
             if (x < width) {
                 // The row's last pixels, light beyond its end.
                 std::uint8_t last[64] = {};
