@@ -1,8 +1,12 @@
-// The standard finder scan: run ratios, merging of hits, patterns cut by the image's edges.
+// The standard finder scan: run ratios, merging of hits, patterns cut by the image's edges, the
+// scan against a walk over every pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -103,6 +107,85 @@ TEST(FinderSearch, FindsPatternsAtTheImageEdges) {
             EXPECT_NEAR(list[0].moduleSize, 3, 0.5);
         }
     }
+}
+
+// The scan as a walk over every pixel of every scanned row: each five runs that start and end
+// dark, left to right, ratio-tested, checked along their column and merged, with the charges the
+// scan makes. Whatever way the scan finds its runs, it must give what this gives.
+std::vector<qr::FinderCentre> walkedScan(const qr::BinaryImage& image, qr::WorkBudget& budget, std::size_t stopAbove) {
+    qr::FinderCentres candidates(image.width, image.height);
+    for (int y = 0; y < image.height; y += image.height > 400 ? 2 : 1) {
+        if (budget.spent() || candidates.list().size() > stopAbove) break;
+        std::vector<int> lengths;
+        std::vector<bool> darkRun;
+        for (int x = 0; x < image.width; ++x) {
+            const bool dark = image.at(x, y) != 0;
+            if (x > 0 && dark == darkRun.back()) ++lengths.back();
+            else lengths.push_back(1), darkRun.push_back(dark);
+        }
+        int end = 0;
+        for (std::size_t k = 0; k < lengths.size(); ++k) {
+            end += lengths[k];
+            if (k < 4 || !darkRun[k] || !darkRun[k - 4]) continue;
+            const int c[5] = {lengths[k - 4], lengths[k - 3], lengths[k - 2], lengths[k - 1], lengths[k]};
+            if (!qr::checkFinderRatios(c)) continue;
+            const int total = c[0] + c[1] + c[2] + c[3] + c[4];
+            if (!budget.spend(24 + 12 * total)) continue;
+            const double cx = (end - c[4] - c[3]) - c[2] / 2.0;
+            const double cy = qr::crossCheckVertical(image, y, static_cast<int>(cx), c[2], total);
+            if (cy >= 0) budget.spend(4 * candidates.add(cx, cy, total / 7.0));
+        }
+        budget.spend(image.width / 8 + 6 * static_cast<std::int64_t>(lengths.size()));
+    }
+    return candidates.take();
+}
+
+// Noise, stripes and finder-like squares at several scales and widths around the scan's blocks;
+// each with enough budget, and with budgets and candidate limits that stop it part way.
+TEST(FinderSearch, ScanGivesWhatAPixelWalkGives) {
+    std::mt19937 random(3);
+    std::size_t ringsFound = 0;  // the squares give candidates, so the checks and merges are compared too
+    for (int round = 0; round < 60; ++round) {
+        const int width = 1 + static_cast<int>(random() % 300), height = 1 + static_cast<int>(random() % (round % 4 ? 120 : 520));
+        const int scale = 1 + static_cast<int>(random() % 6);
+        qr::BinaryImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool dark = false;
+                switch (round % 3) {
+                    case 0: dark = random() % 2; break;
+                    case 1: dark = ((x / scale) * 7 + (y / scale) * 3) % 5 < 2; break;
+                    default: {
+                        // Rings of squares, one module = scale pixels, with some noise.
+                        const int mx = (x / scale) % 9, my = (y / scale) % 9;
+                        const int ring = std::max(std::abs(mx - 3), std::abs(my - 3));
+                        dark = random() % 16 ? (ring != 2 && ring <= 3) : random() % 2;
+                    }
+                }
+                image.pixels[static_cast<std::size_t>(y) * width + x] = dark ? 1 : 0;
+            }
+        qr::WorkBudget full = qr::WorkBudget::forImage(width, height);
+        const std::int64_t before = full.remaining();
+        const std::vector<qr::FinderCentre> expected = walkedScan(image, full, std::numeric_limits<std::size_t>::max());
+        for (double share : {1.0, 0.5, 0.1}) {
+            for (std::size_t stopAbove : {std::numeric_limits<std::size_t>::max(), std::size_t{2}}) {
+                SCOPED_TRACE(::testing::Message() << "round " << round << ", budget share " << share << ", stop above " << stopAbove);
+                const std::int64_t units = share == 1.0 ? before : static_cast<std::int64_t>((before - full.remaining()) * share);
+                qr::WorkBudget walked(units), scanned(units);
+                const auto want = walkedScan(image, walked, stopAbove);
+                const auto got = qr::findFinderCentres(image, scanned, stopAbove);
+                EXPECT_EQ(scanned.remaining(), walked.remaining());
+                ASSERT_EQ(got.size(), want.size());
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(got[i].x, want[i].x);
+                    EXPECT_EQ(got[i].y, want[i].y);
+                    EXPECT_EQ(got[i].moduleSize, want[i].moduleSize);
+                }
+            }
+        }
+        if (round % 3 == 2) ringsFound += expected.size();
+    }
+    EXPECT_GE(ringsFound, 20u);
 }
 
 }  // namespace

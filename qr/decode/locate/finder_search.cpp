@@ -1,10 +1,11 @@
 #include "qr/decode/locate/finder_search.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
+
+#include "qr/decode/locate/row_runs.h"
 
 namespace qr {
 namespace {
@@ -44,8 +45,11 @@ bool checkFinderRatios(const int counts[5]) {
 
 double crossCheckVertical(const BinaryImage& image, int row, int column, int maxCount, int total) {
     const int h = image.height;
+    // The column as a pointer and a stride: the walk is a string of loads a row apart.
+    const std::uint8_t* top = image.pixels.data() + column;
+    const std::ptrdiff_t stride = image.width;
     const auto dark = [&](int y) {
-        return image.at(column, y) != 0;
+        return top[y * stride] != 0;
     };
     int s[5] = {0, 0, 0, 0, 0};
     int y = row;
@@ -103,33 +107,23 @@ std::int64_t FinderCentres::add(double x, double y, double moduleSize) {
 
 namespace {
 
-// Length of the run of pixels equal in darkness to row[x], starting at x; eight at a time
-// where the binary bytes allow it, the run's end found inside the word by its lowest stop byte.
-int runLength(const std::uint8_t* row, int x, int width) {
-    const bool dark = row[x] != 0;
-    int end = x + 1;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-        while (end + 8 <= width) {
-            std::uint64_t word;
-            std::memcpy(&word, row + end, 8);
-            // Bytes that end the run: zero bytes in a dark run (exact up to the lowest one),
-            // non-zero bytes in a light run.
-            const std::uint64_t stops = dark ? (word - ones) & ~word & highs : word;
-            if (stops) return end + std::countr_zero(stops) / 8 - x;
-            end += 8;
-        }
-    } else {
-        const std::uint64_t pattern = dark ? 0x0101010101010101ull : 0;
-        while (end + 8 <= width) {
-            std::uint64_t word;
-            std::memcpy(&word, row + end, 8);
-            if (word != pattern) break;
-            end += 8;
-        }
+// The integer bounds of checkFinderRatios for every window of the row at once, in a loop the
+// compiler turns into vector code; Int wide enough for 140 times the row's width.
+template <class Int>
+void markNear(const int* edges, int windows, std::uint8_t* marks) {
+    for (int w = 0; w < windows; ++w) {
+        const int* e = edges + 2 * w;
+        const Int c0 = e[1] - e[0], c1 = e[2] - e[1], c2 = e[3] - e[2], c3 = e[4] - e[3], c4 = e[5] - e[4];
+        const Int t = e[5] - e[0];
+        marks[w] = static_cast<std::uint8_t>((t <= 20 * c0) & (140 * c0 <= 33 * t) & (t <= 20 * c1) & (140 * c1 <= 33 * t) &
+                                             (21 * t <= 140 * c2) & (140 * c2 <= 99 * t) & (t <= 20 * c3) &
+                                             (140 * c3 <= 33 * t) & (t <= 20 * c4) & (140 * c4 <= 33 * t));
     }
-    while (end < width && (row[end] != 0) == dark) ++end;
-    return end - x;
+}
+
+void markNear(RowRuns& runs, int width) {
+    if (width < (1 << 22)) markNear<int>(runs.windowEdges(), runs.windows(), runs.marks());
+    else markNear<std::int64_t>(runs.windowEdges(), runs.windows(), runs.marks());
 }
 
 }  // namespace
@@ -137,40 +131,19 @@ int runLength(const std::uint8_t* row, int x, int width) {
 std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget& budget, std::size_t stopAbove) {
     const int w = image.width, h = image.height;
     FinderCentres candidates(w, h);
+    RowRuns runs(w);
     const int step = h > 400 ? 2 : 1;
     for (int y = 0; y < h; y += step) {
         if (budget.spent() || candidates.list().size() > stopAbove) break;
-        const std::uint8_t* row = image.row(y);
-        int c[5] = {0, 0, 0, 0, 0};
-        int state = 0;
-        std::int64_t runs = 0;
-        // Whole runs at once; the counters end up as a pixel-by-pixel walk would leave them.
-        for (int x = 0; x < w;) {
-            const int length = runLength(row, x, w);
-            ++runs;
-            if (row[x]) {
-                if (state == 1 || state == 3) ++state;
-                c[state] += length;
-            } else if (state == 1 || state == 3) {
-                c[state] += length;
-            } else if (state == 0 || state == 2) {
-                ++state;
-                c[state] += length;
-            } else {
-                // The first light pixel after the fifth run tests the pattern ending at x.
-                if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, x, budget);
-                c[0] = c[2];
-                c[1] = c[3];
-                c[2] = c[4];
-                c[3] = length;
-                c[4] = 0;
-                state = 3;
-            }
-            x += length;
-        }
-        if (state == 4 && checkFinderRatios(c)) confirmHit(image, candidates, c, y, w, budget);
+        runs.read(image.row(y), w, y + step < h ? image.row(y + step) : nullptr);
+        markNear(runs, w);
+        runs.forEachMarked([&](int k) {
+            const int* e = runs.windowEdges() + 2 * k;
+            const int c[5] = {e[1] - e[0], e[2] - e[1], e[3] - e[2], e[4] - e[3], e[5] - e[4]};
+            if (checkFinderRatios(c)) confirmHit(image, candidates, c, y, e[5], budget);
+        });
         // A row of few long runs costs a few words a run; the row itself a pass over its bytes.
-        budget.spend(w / 8 + 6 * runs);
+        budget.spend(w / 8 + 6 * static_cast<std::int64_t>(runs.runs()));
     }
     return candidates.take();
 }

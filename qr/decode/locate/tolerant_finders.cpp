@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "qr/decode/locate/candidate_cells.h"
+#include "qr/decode/locate/row_runs.h"
 
 namespace qr {
 namespace {
@@ -45,21 +45,6 @@ bool runsThrough(const BinaryImage& image, int x, int y, int dx, int dy, int lim
     const int start = dx ? x : y;
     centre = start + (forward - back) / 2.0 + 1.0;
     return true;
-}
-
-// The end of the run of pixels as dark (or as light) as the one at x, eight at a time where the
-// row allows: wide light areas and bars are most of a screen.
-int runEnd(const std::uint8_t* row, int x, int width, bool isDark) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    while (x + 8 <= width) {
-        std::uint64_t v;
-        std::memcpy(&v, row + x, 8);
-        // No zero byte among eight dark pixels; all zero for eight light ones.
-        if (isDark ? ((v - kOnes) & ~v & kHighs) != 0 : v != 0) break;
-        x += 8;
-    }
-    while (x < width && (row[x] != 0) == isDark) ++x;
-    return x;
 }
 
 int sum(const int counts[5]) { return counts[0] + counts[1] + counts[2] + counts[3] + counts[4]; }
@@ -126,6 +111,26 @@ std::int64_t confirm(const BinaryImage& image, Candidates& list, int row, double
     return 4 * walk + 2 * addCandidate(list, rx, cy, (hTotal + vTotal) / 14.0, crossed);
 }
 
+// Integer bounds that every window looseFinderRatios takes meets (ties go on to it), for every
+// window of the row at once in a loop the compiler turns into vector code; Int wide enough for
+// 35 times the row's width.
+template <class Int>
+void markNear(const int* edges, int windows, std::uint8_t* marks) {
+    for (int w = 0; w < windows; ++w) {
+        const int* e = edges + 2 * w;
+        const Int c0 = e[1] - e[0], c1 = e[2] - e[1], c2 = e[3] - e[2], c3 = e[4] - e[3], c4 = e[5] - e[4];
+        const Int t = e[5] - e[0];
+        marks[w] = static_cast<std::uint8_t>((t <= 35 * c0) & (35 * c0 <= 9 * t) & (t <= 35 * c1) & (35 * c1 <= 9 * t) &
+                                             (t <= 5 * c2) & (35 * c2 <= 23 * t) & (t <= 35 * c3) & (35 * c3 <= 9 * t) &
+                                             (t <= 35 * c4) & (35 * c4 <= 9 * t));
+    }
+}
+
+void markNear(RowRuns& runs, int width) {
+    if (width < (1 << 24)) markNear<int>(runs.windowEdges(), runs.windows(), runs.marks());
+    else markNear<std::int64_t>(runs.windowEdges(), runs.windows(), runs.marks());
+}
+
 }  // namespace
 
 bool looseFinderRatios(const int counts[5]) {
@@ -143,36 +148,19 @@ bool looseFinderRatios(const int counts[5]) {
 
 std::vector<FinderCentre> findTolerantFinders(const BinaryImage& image, int maxCandidates, WorkBudget& budget) {
     Candidates candidates{{}, CandidateCells(image.width, image.height)};
+    RowRuns runs(image.width);
     const int step = image.height > 800 ? 2 : 1;
     for (int y = 0; y < image.height; y += step) {
-        // The row is walked pixel by pixel, a few steps each.
+        // Charged as a walk over every pixel, a few steps each, as the budget was set for.
         if (!budget.spend(4 * static_cast<std::int64_t>(image.width))) break;
-        int c[5] = {0, 0, 0, 0, 0};
-        int state = 0;
-        const std::uint8_t* row = image.row(y);
-        // Run by run; past the row's end one light pixel closes the last pattern.
-        for (int x = 0; x <= image.width;) {
-            const bool isDark = x < image.width && row[x];
-            const int length = x < image.width ? runEnd(row, x, image.width, isDark) - x : 1;
-            if (isDark) {
-                if (state == 1 || state == 3) ++state;
-                c[state] += length;
-            } else if (state == 1 || state == 3) {
-                c[state] += length;
-            } else if (state == 0) {
-                if (c[0] > 0) state = 1, c[1] = length;
-            } else if (state == 2) {
-                state = 3, c[3] = length;
-            } else {
-                if (looseFinderRatios(c) && !budget.spent()) {
-                    const int total = sum(c);
-                    budget.spend(confirm(image, candidates, y, x - c[4] - c[3] - c[2] / 2.0, total));
-                }
-                c[0] = c[2], c[1] = c[3], c[2] = c[4], c[3] = length, c[4] = 0;
-                state = 3;
-            }
-            x += length;
-        }
+        runs.read(image.row(y), image.width, y + step < image.height ? image.row(y + step) : nullptr);
+        markNear(runs, image.width);
+        runs.forEachMarked([&](int k) {
+            const int* e = runs.windowEdges() + 2 * k;
+            const int c[5] = {e[1] - e[0], e[2] - e[1], e[3] - e[2], e[4] - e[3], e[5] - e[4]};
+            if (looseFinderRatios(c) && !budget.spent())
+                budget.spend(confirm(image, candidates, y, e[5] - c[4] - c[3] - c[2] / 2.0, sum(c)));
+        });
     }
     std::vector<FinderCentre>& list = candidates.list;
     // Where at least three candidates showed their rings along both diagonals too, only those
