@@ -133,12 +133,28 @@ bool anyOutside(const std::vector<FinderCentre>& seen, const std::vector<DecodeR
 
 // Whether a harder pass could start a symbol not read yet: it saw three candidates outside
 // every symbol read (a triple), or more than it keeps.
+bool roomIn(const PassCandidates& pass, const std::vector<DecodeResult>& found) {
+    return pass.full || std::count_if(pass.candidates.begin(), pass.candidates.end(), [&](const FinderCentre& f) {
+                            return !insideAny(found, f.x, f.y);
+                        }) >= 3;
+}
+
 bool roomForAnother(const std::vector<PassCandidates>& passes, const std::vector<DecodeResult>& found) {
-    return std::any_of(passes.begin(), passes.end(), [&](const PassCandidates& pass) {
-        return pass.full || std::count_if(pass.candidates.begin(), pass.candidates.end(), [&](const FinderCentre& f) {
-                                return !insideAny(found, f.x, f.y);
-                            }) >= 3;
-    });
+    return std::any_of(passes.begin(), passes.end(), [&](const PassCandidates& pass) { return roomIn(pass, found); });
+}
+
+// The passes the next search over the rest need not run again: those the last one ran without
+// reading (the pass that read may hold another symbol) and that saw no room for a symbol outside
+// the ones found; painting the found symbols out changed nothing they could use. Nor the doubled
+// image's passes, unless a symbol found needed them: a symbol at that scale beside one read at its
+// own would show to the passes at its own size as texture, not as finders, and those are the
+// most costly passes of the search.
+PassSet unchanged(const std::vector<PassCandidates>& passes, bool read, const std::vector<DecodeResult>& found, bool tiny) {
+    PassSet set = tiny ? 0 : doubledPasses();
+    const std::size_t ran = read && !passes.empty() ? passes.size() - 1 : passes.size();
+    for (std::size_t i = 0; i < ran; ++i)
+        if (!roomIn(passes[i], found)) set |= PassSet{1} << passes[i].pass;
+    return set;
 }
 
 // Whether some square of kBlock pixels holds grey steps between horizontal neighbours in three
@@ -182,10 +198,13 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
                             const std::vector<FinderCentre>& seen) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
     std::vector<PassCandidates> passes;
+    bool tiny = false;  // a symbol found in the doubled image
+    const auto readByDoubled = [&] { return !passes.empty() && (doubledPasses() >> passes.back().pass & 1); };
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
         if (!searchHarder(gray, result, budget, passes)) return;
+        tiny = readByDoubled();
         found.push_back(std::move(result));
     }
     if (!cheap || budget.spent()) return;
@@ -199,8 +218,10 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     };
     for (int round = 0; round < kHarderRounds && somethingLeft(); ++round) {
         DecodeResult result;
+        const PassSet omitted = unchanged(passes, true, found, tiny);
         passes.clear();
-        if (!searchHarder(rest, result, budget, passes) || alreadyFound(found, result)) return;
+        if (!searchHarder(rest, result, budget, passes, omitted) || alreadyFound(found, result)) return;
+        tiny = tiny || readByDoubled();
         cover(rest, result);
         found.push_back(std::move(result));
     }
