@@ -24,6 +24,8 @@ namespace {
 // (a selection, a photo), a few times at most: on whole screens one pass costs too much.
 constexpr std::size_t kLargestHarderRounds = 1'100'000;
 constexpr int kHarderRounds = 8;
+// Modules around a symbol found that the evidence of texture leaves out.
+constexpr double kTextureMargin = 3;
 
 PixelPoint centreOf(const std::array<PixelPoint, 4>& quad) {
     return {(quad[0].x + quad[1].x + quad[2].x + quad[3].x) / 4, (quad[0].y + quad[1].y + quad[2].y + quad[3].y) / 4};
@@ -92,9 +94,9 @@ void readAsOneSymbol(const BinaryImage& binary, std::vector<FinderCentre> list, 
         found.push_back(std::move(result));
 }
 
-// Paints the symbol and a module around it in the grey of its quiet zone, so that the harder
-// search, which finds one symbol a pass, finds the next one instead.
-void cover(GrayImage& gray, const DecodeResult& symbol) {
+// Paints the symbol and margin modules around it in the grey of its quiet zone, so that the
+// harder search, which finds one symbol a pass, finds the next one instead.
+void cover(GrayImage& gray, const DecodeResult& symbol, double margin = 1) {
     const double side = sideOfVersion(std::max(1, symbol.version));
     const PixelPoint centre = centreOf(symbol.corners);
     const auto scaled = [&](double margin) {
@@ -104,7 +106,7 @@ void cover(GrayImage& gray, const DecodeResult& symbol) {
             quad[i] = {centre.x + (symbol.corners[i].x - centre.x) * k, centre.y + (symbol.corners[i].y - centre.y) * k};
         return quad;
     };
-    const std::array<PixelPoint, 4> quiet = scaled(2), area = scaled(1);
+    const std::array<PixelPoint, 4> quiet = scaled(2), area = scaled(margin);
     std::uint64_t sum = 0, count = 0;
     for (std::size_t i = 0; i < 4; ++i)
         for (int step = 0; step < 16; ++step) {
@@ -275,10 +277,17 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     const auto somethingLeft = [&] {
         // Painting out changes the noise little; the least swing is measured once.
         if (!least) {
-            if (!budget.spend(4 * static_cast<std::int64_t>(rest.width) * rest.height)) return false;
+            if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return false;
             least = leastSwing(rest);
         }
-        if (anyUnexplained(rest, seen, found, least) || textured(rest, least)) return true;
+        if (anyUnexplained(rest, seen, found, least)) return true;
+        {
+            // The outline of a curved or tilted symbol fits its edges within a module or two:
+            // what of them the painting left is no texture of another symbol.
+            GrayImage wider = rest;
+            for (const DecodeResult& r : found) cover(wider, r, kTextureMargin);
+            if (textured(wider, least)) return true;
+        }
         if (!negative) negative = negativeCandidates(gray, budget);
         return anyUnexplained(rest, *negative, found, least);
     };
