@@ -168,12 +168,13 @@ int swings(const std::uint8_t* p, std::size_t stride, int count, int least) {
 }
 
 // The least swing of grey that stands out from the image's noise, as the squares of kBlock
-// pixels that are not flat show it: kNoise times the median of their mean steps between pixels
-// kSpan apart in a row (apart, so that noise a blur has smoothed still shows; each step taken up
-// to kClip, so that edges weigh little); at least kLeast.
+// pixels outside the symbols found show it: kNoise times the lower quartile of their mean steps
+// between pixels kSpan apart in a row (apart, so that noise a blur has smoothed still shows; each
+// step taken up to kClip, so that edges weigh little); at least kLeast. The lower quartile, not
+// the median: where little but a blurred symbol is left, most squares are its own.
 constexpr int kBlock = 24;
 
-int leastSwing(const GrayImage& gray) {
+int leastSwing(const GrayImage& gray, const std::vector<DecodeResult>& found) {
     constexpr int kLeast = 8;
     constexpr int kClip = 32;
     constexpr int kSpan = 3;
@@ -183,18 +184,18 @@ int leastSwing(const GrayImage& gray) {
     for (int by = 0; by < h; by += kBlock)
         for (int bx = 0; bx < w; bx += kBlock) {
             const int x1 = std::min(w - kSpan, bx + kBlock), y1 = std::min(h, by + kBlock);
-            if (x1 <= bx) continue;
+            if (x1 <= bx || insideAny(found, bx + kBlock / 2, by + kBlock / 2)) continue;
             int sum = 0;
             for (int y = by; y < y1; ++y) {
                 const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
                 for (int x = bx; x < x1; ++x) sum += std::min(kClip, std::abs(row[x + kSpan] - row[x]));
             }
-            if (sum > 0) steps.push_back(static_cast<double>(sum) / ((x1 - bx) * (y1 - by)));
+            steps.push_back(static_cast<double>(sum) / ((x1 - bx) * (y1 - by)));
         }
     if (steps.empty()) return kLeast;
-    const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    return std::max(kLeast, static_cast<int>(std::ceil(kNoise * *middle)));
+    const auto low = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 4);
+    std::nth_element(steps.begin(), low, steps.end());
+    return std::max(kLeast, static_cast<int>(std::ceil(kNoise * *low)));
 }
 
 // Whether some square of kBlock pixels swings from dark to light and back three times along three
@@ -278,7 +279,7 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
         // Painting out changes the noise little; the least swing is measured once.
         if (!least) {
             if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return false;
-            least = leastSwing(rest);
+            least = leastSwing(rest, found);
         }
         if (anyUnexplained(rest, seen, found, least)) return true;
         {
