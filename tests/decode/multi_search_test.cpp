@@ -212,6 +212,31 @@ TEST(AllSymbols, ReadsCodesOnlyTheHarderSearchSeesBesideAClearOne) {
     }
 }
 
+// Where little is left beside a blurred code once a clear one is read, the code's own soft edges
+// are most of the grey steps: the noise they are measured against must not be taken from them.
+TEST(AllSymbols, ReadsABlurredCodeThatIsMostOfWhatIsLeft) {
+    qr::GrayImage g = qrtest::blank(360, 220, 240);
+    ASSERT_TRUE(qrtest::drawSymbol(g, "clear", 16, 16, 2));
+    ASSERT_TRUE(qrtest::drawSymbol(g, "blurred code", 130, 24, 5));
+    // Two passes of a 7 x 7 box, rows then columns, over the blurred code and its quiet zone.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const bool rows : {true, false}) {
+            const qr::GrayImage before = g;
+            for (int y = 4; y < 216; ++y)
+                for (int x = 110; x < 356; ++x) {
+                    int sum = 0;
+                    for (int d = -3; d <= 3; ++d) {
+                        const int u = rows ? std::clamp(x + d, 0, 359) : x, v = rows ? y : std::clamp(y + d, 0, 219);
+                        sum += before.pixels[static_cast<std::size_t>(v) * 360 + static_cast<std::size_t>(u)];
+                    }
+                    g.pixels[static_cast<std::size_t>(y) * 360 + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(sum / 7);
+                }
+        }
+    std::vector<std::string> read;
+    for (const qr::DecodeResult& r : qr::decodeAllSymbols(g)) read.push_back(r.bytes);
+    EXPECT_EQ(read, (std::vector<std::string>{"clear", "blurred code"}));
+}
+
 TEST(AllSymbols, NothingToReadGivesNoResult) {
     EXPECT_TRUE(qr::decodeAllSymbols(qrtest::noise(1920, 1080, 2)).empty());
     EXPECT_TRUE(qr::decodeAllSymbols(qrtest::invertedFinderGrid(1448, 1448)).empty());
