@@ -209,6 +209,13 @@ bool textured(const GrayImage& gray, int least) {
     for (int by = 0; by < h; by += kBlock)
         for (int bx = 0; bx < w; bx += kBlock) {
             const int x1 = std::min(w - 1, bx + kBlock), y1 = std::min(h - 1, by + kBlock);
+            // No swing where the square's range is narrower than one: most squares, cheaply.
+            std::uint8_t low = 255, high = 0;
+            for (int y = by; y <= y1; ++y) {
+                const std::uint8_t* row = at(bx, y);
+                for (int x = 0; x <= x1 - bx; ++x) low = std::min(low, row[x]), high = std::max(high, row[x]);
+            }
+            if (high - low < least) continue;
             int rows = 0, columns = 0;
             for (int y = by; y <= y1 && rows < 3; ++y) rows += swings(at(bx, y), 1, x1 - bx + 1, least) >= 3 ? 1 : 0;
             if (rows < 3) continue;
