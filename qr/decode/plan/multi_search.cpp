@@ -289,7 +289,7 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
             least = leastSwing(rest, found);
         }
         if (anyUnexplained(rest, seen, found, least)) return true;
-        {
+        if (textured(rest, least)) {
             // The outline of a curved or tilted symbol fits its edges within a module or two:
             // what of them the painting left is no texture of another symbol.
             GrayImage wider = rest;
