@@ -168,12 +168,18 @@ qr::GrayImage hardPatch(const std::string& text, bool inverted) {
     return patch;
 }
 
+// On a noisy ground (a photograph) the search must still tell the texture of a code from the noise.
 TEST(AllSymbols, ReadsCodesOnlyTheHarderSearchSeesBesideAClearOne) {
     struct Case {
         const char* name;
         std::vector<bool> inverted;  // the hard codes, left to right
+        int noise = 0;               // amplitude of the noise added to the whole image
     };
-    const Case cases[] = {{"light on dark", {true}}, {"blurred", {false}}, {"light on dark and blurred", {true, false}}};
+    const Case cases[] = {{"light on dark", {true}},
+                          {"blurred", {false}},
+                          {"light on dark and blurred", {true, false}},
+                          {"blurred on a noisy ground", {false}, 8},
+                          {"light on dark and blurred on a noisy ground", {true, false}, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qr::GrayImage g = qrtest::blank(1000, 400, 235);
@@ -188,12 +194,47 @@ TEST(AllSymbols, ReadsCodesOnlyTheHarderSearchSeesBesideAClearOne) {
                 for (int x = 0; x < 300; ++x)
                     g.pixels[static_cast<std::size_t>(40 + y) * 1000 + static_cast<std::size_t>(left + x)] = patch.pixels[static_cast<std::size_t>(y * 300 + x)];
         }
+        // A sum of four uniform bytes: near normal, deviation about 0.58 of the amplitude.
+        std::uint32_t state = 7;
+        for (std::uint8_t& p : g.pixels) {
+            int sum = 0;
+            for (int k = 0; k < 4; ++k) {
+                state = state * 1664525u + 1013904223u;
+                sum += static_cast<int>(state >> 24);
+            }
+            p = static_cast<std::uint8_t>(std::clamp(p + (sum - 510) * c.noise / 255, 0, 255));
+        }
         std::vector<std::string> read;
         for (const qr::DecodeResult& r : qr::decodeAllSymbols(g)) read.push_back(r.bytes);
         std::sort(read.begin(), read.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(read, expected);
     }
+}
+
+// Where little is left beside a blurred code once a clear one is read, the code's own soft edges
+// are most of the grey steps: the noise they are measured against must not be taken from them.
+TEST(AllSymbols, ReadsABlurredCodeThatIsMostOfWhatIsLeft) {
+    qr::GrayImage g = qrtest::blank(360, 220, 240);
+    ASSERT_TRUE(qrtest::drawSymbol(g, "clear", 16, 16, 2));
+    ASSERT_TRUE(qrtest::drawSymbol(g, "blurred code", 130, 24, 5));
+    // Two passes of a 7 x 7 box, rows then columns, over the blurred code and its quiet zone.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const bool rows : {true, false}) {
+            const qr::GrayImage before = g;
+            for (int y = 4; y < 216; ++y)
+                for (int x = 110; x < 356; ++x) {
+                    int sum = 0;
+                    for (int d = -3; d <= 3; ++d) {
+                        const int u = rows ? std::clamp(x + d, 0, 359) : x, v = rows ? y : std::clamp(y + d, 0, 219);
+                        sum += before.pixels[static_cast<std::size_t>(v) * 360 + static_cast<std::size_t>(u)];
+                    }
+                    g.pixels[static_cast<std::size_t>(y) * 360 + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(sum / 7);
+                }
+        }
+    std::vector<std::string> read;
+    for (const qr::DecodeResult& r : qr::decodeAllSymbols(g)) read.push_back(r.bytes);
+    EXPECT_EQ(read, (std::vector<std::string>{"clear", "blurred code"}));
 }
 
 TEST(AllSymbols, NothingToReadGivesNoResult) {

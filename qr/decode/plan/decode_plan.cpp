@@ -60,6 +60,7 @@ constexpr Pass kPlan[] = {
     {Doubled,   Negative, Global,        100, Tolerant, Projective, kTiny,   0,    24},
 };
 constexpr std::size_t kStandardPassCount = 3;
+static_assert(std::size(kPlan) <= 32, "a PassSet holds every pass");
 
 constexpr int kGridBudget = 120;      // grid reads of all Tolerant passes of one search
 constexpr int kDoubledGrids = 40;     // the doubled image gets at least these
@@ -113,6 +114,7 @@ struct Search {
     SearchNotes notes;
     std::array<bool, 2> symbolSeen{};  // by polarity
     std::vector<PassCandidates>* seen = nullptr;  // candidates of the passes run, when asked for
+    PassSet omitted = 0;
 };
 
 // Candidates of a pass over the image as given or over the doubled one, in the given image's pixels.
@@ -120,6 +122,7 @@ void note(Search& s, const Pass& pass, const std::vector<FinderCentre>& candidat
     if (!s.seen) return;
     PassCandidates& seen = s.seen->emplace_back();
     seen.full = full;
+    seen.pass = static_cast<std::size_t>(&pass - kPlan);
     for (FinderCentre f : candidates) {
         if (pass.image == Doubled) f.x /= 2, f.y /= 2, f.moduleSize /= 2;
         seen.candidates.push_back(f);
@@ -258,6 +261,7 @@ bool runPass(Search& s, const Pass& pass) {
 }
 
 bool skipped(const Search& s, const Pass& pass) {
+    if (s.omitted >> static_cast<std::size_t>(&pass - kPlan) & 1) return true;
     const std::size_t pixels = s.input.pixels.size();
     if (pass.largestImage != kAny && pixels > pass.largestImage) return true;
     if (s.symbolSeen[pass.polarity == AsIs ? 1 : 0]) return true;
@@ -271,6 +275,25 @@ bool skipped(const Search& s, const Pass& pass) {
     return pass.image == Doubled && (s.notes.symbolSeen || s.notes.findersSeen);
 }
 
+// After the last pass of the plan that looks at a version of the image (or makes one from it),
+// the version goes, so that the search holds only the images and sums still to be used.
+void release(Search& s, std::size_t done) {
+    static const std::array<std::size_t, 6> lastUse = [] {
+        std::array<std::size_t, 6> last{};
+        for (std::size_t i = 0; i < std::size(kPlan); ++i)
+            last[static_cast<std::size_t>(kPlan[i].image) * 2 + static_cast<std::size_t>(kPlan[i].polarity)] = i;
+        // A negative is made from its image as is, the sharpened image from the given one's sums.
+        for (std::size_t v = 0; v < last.size(); v += 2) last[v] = std::max(last[v], last[v + 1]);
+        last[0] = std::max(last[0], last[static_cast<std::size_t>(Sharpened) * 2]);
+        return last;
+    }();
+    for (std::size_t v = 0; v < lastUse.size(); ++v) {
+        if (lastUse[v] != done) continue;
+        if (v == 0) s.versions[v].sums.reset();  // the image itself is the caller's
+        else s.versions[v] = {};
+    }
+}
+
 // Runs passes [first, last) of the plan; consecutive Standard passes share their part of the budget.
 bool runPasses(Search& s, std::size_t first, std::size_t last) {
     for (std::size_t i = first; i < last;) {
@@ -282,12 +305,13 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
                 ++end;
             const std::int64_t available = s.budget.available();
             const WorkBudget::Reserve rest(s.budget, available - static_cast<std::int64_t>(available * pass.budgetShare));
+            const std::size_t group = i;
             for (; i < end; ++i) {
                 if (skipped(s, kPlan[i])) continue;
                 if (runPass(s, kPlan[i])) return true;
                 if (s.budget.spent()) break;
             }
-            i = end;
+            for (i = group; i < end; ++i) release(s, i);
             continue;
         }
         // The doubled image's passes come last and get grids of their own.
@@ -301,16 +325,16 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
             }
         }
         if (s.budget.spent()) return false;
-        ++i;
+        release(s, i++);
     }
     return false;
 }
 
 bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last,
-             std::vector<PassCandidates>* seen = nullptr) {
+             std::vector<PassCandidates>* seen = nullptr, PassSet omitted = 0) {
     if (!searchable(gray) || budget.spent()) return false;
     DecodeResult found;
-    Search s{budget, found, gray, {}, kGridBudget, {}, {}, seen};
+    Search s{budget, found, gray, {}, kGridBudget, {}, {}, seen, omitted};
     if (!runPasses(s, first, last)) return false;
     result = std::move(found);
     return true;
@@ -343,8 +367,16 @@ bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budge
     return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan));
 }
 
-bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen) {
-    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen);
+PassSet doubledPasses() {
+    PassSet set = 0;
+    for (std::size_t i = 0; i < std::size(kPlan); ++i)
+        if (kPlan[i].image == Doubled) set |= PassSet{1} << i;
+    return set;
+}
+
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
+                  PassSet omitted) {
+    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen, omitted);
 }
 
 bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {

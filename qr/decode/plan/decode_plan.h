@@ -3,6 +3,7 @@
 // thresholds a version of the image, scans it for finder patterns, weighs triples of them and
 // samples a module grid for each triple until one reads.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -64,15 +65,23 @@ bool standardSearch(const GrayImage& gray, DecodeResult& result, WorkBudget& bud
 // other thresholds, tolerant finders, projective grids, enlarged tiny symbols. The same contract.
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget);
 // The finder candidates one pass saw, in the image's pixels; full when the scan stopped at its
-// limit, so that others may lie beyond.
+// limit, so that others may lie beyond. pass: the pass's place in the plan.
 struct PassCandidates {
     std::vector<FinderCentre> candidates;
     bool full = false;
+    std::size_t pass = 0;
 };
 
-// The same, adding to seen the candidates of every pass it ran: the evidence of what a further
-// search could still read.
-bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen);
+// A set of the plan's passes, bit i for the i-th.
+using PassSet = std::uint32_t;
+
+// The harder passes over the doubled image.
+PassSet doubledPasses();
+
+// The same, adding to seen the candidates of every pass it ran (the evidence of what a further
+// search could still read), and leaving out the passes in omitted.
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
+                  PassSet omitted = 0);
 
 // The whole plan: the standard search within half of the budget, then the harder passes.
 bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget);

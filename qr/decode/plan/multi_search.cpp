@@ -1,11 +1,13 @@
 #include "qr/decode/plan/multi_search.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "qr/decode/plan/decode_plan.h"
 #include "qr/decode/locate/finder_search.h"
@@ -22,6 +24,8 @@ namespace {
 // (a selection, a photo), a few times at most: on whole screens one pass costs too much.
 constexpr std::size_t kLargestHarderRounds = 1'100'000;
 constexpr int kHarderRounds = 8;
+// Modules around a symbol found that the evidence of texture leaves out.
+constexpr double kTextureMargin = 3;
 
 PixelPoint centreOf(const std::array<PixelPoint, 4>& quad) {
     return {(quad[0].x + quad[1].x + quad[2].x + quad[3].x) / 4, (quad[0].y + quad[1].y + quad[2].y + quad[3].y) / 4};
@@ -90,9 +94,9 @@ void readAsOneSymbol(const BinaryImage& binary, std::vector<FinderCentre> list, 
         found.push_back(std::move(result));
 }
 
-// Paints the symbol and a module around it in the grey of its quiet zone, so that the harder
-// search, which finds one symbol a pass, finds the next one instead.
-void cover(GrayImage& gray, const DecodeResult& symbol) {
+// Paints the symbol and margin modules around it in the grey of its quiet zone, so that the
+// harder search, which finds one symbol a pass, finds the next one instead.
+void cover(GrayImage& gray, const DecodeResult& symbol, double margin = 1) {
     const double side = sideOfVersion(std::max(1, symbol.version));
     const PixelPoint centre = centreOf(symbol.corners);
     const auto scaled = [&](double margin) {
@@ -102,7 +106,7 @@ void cover(GrayImage& gray, const DecodeResult& symbol) {
             quad[i] = {centre.x + (symbol.corners[i].x - centre.x) * k, centre.y + (symbol.corners[i].y - centre.y) * k};
         return quad;
     };
-    const std::array<PixelPoint, 4> quiet = scaled(2), area = scaled(1);
+    const std::array<PixelPoint, 4> quiet = scaled(2), area = scaled(margin);
     std::uint64_t sum = 0, count = 0;
     for (std::size_t i = 0; i < 4; ++i)
         for (int step = 0; step < 16; ++step) {
@@ -127,43 +131,123 @@ void cover(GrayImage& gray, const DecodeResult& symbol) {
                 gray.at(x, y) = value;
 }
 
-bool anyOutside(const std::vector<FinderCentre>& seen, const std::vector<DecodeResult>& found) {
-    return std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return !insideAny(found, f.x, f.y); });
-}
-
 // Whether a harder pass could start a symbol not read yet: it saw three candidates outside
 // every symbol read (a triple), or more than it keeps.
-bool roomForAnother(const std::vector<PassCandidates>& passes, const std::vector<DecodeResult>& found) {
-    return std::any_of(passes.begin(), passes.end(), [&](const PassCandidates& pass) {
-        return pass.full || std::count_if(pass.candidates.begin(), pass.candidates.end(), [&](const FinderCentre& f) {
-                                return !insideAny(found, f.x, f.y);
-                            }) >= 3;
-    });
+bool roomIn(const PassCandidates& pass, const std::vector<DecodeResult>& found) {
+    return pass.full || std::count_if(pass.candidates.begin(), pass.candidates.end(), [&](const FinderCentre& f) {
+                            return !insideAny(found, f.x, f.y);
+                        }) >= 3;
 }
 
-// Whether some square of kBlock pixels holds grey steps between horizontal neighbours in three
-// of its columns and between vertical ones in three of its rows. A symbol of modules up to a
-// few pixels does, and so do blurred or tilted edges (a ramp or a staircase); flat areas and
-// sharp edges along the axes (a quiet zone on a background of another grey) do not.
-bool textured(const GrayImage& gray, WorkBudget& budget) {
-    constexpr int kBlock = 16;
+// The passes the next search over the rest need not run again: those the last one ran without
+// reading (the last pass it ran read, and may hold another symbol) and that saw no room for a
+// symbol outside the ones found; painting the found symbols out changed nothing they could use.
+// Nor the doubled image's passes, unless a symbol found needed them: they are the most costly of
+// the search, and a symbol that small beside one read at its own size shows as texture.
+PassSet unchanged(const std::vector<PassCandidates>& passes, const std::vector<DecodeResult>& found, bool tiny) {
+    PassSet set = tiny ? 0 : doubledPasses();
+    for (std::size_t i = 0; i + 1 < passes.size(); ++i)
+        if (!roomIn(passes[i], found)) set |= PassSet{1} << passes[i].pass;
+    return set;
+}
+
+// Swings of at least least along count values stride apart: rises and falls between a low and a
+// high, so that a ramp (a blurred or shallow edge) counts once however it is stepped.
+int swings(const std::uint8_t* p, std::size_t stride, int count, int least) {
+    int low = p[0], high = p[0], direction = 0, found = 0;
+    for (int i = 1; i < count; ++i) {
+        const int v = p[static_cast<std::size_t>(i) * stride];
+        if (direction >= 0 && high - v >= least) {
+            direction = -1, low = v, ++found;
+        } else if (direction <= 0 && v - low >= least) {
+            direction = 1, high = v, ++found;
+        }
+        low = std::min(low, v), high = std::max(high, v);
+    }
+    return found;
+}
+
+// The least swing of grey that stands out from the image's noise, as the squares of kBlock
+// pixels outside the symbols found show it: kNoise times the lower quartile of their mean steps
+// between pixels kSpan apart in a row (apart, so that noise a blur has smoothed still shows; each
+// step taken up to kClip, so that edges weigh little); at least kLeast. The lower quartile, not
+// the median: where little but a blurred symbol is left, most squares are its own.
+constexpr int kBlock = 24;
+
+int leastSwing(const GrayImage& gray, const std::vector<DecodeResult>& found) {
+    constexpr int kLeast = 8;
+    constexpr int kClip = 32;
+    constexpr int kSpan = 3;
+    constexpr double kNoise = 4.5;
     const int w = gray.width, h = gray.height;
-    if (!budget.spend(2 * static_cast<std::int64_t>(w) * h)) return true;
-    const std::uint8_t* p = gray.pixels.data();
-    const auto at = [&](int x, int y) { return p[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]; };
+    std::vector<double> steps;
     for (int by = 0; by < h; by += kBlock)
         for (int bx = 0; bx < w; bx += kBlock) {
-            // Bit i: a step between column bx + i and the next; between row by + i and the next.
-            std::uint32_t columns = 0, rows = 0;
+            const int x1 = std::min(w - kSpan, bx + kBlock), y1 = std::min(h, by + kBlock);
+            if (x1 <= bx || insideAny(found, bx + kBlock / 2, by + kBlock / 2)) continue;
+            int sum = 0;
+            for (int y = by; y < y1; ++y) {
+                const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+                for (int x = bx; x < x1; ++x) sum += std::min(kClip, std::abs(row[x + kSpan] - row[x]));
+            }
+            steps.push_back(static_cast<double>(sum) / ((x1 - bx) * (y1 - by)));
+        }
+    if (steps.empty()) return kLeast;
+    const auto low = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 4);
+    std::nth_element(steps.begin(), low, steps.end());
+    return std::max(kLeast, static_cast<int>(std::ceil(kNoise * *low)));
+}
+
+// Whether some square of kBlock pixels swings from dark to light and back three times along three
+// of its rows and three of its columns: the modules of a symbol up to several pixels, sharp or
+// blurred, do; flat areas, noise, gradients and the edges and corners of a sheet seen at an
+// angle do not.
+bool textured(const GrayImage& gray, int least) {
+    const int w = gray.width, h = gray.height;
+    const std::size_t stride = static_cast<std::size_t>(w);
+    const auto at = [&](int x, int y) { return gray.pixels.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x); };
+    for (int by = 0; by < h; by += kBlock)
+        for (int bx = 0; bx < w; bx += kBlock) {
             const int x1 = std::min(w - 1, bx + kBlock), y1 = std::min(h - 1, by + kBlock);
-            for (int y = by; y <= y1; ++y)
-                for (int x = bx; x <= x1; ++x) {
-                    if (x < x1 && at(x, y) != at(x + 1, y)) columns |= 1u << (x - bx);
-                    if (y < y1 && at(x, y) != at(x, y + 1)) rows |= 1u << (y - by);
-                }
-            if (std::popcount(columns) >= 3 && std::popcount(rows) >= 3) return true;
+            // No swing where the square's range is narrower than one: most squares, cheaply.
+            std::uint8_t low = 255, high = 0;
+            for (int y = by; y <= y1; ++y) {
+                const std::uint8_t* row = at(bx, y);
+                for (int x = 0; x <= x1 - bx; ++x) low = std::min(low, row[x]), high = std::max(high, row[x]);
+            }
+            if (high - low < least) continue;
+            int rows = 0, columns = 0;
+            for (int y = by; y <= y1 && rows < 3; ++y) rows += swings(at(bx, y), 1, x1 - bx + 1, least) >= 3 ? 1 : 0;
+            if (rows < 3) continue;
+            for (int x = bx; x <= x1 && columns < 3; ++x) columns += swings(at(x, by), stride, y1 - by + 1, least) >= 3 ? 1 : 0;
+            if (columns >= 3) return true;
         }
     return false;
+}
+
+// Whether a finder candidate outside every symbol read stands out from the noise: a row and a
+// column through its centre swing from dark to light and back across it, as a finder's rings do.
+// Noise at the scale of a pixel makes candidates of the exact scans too, on every photograph.
+bool unexplained(const GrayImage& gray, const std::vector<DecodeResult>& found, const FinderCentre& f, int least) {
+    if (insideAny(found, f.x, f.y)) return false;
+    const int r = static_cast<int>(std::ceil(3.5 * f.moduleSize)) + 1;
+    const int cx = static_cast<int>(f.x), cy = static_cast<int>(f.y);
+    const int x0 = std::max(0, cx - r), x1 = std::min(gray.width - 1, cx + r);
+    const int y0 = std::max(0, cy - r), y1 = std::min(gray.height - 1, cy + r);
+    if (cx < 0 || cy < 0 || cx >= gray.width || cy >= gray.height) return true;
+    const std::size_t stride = static_cast<std::size_t>(gray.width);
+    const auto at = [&](int x, int y) { return gray.pixels.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x); };
+    bool row = false, column = false;
+    for (int d = -1; d <= 1; ++d) {
+        const int y = std::clamp(cy + d, 0, gray.height - 1), x = std::clamp(cx + d, 0, gray.width - 1);
+        row = row || swings(at(x0, y), 1, x1 - x0 + 1, least) >= 3;
+        column = column || swings(at(x, y0), stride, y1 - y0 + 1, least) >= 3;
+    }
+    return row && column;
+}
+
+bool anyUnexplained(const GrayImage& gray, const std::vector<FinderCentre>& candidates, const std::vector<DecodeResult>& found, int least) {
+    return std::any_of(candidates.begin(), candidates.end(), [&](const FinderCentre& f) { return unexplained(gray, found, f, least); });
 }
 
 // Light-on-dark symbols show no finders to the scans of the image as given: the finder
@@ -175,32 +259,52 @@ std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& 
 
 // seen: the finder candidates of the standard scans. The harder search runs again, over the
 // image with the symbols found painted out, only while something no symbol read explains is
-// left: a candidate of the exact scans (a symbol's other finders may show only to the tolerant
-// ones), a triple's worth of a tolerant pass's, texture (blurred, tilted and tiny symbols show
-// to no exact scan), a candidate of the negative's (large light-on-dark symbols).
+// left: a candidate of the exact scans that stands out from the noise (a symbol's other finders
+// may show only to the tolerant ones), texture (blurred, tilted and tiny symbols show to no
+// exact scan), a candidate of the negative's (large light-on-dark symbols). The tolerant scans'
+// candidates are no evidence of their own: on a photograph the noise fills them, and a symbol
+// they would find shows as texture.
 void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
                             const std::vector<FinderCentre>& seen) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
     std::vector<PassCandidates> passes;
+    bool tiny = false;  // a symbol found in the doubled image
+    const auto readByDoubled = [&] { return !passes.empty() && (doubledPasses() >> passes.back().pass & 1); };
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
         if (!searchHarder(gray, result, budget, passes)) return;
+        tiny = readByDoubled();
         found.push_back(std::move(result));
     }
     if (!cheap || budget.spent()) return;
     GrayImage rest = gray;
     for (const DecodeResult& r : found) cover(rest, r);
     std::optional<std::vector<FinderCentre>> negative;
+    int least = 0;
     const auto somethingLeft = [&] {
-        if (anyOutside(seen, found) || roomForAnother(passes, found) || textured(rest, budget)) return true;
+        // Painting out changes the noise little; the least swing is measured once.
+        if (!least) {
+            if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return false;
+            least = leastSwing(rest, found);
+        }
+        if (anyUnexplained(rest, seen, found, least)) return true;
+        if (textured(rest, least)) {
+            // The outline of a curved or tilted symbol fits its edges within a module or two:
+            // what of them the painting left is no texture of another symbol.
+            GrayImage wider = rest;
+            for (const DecodeResult& r : found) cover(wider, r, kTextureMargin);
+            if (textured(wider, least)) return true;
+        }
         if (!negative) negative = negativeCandidates(gray, budget);
-        return anyOutside(*negative, found);
+        return anyUnexplained(rest, *negative, found, least);
     };
     for (int round = 0; round < kHarderRounds && somethingLeft(); ++round) {
         DecodeResult result;
+        const PassSet omitted = unchanged(passes, found, tiny);
         passes.clear();
-        if (!searchHarder(rest, result, budget, passes) || alreadyFound(found, result)) return;
+        if (!searchHarder(rest, result, budget, passes, omitted) || alreadyFound(found, result)) return;
+        tiny = tiny || readByDoubled();
         cover(rest, result);
         found.push_back(std::move(result));
     }
