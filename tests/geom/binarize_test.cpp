@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <string>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "qr/geom/binarize.h"
+#include "qr/geom/image_variants.h"
 #include "qr/decode/plan/decode_plan.h"
 #include "tests/support/screens.h"
 
@@ -165,6 +167,109 @@ TEST(Binarize, MatchesTheLocalMeanDefinition) {
             SCOPED_TRACE(testing::Message() << w << "x" << h << " with radius " << radius);
             EXPECT_EQ(qr::binarize(g, 100, radius).pixels, referenceBinarize(g, 100, radius).pixels);
         }
+    }
+}
+
+// Several tests from one sweep, and the negative's from the image as given, against the plain
+// threshold of the image and of its negative: every bit of every pixel. Sizes from the smallest
+// searched to lopsided ones, radii of one pixel, of the default window, touching or passing the
+// borders, and windows whose sides reach 31 bits (291), 32 bits (411) or neither at the percents
+// that reduce least (99 and 1 keep a factor 100); bits no test names keep their value.
+TEST(Binarize, BitsOfOneSweepMatchEachThresholdAndTheNegative) {
+    struct Case {
+        int w, h, radius;
+        Content content;
+    };
+    const Case cases[] = {{21, 21, -1, Content::Noise},   {21, 23, 10, Content::Extremes}, {23, 21, 11, Content::Bright},
+                          {37, 29, 0, Content::Noise},    {53, 22, 30, Content::Blocks},   {129, 47, 1, Content::Extremes},
+                          {255, 130, -1, Content::Noise}, {31, 97, 200, Content::White},   {40, 33, 7, Content::Black},
+                          {300, 295, 144, Content::Bright}, {300, 295, 145, Content::Bright}, {420, 415, 204, Content::Bright},
+                          {420, 415, 205, Content::Bright}};
+    // Percent, bit as given, bit of the negative (-1: none).
+    const std::vector<qr::LocalMeanBits> testSets[] = {
+        {{88, 0, 1}, {94, 2, 3}, {80, 4, 5}},
+        {{88, -1, 7}, {94, -1, 0}, {80, -1, 3}},
+        {{100, 6, -1}, {100, -1, 2}},
+        {{99, 1, 4}, {1, 5, 0}, {88, 3, -1}},
+        {{0, 0, 1}, {101, 2, 3}, {250, 4, 5}},
+    };
+    struct Image {
+        qr::GrayImage gray;
+        int radius;
+        std::string name;
+    };
+    std::vector<Image> images;
+    for (const Case& c : cases)
+        images.push_back({paint(c.w, c.h, c.content), c.radius < 0 ? qr::windowRadius(c.w, c.h) : c.radius,
+                          testing::PrintToString(c.w) + "x" + testing::PrintToString(c.h) + " content " + testing::PrintToString(static_cast<int>(c.content))});
+    // Exact ties, where every window is the whole image: grey 100 beside one 101 (sum = 100 area + 1,
+    // at 100 %), and 21 beside five 255 and one 115 (sum 10,525, at 88 %).
+    qr::GrayImage tie100{21, 21, std::vector<std::uint8_t>(441, 100)};
+    tie100.pixels[200] = 101;
+    qr::GrayImage tie88{21, 21, std::vector<std::uint8_t>(441, 21)};
+    for (std::size_t i = 0; i < 5; ++i) tie88.pixels[7 * i + 3] = 255;
+    tie88.pixels[400] = 115;
+    images.push_back({tie100, 20, "tie at 100"});
+    images.push_back({tie88, 25, "tie at 88"});
+    // Each image also inverted, so that its ties fall on the negative's tests.
+    const std::size_t plain = images.size();
+    for (std::size_t i = 0; i < plain; ++i) images.push_back({qr::negativeOf(images[i].gray), images[i].radius, images[i].name + " inverted"});
+    for (const Image& image : images) {
+        const qr::GrayImage& g = image.gray;
+        const qr::GrayImage negative = qr::negativeOf(g);
+        const int r = image.radius;
+        for (const std::vector<qr::LocalMeanBits>& tests : testSets) {
+            SCOPED_TRACE(testing::Message() << image.name << " radius " << r << " first percent " << tests.front().percent);
+            std::vector<std::uint8_t> bits(g.pixels.size());
+            qrtest::XorShift random{77u};
+            for (std::uint8_t& b : bits) b = static_cast<std::uint8_t>(random.below(256));
+            const std::vector<std::uint8_t> before = bits;
+            qr::binarizeBits(g, r, tests, bits);
+            std::vector<std::uint8_t> expected = before;
+            for (const qr::LocalMeanBits& t : tests)
+                for (auto [bit, image] : {std::pair{t.asIsBit, &g}, std::pair{t.negativeBit, &negative}}) {
+                    if (bit < 0) continue;
+                    const qr::BinaryImage plain = qr::binarize(*image, t.percent, r);
+                    for (std::size_t i = 0; i < expected.size(); ++i)
+                        expected[i] = static_cast<std::uint8_t>((expected[i] & ~(1u << bit)) | (plain.pixels[i] << bit));
+                }
+            ASSERT_EQ(bits.size(), expected.size());
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < bits.size(); ++i) wrong += bits[i] != expected[i];
+            EXPECT_EQ(wrong, 0u);
+        }
+        for (int percent : {80, 88, 94, 100}) {
+            SCOPED_TRACE(testing::Message() << image.name << " negative at " << percent);
+            EXPECT_EQ(qr::binarizeNegative(g, percent, r).pixels, qr::binarize(negative, percent, r).pixels);
+        }
+    }
+    // Small images against the definition itself, so that the plain threshold is no common fault.
+    for (auto [w, h] : {std::pair{21, 21}, std::pair{22, 35}}) {
+        const qr::GrayImage g = paint(w, h, Content::Noise);
+        for (int percent : {80, 88, 94, 100})
+            EXPECT_EQ(qr::binarizeNegative(g, percent, 9).pixels, referenceBinarize(qr::negativeOf(g), percent, 9).pixels) << percent;
+    }
+    EXPECT_TRUE(qr::binarizeNegative(qr::GrayImage{40, 40, std::vector<std::uint8_t>(40 * 39, 7)}, 88, 5).pixels.empty());
+}
+
+// The negative's global threshold from the image's own histogram, mirrored: the same level as
+// Otsu's of the negative, ties included (two greys of equal counts, a single grey, extremes).
+TEST(Binarize, GlobalOfTheNegativeMatchesTheNegativeImage) {
+    std::vector<qr::GrayImage> images;
+    for (Content content : {Content::Noise, Content::Extremes, Content::Black, Content::White, Content::Blocks, Content::Bright})
+        images.push_back(paint(37, 29, content));
+    qr::GrayImage halves{20, 10, std::vector<std::uint8_t>(200, 200)};
+    std::fill(halves.pixels.begin(), halves.pixels.begin() + 100, 40);
+    images.push_back(halves);
+    qr::GrayImage steps{64, 4, std::vector<std::uint8_t>(256)};
+    for (std::size_t i = 0; i < 256; ++i) steps.pixels[i] = static_cast<std::uint8_t>(i);
+    images.push_back(steps);
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "image " << k);
+        const qr::GrayImage& g = images[k];
+        const std::array<double, 256> histogram = qr::greyHistogram(g);
+        EXPECT_EQ(qr::binarizeGlobalNegative(g, histogram).pixels, qr::binarizeGlobal(qr::negativeOf(g)).pixels);
+        EXPECT_EQ(qr::binarizeGlobal(g, histogram).pixels, qr::binarizeGlobal(g).pixels);
     }
 }
 
