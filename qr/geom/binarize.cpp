@@ -92,8 +92,10 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryIma
 // The usual case: percent at most 100 and windows below 168,000 pixels. The test is taken as
 // m (g area + 1) <= sum * q with m = 100 / d and q = p / d for d = gcd(100, p), which keeps
 // both sides within 32 bits there, and within 31, where a signed comparison is cheaper in vector
-// code, at 80, 88, 94 and 100 % for all those windows.
-template <bool Signed>
+// code, at 80, 88, 94 and 100 % for all those windows. Negative: the test of the negative (grey
+// 255 - g, sum 255 area - sum), rearranged to q sum + c <= m g area with
+// c = m + (m - q) 255 area, whose terms are all non-negative and within the same bounds.
+template <bool Signed, bool Negative>
 void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image) {
     const int w = gray.width, h = gray.height;
     const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
@@ -107,6 +109,9 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
     std::vector<std::uint32_t> widths(static_cast<std::size_t>(w));
     std::vector<std::uint16_t> factorsLow(static_cast<std::size_t>(w)), factorsHigh(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = m * static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
+    // The negative's c, and (m - q) 255 times the window's width for it.
+    std::vector<std::uint32_t> offsets(Negative ? static_cast<std::size_t>(w) : 0), offsetWidths(offsets.size());
+    for (std::size_t x = 0; x < offsetWidths.size(); ++x) offsetWidths[x] = (m - p) * 255 * (widths[x] / m);
     const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
     const std::int16_t p16 = static_cast<std::int16_t>(p);
     for (int y = 0; y < std::min(r, h); ++y) {
@@ -131,6 +136,7 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
                 const std::uint32_t factor = widths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
                 factorsLow[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor);
                 factorsHigh[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor >> 16);
+                if constexpr (Negative) offsets[static_cast<std::size_t>(x)] = m + offsetWidths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
             }
             factorRows = rows;
         }
@@ -138,13 +144,15 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
         const std::uint16_t* fl = factorsLow.data();
         const std::uint16_t* fh = factorsHigh.data();
+        const std::uint32_t* c = offsets.data();
         const std::uint32_t* lo = sums.data();
         const std::uint32_t* hi = sums.data() + 2 * r + 1;
         for (int x = 0; x < w; ++x) {
             // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
             const std::uint16_t g = in[x];
             const std::uint32_t product = static_cast<std::uint32_t>(g) * fl[x] + (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * fh[x])) << 16);
-            const std::uint32_t left = product + m, right = hi[x] - lo[x];
+            std::uint32_t left = product + m, right = hi[x] - lo[x];
+            if constexpr (Negative) left = right + c[x], right = product;
             if constexpr (Signed)
                 out[x] = static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(right) ? 1 : 0;
             else
@@ -335,7 +343,9 @@ void bitsSmallWindow(const GrayImage& gray, int r, const std::vector<BitTest>& t
 
 BinaryImage binarize(const GrayImage& gray, int percent) { return binarize(gray, percent, windowRadius(gray.width, gray.height)); }
 
-BinaryImage binarize(const GrayImage& gray, int percent, int radius) {
+namespace {
+
+BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negative) {
     BinaryImage image;
     image.width = gray.width;
     image.height = gray.height;
@@ -351,14 +361,33 @@ BinaryImage binarize(const GrayImage& gray, int percent, int radius) {
     const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1, largestArea = side * side;
     const std::uint64_t d = std::gcd(std::uint64_t{100}, p), m = 100 / d, q = p / d;
     const std::uint64_t largest = std::max(m * (255 * largestArea + 1), q * 255 * largestArea);
-    if (p > 100 || largestArea >= 168000)
-        thresholdAnyWindow(gray, r, p, image);
-    else if (largest < (std::uint64_t{1} << 31))
-        thresholdSmallWindow<true>(gray, r, static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(m), image);
-    else
-        thresholdSmallWindow<false>(gray, r, static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(m), image);
+    const std::uint32_t q32 = static_cast<std::uint32_t>(q), m32 = static_cast<std::uint32_t>(m);
+    if (p > 100 || largestArea >= 168000) {
+        if (!negative) {
+            thresholdAnyWindow(gray, r, p, image);
+        } else {
+            const LocalMeanBits test{percent, -1, 0};
+            binarizeBits(gray, radius, {&test, 1}, image.pixels);
+        }
+    } else if (largest < (std::uint64_t{1} << 31)) {
+        if (negative)
+            thresholdSmallWindow<true, true>(gray, r, q32, m32, image);
+        else
+            thresholdSmallWindow<true, false>(gray, r, q32, m32, image);
+    } else {
+        if (negative)
+            thresholdSmallWindow<false, true>(gray, r, q32, m32, image);
+        else
+            thresholdSmallWindow<false, false>(gray, r, q32, m32, image);
+    }
     return image;
 }
+
+}  // namespace
+
+BinaryImage binarize(const GrayImage& gray, int percent, int radius) { return localMean(gray, percent, radius, false); }
+
+BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius) { return localMean(gray, percent, radius, true); }
 
 void binarizeBits(const GrayImage& gray, int radius, std::span<const LocalMeanBits> tests, std::vector<std::uint8_t>& bits) {
     const int w = gray.width, h = gray.height;
@@ -381,17 +410,6 @@ void binarizeBits(const GrayImage& gray, int radius, std::span<const LocalMeanBi
         bitsSmallWindow<true>(gray, r, list, bits.data());
     else
         bitsSmallWindow<false>(gray, r, list, bits.data());
-}
-
-BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius) {
-    BinaryImage image;
-    image.width = gray.width;
-    image.height = gray.height;
-    if (gray.width <= 0 || gray.height <= 0) return image;
-    if (gray.pixels.size() / static_cast<std::size_t>(gray.width) < static_cast<std::size_t>(gray.height)) return BinaryImage{};
-    const LocalMeanBits test{percent, -1, 0};
-    binarizeBits(gray, radius, {&test, 1}, image.pixels);
-    return image;
 }
 
 int otsuLevel(const std::array<double, 256>& histogram) {
