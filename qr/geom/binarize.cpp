@@ -89,6 +89,91 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryIma
     }
 }
 
+// The rows of a threshold's test: the grey row, m area in 16-bit halves, the negative's offsets,
+// the prefix sums a window's width apart.
+struct TestInputs {
+    const std::uint8_t* in;
+    const std::uint16_t* factorsLow;
+    const std::uint16_t* factorsHigh;
+    const std::uint32_t* offsets;
+    const std::uint32_t* lo;
+    const std::uint32_t* hi;
+    std::uint32_t m;
+};
+
+#if TESMO_SSE2
+// The column update and the test of thresholdSmallWindow sixteen pixels at a time, the same
+// arithmetic as its scalar loops, which take the pixels from the returned column on: compilers
+// vectorise those loops only at their highest settings, and these are most of a threshold's time.
+__m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+int updateColumns(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* cols, int w) {
+    const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(p16);
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m128i e = load(entering + x), l = load(leaving + x);
+        const __m128i low = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)), p);
+        const __m128i high = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero)), p);
+        // Sign-extended to 32 bits: each 16-bit value in the upper half of its lane, shifted down.
+        const __m128i parts[4] = {_mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16), _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16),
+                                  _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16), _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i* to = reinterpret_cast<__m128i*>(cols + x + 4 * k);
+            _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), parts[k]));
+        }
+    }
+    return x;
+}
+
+template <bool Signed, bool Negative>
+int testRow(const TestInputs& t, std::uint8_t* out, int w) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), m = _mm_set1_epi32(static_cast<int>(t.m));
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m128i g = load(t.in + x);
+        __m128i light[4];  // all ones where the test fails
+        for (int half = 0; half < 2; ++half) {
+            const int at = x + 8 * half;
+            const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
+            const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
+            const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
+            const __m128i high = _mm_mullo_epi16(g16, factorHigh);
+            for (int quarter = 0; quarter < 2; ++quarter) {
+                const int i = at + 4 * quarter;
+                // g fl as whole 32-bit products, plus the low half of g fh moved up 16 bits.
+                const __m128i product = quarter ? _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high))
+                                                : _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
+                const __m128i sum = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
+                __m128i left, right;
+                if constexpr (Negative) {
+                    left = _mm_add_epi32(sum, load(t.offsets + i));
+                    right = product;
+                } else {
+                    left = _mm_add_epi32(product, m);
+                    right = sum;
+                }
+                if constexpr (!Signed) {
+                    left = _mm_xor_si128(left, bias);
+                    right = _mm_xor_si128(right, bias);
+                }
+                light[2 * half + quarter] = _mm_cmpgt_epi32(left, right);
+            }
+        }
+        const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(light[0], light[1]), _mm_packs_epi32(light[2], light[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(packed, one));
+    }
+    return x;
+}
+#else
+int updateColumns(const std::uint8_t*, const std::uint8_t*, std::int16_t, std::uint32_t*, int) { return 0; }
+
+template <bool Signed, bool Negative>
+int testRow(const TestInputs&, std::uint8_t*, int) {
+    return 0;
+}
+#endif
+
 // The usual case: percent at most 100 and windows below 168,000 pixels. The test is taken as
 // m (g area + 1) <= sum * q with m = 100 / d and q = p / d for d = gcd(100, p), which keeps
 // both sides within 32 bits there, and within 31, where a signed comparison is cheaper in vector
@@ -124,7 +209,7 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
         std::uint32_t* cols = columns.data();
         // p (entering - leaving) lies within +-25,500: 16-bit lanes.
-        for (int x = 0; x < w; ++x)
+        for (int x = updateColumns(entering, leaving, p16, cols, w); x < w; ++x)
             cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
         std::uint32_t* s = sums.data() + r + 1;
         const std::uint32_t running = prefixSums(cols, s, w);
@@ -147,7 +232,7 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         const std::uint32_t* c = offsets.data();
         const std::uint32_t* lo = sums.data();
         const std::uint32_t* hi = sums.data() + 2 * r + 1;
-        for (int x = 0; x < w; ++x) {
+        for (int x = testRow<Signed, Negative>({in, fl, fh, c, lo, hi, m}, out, w); x < w; ++x) {
             // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
             const std::uint16_t g = in[x];
             const std::uint32_t product = static_cast<std::uint32_t>(g) * fl[x] + (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * fh[x])) << 16);
