@@ -66,8 +66,8 @@ std::uint32_t prefixSums(const std::uint32_t* cols, std::uint32_t* s, int w) {
 }
 
 // Any window and percent: column and prefix sums in 32 bits as in the fast path (exact while a
-// window's sum fits), the test in 64.
-void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryImage& image) {
+// window's sum fits), the test in 64; of the negative, 100 ((255 - g) area + 1) <= (255 area - sum) p.
+void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool negative, BinaryImage& image) {
     const int w = gray.width, h = gray.height;
     std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0), prefix(static_cast<std::size_t>(w) + 1, 0);
     for (int y = 0; y < std::min(r, h); ++y)
@@ -81,10 +81,12 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryIma
         const std::uint64_t rows = static_cast<std::uint64_t>(std::min(h - 1, y + r) - std::max(0, y - r) + 1);
         for (int x = 0; x < w; ++x) {
             const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-            const std::uint64_t sum = prefix[static_cast<std::size_t>(x1) + 1] - prefix[static_cast<std::size_t>(x0)];
+            std::uint64_t sum = prefix[static_cast<std::size_t>(x1) + 1] - prefix[static_cast<std::size_t>(x0)];
             const std::uint64_t area = rows * static_cast<std::uint64_t>(x1 - x0 + 1);
+            std::uint64_t g = gray.at(x, y);
+            if (negative) g = 255 - g, sum = 255 * area - sum;
             // g * area < floor(sum * p / 100)  <=>  100 * (g * area + 1) <= sum * p
-            image.at(x, y) = 100 * (gray.at(x, y) * area + 1) <= sum * p ? 1 : 0;
+            image.at(x, y) = 100 * (g * area + 1) <= sum * p ? 1 : 0;
         }
     }
 }
@@ -246,184 +248,6 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
     }
 }
 
-// One test of binarizeBits, reduced by d = gcd(100, p): dark where m (g area + 1) <= q sum for the
-// image as given, and for the negative where m ((255 - g) area + 1) <= q (255 area - sum).
-struct BitTest {
-    std::uint32_t m = 100, q = 0;
-    std::uint8_t asIs = 0, negative = 0;  // the bit's mask, 0 for none
-    std::uint8_t keep = 0xff;             // the bits the test leaves
-};
-
-std::vector<BitTest> bitTests(std::span<const LocalMeanBits> tests) {
-    std::vector<BitTest> out;
-    for (const LocalMeanBits& t : tests) {
-        BitTest b;
-        const std::uint32_t p = static_cast<std::uint32_t>(std::max(t.percent, 0));
-        const std::uint32_t d = std::gcd(100u, p);
-        b.m = 100 / d;
-        b.q = p / d;
-        if (t.asIsBit >= 0 && t.asIsBit < 8) b.asIs = static_cast<std::uint8_t>(1u << t.asIsBit);
-        if (t.negativeBit >= 0 && t.negativeBit < 8) b.negative = static_cast<std::uint8_t>(1u << t.negativeBit);
-        b.keep = static_cast<std::uint8_t>(~(b.asIs | b.negative));
-        out.push_back(b);
-    }
-    return out;
-}
-
-// Column and prefix sums in 32 bits (exact while a window's sum fits), the tests in 64: any
-// window and percent.
-void bitsAnyWindow(const GrayImage& gray, int r, const std::vector<BitTest>& tests, std::uint8_t* bits) {
-    const int w = gray.width, h = gray.height;
-    std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0), prefix(static_cast<std::size_t>(w) + 1, 0);
-    for (int y = 0; y < std::min(r, h); ++y)
-        for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += gray.at(x, y);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (y + r <= h - 1) columns[static_cast<std::size_t>(x)] += gray.at(x, y + r);
-            if (y - r - 1 >= 0) columns[static_cast<std::size_t>(x)] -= gray.at(x, y - r - 1);
-            prefix[static_cast<std::size_t>(x) + 1] = prefix[static_cast<std::size_t>(x)] + columns[static_cast<std::size_t>(x)];
-        }
-        const std::uint64_t rows = static_cast<std::uint64_t>(std::min(h - 1, y + r) - std::max(0, y - r) + 1);
-        std::uint8_t* out = bits + indexOf(0, y, w);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-            const std::uint64_t sum = prefix[static_cast<std::size_t>(x1) + 1] - prefix[static_cast<std::size_t>(x0)];
-            const std::uint64_t area = rows * static_cast<std::uint64_t>(x1 - x0 + 1);
-            const std::uint64_t g = gray.at(x, y);
-            std::uint8_t v = out[x];
-            for (const BitTest& t : tests) {
-                const bool dark = t.m * (g * area + 1) <= t.q * sum;
-                const bool darkNegative = t.m * ((255 - g) * area + 1) <= t.q * (255 * area - sum);
-                v = static_cast<std::uint8_t>((v & t.keep) | (dark ? t.asIs : 0) | (darkNegative ? t.negative : 0));
-            }
-            out[x] = v;
-        }
-    }
-}
-
-struct TestRow {
-    const std::uint8_t* in;
-    std::uint8_t* out;
-    const std::uint16_t* factorsLow;
-    const std::uint16_t* factorsHigh;
-    const std::uint32_t* offsets;
-    const std::uint32_t* lo;
-    const std::uint32_t* hi;
-    int width;
-};
-
-// One test over one row. Q: the test's q when known here, 0 when taken from the test: a
-// multiplication by a constant vectorises as shifts and adds, where one by a variable needs
-// two 64-bit multiplications a vector without SSE4.
-template <bool Signed, std::uint32_t Q, bool AsIs, bool Negative>
-void testRowAs(const TestRow& row, const BitTest& t) {
-    const std::uint8_t* in = row.in;
-    std::uint8_t* out = row.out;
-    const std::uint16_t* fl = row.factorsLow;
-    const std::uint16_t* fh = row.factorsHigh;
-    const std::uint32_t* c = row.offsets;
-    const std::uint32_t* lo = row.lo;
-    const std::uint32_t* hi = row.hi;
-    const std::uint32_t m = t.m, q = Q ? Q : t.q;
-    const std::uint8_t keep = t.keep, asIs = t.asIs, negative = t.negative;
-    for (int x = 0; x < row.width; ++x) {
-        const std::uint16_t g = in[x];
-        const std::uint32_t product = static_cast<std::uint32_t>(g) * fl[x] + (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * fh[x])) << 16);
-        const std::uint32_t scaled = q * (hi[x] - lo[x]);
-        std::uint8_t v = static_cast<std::uint8_t>(out[x] & keep);
-        if constexpr (AsIs) {
-            const bool dark = Signed ? static_cast<std::int32_t>(product + m) <= static_cast<std::int32_t>(scaled) : product + m <= scaled;
-            v = static_cast<std::uint8_t>(v | (dark ? asIs : 0));
-        }
-        if constexpr (Negative) {
-            const std::uint32_t left = scaled + c[x];
-            const bool dark = Signed ? static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(product) : left <= product;
-            v = static_cast<std::uint8_t>(v | (dark ? negative : 0));
-        }
-        out[x] = v;
-    }
-}
-
-template <bool Signed, std::uint32_t Q>
-void testRowWith(const TestRow& row, const BitTest& t) {
-    if (t.asIs && t.negative)
-        testRowAs<Signed, Q, true, true>(row, t);
-    else if (t.asIs)
-        testRowAs<Signed, Q, true, false>(row, t);
-    else if (t.negative)
-        testRowAs<Signed, Q, false, true>(row, t);
-}
-
-template <bool Signed>
-void testRow(const TestRow& row, const BitTest& t) {
-    // The decoder's percents (80, 88, 94, 100) reduce to these.
-    switch (t.q) {
-        case 1: testRowWith<Signed, 1>(row, t); break;
-        case 4: testRowWith<Signed, 4>(row, t); break;
-        case 22: testRowWith<Signed, 22>(row, t); break;
-        case 47: testRowWith<Signed, 47>(row, t); break;
-        default: testRowWith<Signed, 0>(row, t); break;
-    }
-}
-
-// The usual case: percents up to 100 and windows below 168,000 pixels, where both sides of
-// every test fit in 32 bits (Signed: in 31). Per row the window sums come once; each test then
-// compares m g area + m <= q sum, and for the negative q sum + c <= m g area with
-// c = m + (m - q) 255 area (the negative's test rearranged, all terms non-negative as q <= m).
-template <bool Signed>
-void bitsSmallWindow(const GrayImage& gray, int r, const std::vector<BitTest>& tests, std::uint8_t* bits) {
-    const int w = gray.width, h = gray.height;
-    const std::size_t n = static_cast<std::size_t>(w), count = tests.size();
-    const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
-    std::vector<std::uint32_t> columns(n, 0);
-    std::vector<std::uint32_t> sums(n + 2 * static_cast<std::size_t>(r) + 2, 0);
-    std::vector<std::uint32_t> widths(n);
-    for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
-    // Per test: m area split in 16-bit halves (g m area in 16-bit products, as in the single
-    // threshold), and c.
-    std::vector<std::uint16_t> factorsLow(count * n), factorsHigh(count * n);
-    std::vector<std::uint32_t> offsets(count * n);
-    const std::vector<std::uint8_t> blank(n, 0);
-    for (int y = 0; y < std::min(r, h); ++y) {
-        const std::uint8_t* row = rowOf(y);
-        for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += row[x];
-    }
-    int factorRows = -1;
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
-        const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
-        std::uint32_t* cols = columns.data();
-        for (int x = 0; x < w; ++x)
-            cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(entering[x] - leaving[x])));
-        std::uint32_t* s = sums.data() + r + 1;
-        const std::uint32_t total = prefixSums(cols, s, w);
-        std::fill(s + w, sums.data() + sums.size(), total);
-        const std::uint32_t* lo = sums.data();
-        const std::uint32_t* hi = sums.data() + 2 * r + 1;
-
-        const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
-        if (rows != factorRows) {
-            for (std::size_t k = 0; k < count; ++k) {
-                const BitTest& t = tests[k];
-                for (std::size_t x = 0; x < n; ++x) {
-                    const std::uint32_t area = widths[x] * static_cast<std::uint32_t>(rows);
-                    const std::uint32_t factor = t.m * area;
-                    factorsLow[k * n + x] = static_cast<std::uint16_t>(factor);
-                    factorsHigh[k * n + x] = static_cast<std::uint16_t>(factor >> 16);
-                    offsets[k * n + x] = t.m + (t.m - t.q) * 255 * area;
-                }
-            }
-            factorRows = rows;
-        }
-        const std::uint8_t* in = rowOf(y);
-        std::uint8_t* out = bits + indexOf(0, y, w);
-        for (std::size_t k = 0; k < count; ++k) {
-            const TestRow row{in, out, factorsLow.data() + k * n, factorsHigh.data() + k * n, offsets.data() + k * n, lo, hi, w};
-            testRow<Signed>(row, tests[k]);
-        }
-    }
-}
-
 }  // namespace
 
 BinaryImage binarize(const GrayImage& gray, int percent) { return binarize(gray, percent, windowRadius(gray.width, gray.height)); }
@@ -448,12 +272,7 @@ BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negat
     const std::uint64_t largest = std::max(m * (255 * largestArea + 1), q * 255 * largestArea);
     const std::uint32_t q32 = static_cast<std::uint32_t>(q), m32 = static_cast<std::uint32_t>(m);
     if (p > 100 || largestArea >= 168000) {
-        if (!negative) {
-            thresholdAnyWindow(gray, r, p, image);
-        } else {
-            const LocalMeanBits test{percent, -1, 0};
-            binarizeBits(gray, radius, {&test, 1}, image.pixels);
-        }
+        thresholdAnyWindow(gray, r, p, negative, image);
     } else if (largest < (std::uint64_t{1} << 31)) {
         if (negative)
             thresholdSmallWindow<true, true>(gray, r, q32, m32, image);
@@ -473,29 +292,6 @@ BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negat
 BinaryImage binarize(const GrayImage& gray, int percent, int radius) { return localMean(gray, percent, radius, false); }
 
 BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius) { return localMean(gray, percent, radius, true); }
-
-void binarizeBits(const GrayImage& gray, int radius, std::span<const LocalMeanBits> tests, std::vector<std::uint8_t>& bits) {
-    const int w = gray.width, h = gray.height;
-    if (w <= 0 || h <= 0 || gray.pixels.size() / static_cast<std::size_t>(w) < static_cast<std::size_t>(h)) return;
-    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    if (bits.size() != n) bits.assign(n, 0);
-    const std::vector<BitTest> list = bitTests(tests);
-    if (list.empty()) return;
-    const int r = std::min(std::max(radius, 0), std::max(w, h));
-    const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1, largestArea = side * side;
-    std::uint64_t largest = 0;
-    bool small = largestArea < 168000;
-    for (const BitTest& t : list) {
-        small = small && t.q <= t.m;
-        largest = std::max({largest, t.m * (255 * largestArea + 1), t.q * 255 * largestArea});
-    }
-    if (!small || largest >= (std::uint64_t{1} << 32))
-        bitsAnyWindow(gray, r, list, bits.data());
-    else if (largest < (std::uint64_t{1} << 31))
-        bitsSmallWindow<true>(gray, r, list, bits.data());
-    else
-        bitsSmallWindow<false>(gray, r, list, bits.data());
-}
 
 int otsuLevel(const std::array<double, 256>& histogram) {
     double total = 0, sumAll = 0;

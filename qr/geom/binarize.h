@@ -2,9 +2,6 @@
 // Thresholding of a grey image: against the mean of a window around each pixel, or against one
 // level for the whole image.
 #include <array>
-#include <cstdint>
-#include <span>
-#include <vector>
 
 #include "qr/geom/image.h"
 
@@ -21,21 +18,8 @@ BinaryImage binarize(const GrayImage& gray, int percent);
 // The same with a window of half-size radius (at least 0; windows up to 409 x 409 keep the fast path).
 BinaryImage binarize(const GrayImage& gray, int percent, int radius);
 
-// The local-mean test at one percent, of the image as given and of its negative (grey 255 - g,
-// window sums 255 area - S, so that both come from the same sums): each into its own bit of a
-// byte a pixel, or -1 for none.
-struct LocalMeanBits {
-    int percent = 100;
-    int asIsBit = -1;
-    int negativeBit = -1;
-};
-
-// Several local-mean tests from one sweep of the window sums of gray: bits is made one byte a
-// pixel (row-major, as gray) if it is not, and each test sets its bit where binarize (or binarize
-// of the negative) gives dark and clears it where light; the other bits stay as they are.
-void binarizeBits(const GrayImage& gray, int radius, std::span<const LocalMeanBits> tests, std::vector<std::uint8_t>& bits);
-
-// binarize of the negative of gray, without making the negative.
+// binarize of the negative of gray (grey 255 - g), without making the negative: its window sums
+// are 255 area - sum, from the sums of gray.
 BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius);
 
 // Otsu's level of a histogram of 256 bins: the highest bin of the dark class, the one that

@@ -170,29 +170,21 @@ TEST(Binarize, MatchesTheLocalMeanDefinition) {
     }
 }
 
-// Several tests from one sweep, and the negative's from the image as given, against the plain
-// threshold of the image and of its negative: every bit of every pixel. Sizes from the smallest
-// searched to lopsided ones, radii of one pixel, of the default window, touching or passing the
-// borders, and windows whose sides reach 31 bits (291), 32 bits (411) or neither at the percents
-// that reduce least (99 and 1 keep a factor 100); bits no test names keep their value.
-TEST(Binarize, BitsOfOneSweepMatchEachThresholdAndTheNegative) {
+// The negative's threshold from the image as given against the plain threshold of the negative
+// image, every pixel. Sizes from the smallest searched to lopsided ones; radii of none, one pixel,
+// the default window, touching or passing the borders; windows whose sides (291, 411) take the
+// test past 31 and 32 bits at the percents that reduce least (99 and 1 keep a factor 100); exact
+// ties of the test, on the image and, inverted, on its negative.
+TEST(Binarize, NegativeFromTheImageMatchesTheNegativeImage) {
     struct Case {
         int w, h, radius;
         Content content;
     };
-    const Case cases[] = {{21, 21, -1, Content::Noise},   {21, 23, 10, Content::Extremes}, {23, 21, 11, Content::Bright},
-                          {37, 29, 0, Content::Noise},    {53, 22, 30, Content::Blocks},   {129, 47, 1, Content::Extremes},
-                          {255, 130, -1, Content::Noise}, {31, 97, 200, Content::White},   {40, 33, 7, Content::Black},
+    const Case cases[] = {{21, 21, -1, Content::Noise},     {21, 23, 10, Content::Extremes},   {23, 21, 11, Content::Bright},
+                          {37, 29, 0, Content::Noise},      {53, 22, 30, Content::Blocks},     {129, 47, 1, Content::Extremes},
+                          {255, 130, -1, Content::Noise},   {31, 97, 200, Content::White},     {40, 33, 7, Content::Black},
                           {300, 295, 144, Content::Bright}, {300, 295, 145, Content::Bright}, {420, 415, 204, Content::Bright},
                           {420, 415, 205, Content::Bright}};
-    // Percent, bit as given, bit of the negative (-1: none).
-    const std::vector<qr::LocalMeanBits> testSets[] = {
-        {{88, 0, 1}, {94, 2, 3}, {80, 4, 5}},
-        {{88, -1, 7}, {94, -1, 0}, {80, -1, 3}},
-        {{100, 6, -1}, {100, -1, 2}},
-        {{99, 1, 4}, {1, 5, 0}, {88, 3, -1}},
-        {{0, 0, 1}, {101, 2, 3}, {250, 4, 5}},
-    };
     struct Image {
         qr::GrayImage gray;
         int radius;
@@ -202,8 +194,8 @@ TEST(Binarize, BitsOfOneSweepMatchEachThresholdAndTheNegative) {
     for (const Case& c : cases)
         images.push_back({paint(c.w, c.h, c.content), c.radius < 0 ? qr::windowRadius(c.w, c.h) : c.radius,
                           testing::PrintToString(c.w) + "x" + testing::PrintToString(c.h) + " content " + testing::PrintToString(static_cast<int>(c.content))});
-    // Exact ties, where every window is the whole image: grey 100 beside one 101 (sum = 100 area + 1,
-    // at 100 %), and 21 beside five 255 and one 115 (sum 10,525, at 88 %).
+    // Every window the whole image: grey 100 beside one 101 (sum = 100 area + 1, a tie at 100 %),
+    // and 21 beside five 255 and one 115 (sum 10,525, a tie at 88 %).
     qr::GrayImage tie100{21, 21, std::vector<std::uint8_t>(441, 100)};
     tie100.pixels[200] = 101;
     qr::GrayImage tie88{21, 21, std::vector<std::uint8_t>(441, 21)};
@@ -211,39 +203,19 @@ TEST(Binarize, BitsOfOneSweepMatchEachThresholdAndTheNegative) {
     tie88.pixels[400] = 115;
     images.push_back({tie100, 20, "tie at 100"});
     images.push_back({tie88, 25, "tie at 88"});
-    // Each image also inverted, so that its ties fall on the negative's tests.
     const std::size_t plain = images.size();
     for (std::size_t i = 0; i < plain; ++i) images.push_back({qr::negativeOf(images[i].gray), images[i].radius, images[i].name + " inverted"});
     for (const Image& image : images) {
-        const qr::GrayImage& g = image.gray;
-        const qr::GrayImage negative = qr::negativeOf(g);
-        const int r = image.radius;
-        for (const std::vector<qr::LocalMeanBits>& tests : testSets) {
-            SCOPED_TRACE(testing::Message() << image.name << " radius " << r << " first percent " << tests.front().percent);
-            std::vector<std::uint8_t> bits(g.pixels.size());
-            qrtest::XorShift random{77u};
-            for (std::uint8_t& b : bits) b = static_cast<std::uint8_t>(random.below(256));
-            const std::vector<std::uint8_t> before = bits;
-            qr::binarizeBits(g, r, tests, bits);
-            std::vector<std::uint8_t> expected = before;
-            for (const qr::LocalMeanBits& t : tests)
-                for (auto [bit, image] : {std::pair{t.asIsBit, &g}, std::pair{t.negativeBit, &negative}}) {
-                    if (bit < 0) continue;
-                    const qr::BinaryImage plain = qr::binarize(*image, t.percent, r);
-                    for (std::size_t i = 0; i < expected.size(); ++i)
-                        expected[i] = static_cast<std::uint8_t>((expected[i] & ~(1u << bit)) | (plain.pixels[i] << bit));
-                }
-            ASSERT_EQ(bits.size(), expected.size());
-            std::size_t wrong = 0;
-            for (std::size_t i = 0; i < bits.size(); ++i) wrong += bits[i] != expected[i];
-            EXPECT_EQ(wrong, 0u);
-        }
-        for (int percent : {80, 88, 94, 100}) {
-            SCOPED_TRACE(testing::Message() << image.name << " negative at " << percent);
-            EXPECT_EQ(qr::binarizeNegative(g, percent, r).pixels, qr::binarize(negative, percent, r).pixels);
+        const qr::GrayImage negative = qr::negativeOf(image.gray);
+        for (int percent : {0, 1, 80, 88, 94, 99, 100, 101, 250}) {
+            SCOPED_TRACE(testing::Message() << image.name << " radius " << image.radius << " at " << percent);
+            const qr::BinaryImage b = qr::binarizeNegative(image.gray, percent, image.radius);
+            EXPECT_EQ(b.width, image.gray.width);
+            EXPECT_EQ(b.height, image.gray.height);
+            EXPECT_EQ(b.pixels, qr::binarize(negative, percent, image.radius).pixels);
         }
     }
-    // Small images against the definition itself, so that the plain threshold is no common fault.
+    // Small images against the definition itself, so that a fault the two share shows too.
     for (auto [w, h] : {std::pair{21, 21}, std::pair{22, 35}}) {
         const qr::GrayImage g = paint(w, h, Content::Noise);
         for (int percent : {80, 88, 94, 100})

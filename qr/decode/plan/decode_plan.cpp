@@ -179,7 +179,9 @@ const GrayImage& greyFor(Search& s, Source image, Polarity polarity) {
 const GreySums* sumsFor(Search& s, Source image, Polarity polarity) {
     Version& v = versionOf(s, image, polarity);
     if (!v.sums) {
-        if (!(v.gray || v.charged) || !afford(s.budget, kSumsCost * pixelsOf(s.input) * (image == Doubled ? 4 : 1))) return nullptr;
+        // The doubled image has four pixels to each of the image as given.
+        const std::int64_t pixels = pixelsOf(s.input) * (image == Doubled ? 4 : 1);
+        if (!(v.gray || v.charged) || !afford(s.budget, kSumsCost * pixels)) return nullptr;
         v.sums = buildGreySums(greyFor(s, image, polarity));
     }
     return &*v.sums;
