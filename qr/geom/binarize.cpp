@@ -23,15 +23,15 @@ namespace {
 // after every store to the output, and this pass ran about a third slower with it.
 std::size_t indexOf(int x, int y, int w) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); }
 
-// s[i] = cols[0] + ... + cols[i] modulo 2^32; returns the row's total. A chain of scalar
+// s[i] = running + cols[from] + ... + cols[i] modulo 2^32 for i from from below w; returns the
+// last. A chain of scalar
 // additions waits on each sum and stores one at a time, about a third of a threshold's time;
 // with SSE2 (every x86-64 compiler has it) four lanes are summed by two shifted additions and
 // carried on at once. The scalar loop is the portable fallback and gives the same sums.
-std::uint32_t prefixSums(const std::uint32_t* cols, std::uint32_t* s, int w) {
-    std::uint32_t running = 0;
-    int i = 0;
+std::uint32_t prefixSums(const std::uint32_t* cols, std::uint32_t* s, int from, int w, std::uint32_t running) {
+    int i = from;
 #if TESMO_SSE2
-    __m128i carry = _mm_setzero_si128();
+    __m128i carry = _mm_set1_epi32(static_cast<int>(running));
     for (; i + 8 <= w; i += 8) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + i));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + i + 4));
@@ -104,14 +104,15 @@ struct TestInputs {
 };
 
 #if TESMO_SSE2
-// The column update and the test of thresholdSmallWindow sixteen pixels at a time, the same
-// arithmetic as its scalar loops, which take the pixels from the returned column on: compilers
+// The column update and the test of thresholdSmallWindow sixteen pixels at a time from column
+// from below w, the same arithmetic as its scalar loops, which take the pixels from the returned
+// column on: compilers
 // vectorise those loops only at their highest settings, and these are most of a threshold's time.
 __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
-int updateColumns(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* cols, int w) {
+int updateColumns(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* cols, int from, int w) {
     const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(p16);
-    int x = 0;
+    int x = from;
     for (; x + 16 <= w; x += 16) {
         const __m128i e = load(entering + x), l = load(leaving + x);
         const __m128i low = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)), p);
@@ -128,10 +129,10 @@ int updateColumns(const std::uint8_t* entering, const std::uint8_t* leaving, std
 }
 
 template <bool Signed, bool Negative>
-int testRow(const TestInputs& t, std::uint8_t* out, int w) {
+int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), m = _mm_set1_epi32(static_cast<int>(t.m));
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    int x = 0;
+    int x = from;
     for (; x + 16 <= w; x += 16) {
         const __m128i g = load(t.in + x);
         __m128i light[4];  // all ones where the test fails
@@ -168,11 +169,11 @@ int testRow(const TestInputs& t, std::uint8_t* out, int w) {
     return x;
 }
 #else
-int updateColumns(const std::uint8_t*, const std::uint8_t*, std::int16_t, std::uint32_t*, int) { return 0; }
+int updateColumns(const std::uint8_t*, const std::uint8_t*, std::int16_t, std::uint32_t*, int from, int) { return from; }
 
 template <bool Signed, bool Negative>
-int testRow(const TestInputs&, std::uint8_t*, int) {
-    return 0;
+int testRow(const TestInputs&, std::uint8_t*, int from, int) {
+    return from;
 }
 #endif
 
@@ -209,14 +210,6 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
         const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
-        std::uint32_t* cols = columns.data();
-        // p (entering - leaving) lies within +-25,500: 16-bit lanes.
-        for (int x = updateColumns(entering, leaving, p16, cols, w); x < w; ++x)
-            cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
-        std::uint32_t* s = sums.data() + r + 1;
-        const std::uint32_t running = prefixSums(cols, s, w);
-        std::fill(s + w, sums.data() + sums.size(), running);
-
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
         if (rows != factorRows) {
             for (int x = 0; x < w; ++x) {
@@ -227,23 +220,41 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
             }
             factorRows = rows;
         }
+        std::uint32_t* cols = columns.data();
+        std::uint32_t* s = sums.data() + r + 1;
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const std::uint16_t* fl = factorsLow.data();
-        const std::uint16_t* fh = factorsHigh.data();
-        const std::uint32_t* c = offsets.data();
-        const std::uint32_t* lo = sums.data();
-        const std::uint32_t* hi = sums.data() + 2 * r + 1;
-        for (int x = testRow<Signed, Negative>({in, fl, fh, c, lo, hi, m}, out, w); x < w; ++x) {
-            // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
-            const std::uint16_t g = in[x];
-            const std::uint32_t product = static_cast<std::uint32_t>(g) * fl[x] + (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * fh[x])) << 16);
-            std::uint32_t left = product + m, right = hi[x] - lo[x];
-            if constexpr (Negative) left = right + c[x], right = product;
-            if constexpr (Signed)
-                out[x] = static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(right) ? 1 : 0;
+        const TestInputs inputs{in, factorsLow.data(), factorsHigh.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m};
+        // The row in stretches of kStretch columns, each tested as soon as its windows' sums are
+        // in: whole rows of columns, sums and factors outgrew the first-level cache on 4K images.
+        // A pixel's window ends r columns to its right; tests stop at whole vectors until the row's end.
+        constexpr int kStretch = 256;
+        std::uint32_t running = 0;
+        int tested = 0;
+        for (int x0 = 0; x0 < w; x0 += kStretch) {
+            const int x1 = std::min(w, x0 + kStretch);
+            // p (entering - leaving) lies within +-25,500: 16-bit lanes.
+            for (int x = updateColumns(entering, leaving, p16, cols, x0, x1); x < x1; ++x)
+                cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
+            running = prefixSums(cols, s, x0, x1, running);
+            int upto = w;
+            if (x1 == w)
+                std::fill(s + w, sums.data() + sums.size(), running);
             else
-                out[x] = left <= right ? 1 : 0;
+                upto = tested + std::max(0, x1 - r - tested) / 16 * 16;
+            for (int x = testRow<Signed, Negative>(inputs, out, tested, upto); x < upto; ++x) {
+                // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
+                const std::uint16_t g = in[x];
+                const std::uint32_t product = static_cast<std::uint32_t>(g) * inputs.factorsLow[x] +
+                                              (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * inputs.factorsHigh[x])) << 16);
+                std::uint32_t left = product + m, right = inputs.hi[x] - inputs.lo[x];
+                if constexpr (Negative) left = right + inputs.offsets[x], right = product;
+                if constexpr (Signed)
+                    out[x] = static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(right) ? 1 : 0;
+                else
+                    out[x] = left <= right ? 1 : 0;
+            }
+            tested = upto;
         }
     }
 }

@@ -90,9 +90,10 @@ TEST(Binarize, EveryPixelOfAwkwardSizesMatchesTheDefinition) {
 }
 
 // Explicit radii: none (below 0 counts as 0), one neighbour, a window wider than the image,
-// and one so large that the row arithmetic would overflow if it were taken as it is.
+// and one so large that the row arithmetic would overflow if it were taken as it is; rows long
+// enough to be taken in several stretches.
 TEST(Binarize, EveryPixelWithAnExplicitRadiusMatchesTheDefinition) {
-    const std::pair<int, int> sizes[] = {{1, 1}, {2, 90}, {17, 65}, {63, 33}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 90}, {17, 65}, {63, 33}, {601, 9}};
     for (auto [w, h] : sizes)
         for (const Content content : {Content::Noise, Content::Extremes, Content::Bright}) {
             const qr::GrayImage g = paint(w, h, content);
