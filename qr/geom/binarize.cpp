@@ -6,6 +6,13 @@
 #include <numeric>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define TESMO_SSE2 1
+#else
+#define TESMO_SSE2 0
+#endif
+
 namespace qr {
 
 int windowRadius(int width, int height) { return std::max(15, std::min(width, height) / 8) / 2; }
@@ -16,9 +23,51 @@ namespace {
 // after every store to the output, and this pass ran about a third slower with it.
 std::size_t indexOf(int x, int y, int w) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); }
 
+// s[i] = running + cols[from] + ... + cols[i] modulo 2^32 for i from from below w; returns the
+// last. A chain of scalar
+// additions waits on each sum and stores one at a time, about a third of a threshold's time;
+// with SSE2 (every x86-64 compiler has it) four lanes are summed by two shifted additions and
+// carried on at once. The scalar loop is the portable fallback and gives the same sums.
+std::uint32_t prefixSums(const std::uint32_t* cols, std::uint32_t* s, int from, int w, std::uint32_t running) {
+    int i = from;
+#if TESMO_SSE2
+    __m128i carry = _mm_set1_epi32(static_cast<int>(running));
+    for (; i + 8 <= w; i += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + i + 4));
+        a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+        b = _mm_add_epi32(b, _mm_slli_si128(b, 4));
+        a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+        b = _mm_add_epi32(b, _mm_slli_si128(b, 8));
+        const __m128i totalA = _mm_shuffle_epi32(a, 0xff);
+        a = _mm_add_epi32(a, carry);
+        b = _mm_add_epi32(b, _mm_add_epi32(carry, totalA));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i + 4), b);
+        carry = _mm_shuffle_epi32(b, 0xff);
+    }
+    running = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
+#endif
+    for (; i + 4 <= w; i += 4) {
+        running += cols[i];
+        s[i] = running;
+        running += cols[i + 1];
+        s[i + 1] = running;
+        running += cols[i + 2];
+        s[i + 2] = running;
+        running += cols[i + 3];
+        s[i + 3] = running;
+    }
+    for (; i < w; ++i) {
+        running += cols[i];
+        s[i] = running;
+    }
+    return running;
+}
+
 // Any window and percent: column and prefix sums in 32 bits as in the fast path (exact while a
-// window's sum fits), the test in 64.
-void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryImage& image) {
+// window's sum fits), the test in 64; of the negative, 100 ((255 - g) area + 1) <= (255 area - sum) p.
+void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool negative, BinaryImage& image) {
     const int w = gray.width, h = gray.height;
     std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0), prefix(static_cast<std::size_t>(w) + 1, 0);
     for (int y = 0; y < std::min(r, h); ++y)
@@ -32,19 +81,109 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, BinaryIma
         const std::uint64_t rows = static_cast<std::uint64_t>(std::min(h - 1, y + r) - std::max(0, y - r) + 1);
         for (int x = 0; x < w; ++x) {
             const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-            const std::uint64_t sum = prefix[static_cast<std::size_t>(x1) + 1] - prefix[static_cast<std::size_t>(x0)];
+            std::uint64_t sum = prefix[static_cast<std::size_t>(x1) + 1] - prefix[static_cast<std::size_t>(x0)];
             const std::uint64_t area = rows * static_cast<std::uint64_t>(x1 - x0 + 1);
+            std::uint64_t g = gray.at(x, y);
+            if (negative) g = 255 - g, sum = 255 * area - sum;
             // g * area < floor(sum * p / 100)  <=>  100 * (g * area + 1) <= sum * p
-            image.at(x, y) = 100 * (gray.at(x, y) * area + 1) <= sum * p ? 1 : 0;
+            image.at(x, y) = 100 * (g * area + 1) <= sum * p ? 1 : 0;
         }
     }
 }
 
+// The rows of a threshold's test: the grey row, m area in 16-bit halves, the negative's offsets,
+// the prefix sums a window's width apart.
+struct TestInputs {
+    const std::uint8_t* in;
+    const std::uint16_t* factorsLow;
+    const std::uint16_t* factorsHigh;
+    const std::uint32_t* offsets;
+    const std::uint32_t* lo;
+    const std::uint32_t* hi;
+    std::uint32_t m;
+};
+
+#if TESMO_SSE2
+// The column update and the test of thresholdSmallWindow sixteen pixels at a time from column
+// from below w, the same arithmetic as its scalar loops, which take the pixels from the returned
+// column on: compilers
+// vectorise those loops only at their highest settings, and these are most of a threshold's time.
+__m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+int updateColumns(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* cols, int from, int w) {
+    const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(p16);
+    int x = from;
+    for (; x + 16 <= w; x += 16) {
+        const __m128i e = load(entering + x), l = load(leaving + x);
+        const __m128i low = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)), p);
+        const __m128i high = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero)), p);
+        // Sign-extended to 32 bits: each 16-bit value in the upper half of its lane, shifted down.
+        const __m128i parts[4] = {_mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16), _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16),
+                                  _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16), _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i* to = reinterpret_cast<__m128i*>(cols + x + 4 * k);
+            _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), parts[k]));
+        }
+    }
+    return x;
+}
+
+template <bool Signed, bool Negative>
+int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), m = _mm_set1_epi32(static_cast<int>(t.m));
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    int x = from;
+    for (; x + 16 <= w; x += 16) {
+        const __m128i g = load(t.in + x);
+        __m128i light[4];  // all ones where the test fails
+        for (int half = 0; half < 2; ++half) {
+            const int at = x + 8 * half;
+            const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
+            const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
+            const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
+            const __m128i high = _mm_mullo_epi16(g16, factorHigh);
+            for (int quarter = 0; quarter < 2; ++quarter) {
+                const int i = at + 4 * quarter;
+                // g fl as whole 32-bit products, plus the low half of g fh moved up 16 bits.
+                const __m128i product = quarter ? _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high))
+                                                : _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
+                const __m128i sum = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
+                __m128i left, right;
+                if constexpr (Negative) {
+                    left = _mm_add_epi32(sum, load(t.offsets + i));
+                    right = product;
+                } else {
+                    left = _mm_add_epi32(product, m);
+                    right = sum;
+                }
+                if constexpr (!Signed) {
+                    left = _mm_xor_si128(left, bias);
+                    right = _mm_xor_si128(right, bias);
+                }
+                light[2 * half + quarter] = _mm_cmpgt_epi32(left, right);
+            }
+        }
+        const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(light[0], light[1]), _mm_packs_epi32(light[2], light[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(packed, one));
+    }
+    return x;
+}
+#else
+int updateColumns(const std::uint8_t*, const std::uint8_t*, std::int16_t, std::uint32_t*, int from, int) { return from; }
+
+template <bool Signed, bool Negative>
+int testRow(const TestInputs&, std::uint8_t*, int from, int) {
+    return from;
+}
+#endif
+
 // The usual case: percent at most 100 and windows below 168,000 pixels. The test is taken as
 // m (g area + 1) <= sum * q with m = 100 / d and q = p / d for d = gcd(100, p), which keeps
 // both sides within 32 bits there, and within 31, where a signed comparison is cheaper in vector
-// code, at 80, 88, 94 and 100 % for all those windows.
-template <bool Signed>
+// code, at 80, 88, 94 and 100 % for all those windows. Negative: the test of the negative (grey
+// 255 - g, sum 255 area - sum), rearranged to q sum + c <= m g area with
+// c = m + (m - q) 255 area, whose terms are all non-negative and within the same bounds.
+template <bool Signed, bool Negative>
 void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image) {
     const int w = gray.width, h = gray.height;
     const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
@@ -58,6 +197,9 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
     std::vector<std::uint32_t> widths(static_cast<std::size_t>(w));
     std::vector<std::uint16_t> factorsLow(static_cast<std::size_t>(w)), factorsHigh(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = m * static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
+    // The negative's c, and (m - q) 255 times the window's width for it.
+    std::vector<std::uint32_t> offsets(Negative ? static_cast<std::size_t>(w) : 0), offsetWidths(offsets.size());
+    for (std::size_t x = 0; x < offsetWidths.size(); ++x) offsetWidths[x] = (m - p) * 255 * (widths[x] / m);
     const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
     const std::int16_t p16 = static_cast<std::int16_t>(p);
     for (int y = 0; y < std::min(r, h); ++y) {
@@ -68,55 +210,51 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
         const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
-        std::uint32_t* cols = columns.data();
-        // p (entering - leaving) lies within +-25,500: 16-bit lanes.
-        for (int x = 0; x < w; ++x)
-            cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
-        std::uint32_t* s = sums.data() + r + 1;
-        // One chain of additions, written out four to an iteration: the loop of one was as
-        // fast only when the compiler happened to align it well.
-        std::uint32_t running = 0;
-        int i = 0;
-        for (; i + 4 <= w; i += 4) {
-            running += cols[i];
-            s[i] = running;
-            running += cols[i + 1];
-            s[i + 1] = running;
-            running += cols[i + 2];
-            s[i + 2] = running;
-            running += cols[i + 3];
-            s[i + 3] = running;
-        }
-        for (; i < w; ++i) {
-            running += cols[i];
-            s[i] = running;
-        }
-        std::fill(s + w, sums.data() + sums.size(), running);
-
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
         if (rows != factorRows) {
             for (int x = 0; x < w; ++x) {
                 const std::uint32_t factor = widths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
                 factorsLow[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor);
                 factorsHigh[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor >> 16);
+                if constexpr (Negative) offsets[static_cast<std::size_t>(x)] = m + offsetWidths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
             }
             factorRows = rows;
         }
+        std::uint32_t* cols = columns.data();
+        std::uint32_t* s = sums.data() + r + 1;
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const std::uint16_t* fl = factorsLow.data();
-        const std::uint16_t* fh = factorsHigh.data();
-        const std::uint32_t* lo = sums.data();
-        const std::uint32_t* hi = sums.data() + 2 * r + 1;
-        for (int x = 0; x < w; ++x) {
-            // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
-            const std::uint16_t g = in[x];
-            const std::uint32_t product = static_cast<std::uint32_t>(g) * fl[x] + (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * fh[x])) << 16);
-            const std::uint32_t left = product + m, right = hi[x] - lo[x];
-            if constexpr (Signed)
-                out[x] = static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(right) ? 1 : 0;
+        const TestInputs inputs{in, factorsLow.data(), factorsHigh.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m};
+        // The row in stretches of kStretch columns, each tested as soon as its windows' sums are
+        // in: whole rows of columns, sums and factors outgrew the first-level cache on 4K images.
+        // A pixel's window ends r columns to its right; tests stop at whole vectors until the row's end.
+        constexpr int kStretch = 256;
+        std::uint32_t running = 0;
+        int tested = 0;
+        for (int x0 = 0; x0 < w; x0 += kStretch) {
+            const int x1 = std::min(w, x0 + kStretch);
+            // p (entering - leaving) lies within +-25,500: 16-bit lanes.
+            for (int x = updateColumns(entering, leaving, p16, cols, x0, x1); x < x1; ++x)
+                cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
+            running = prefixSums(cols, s, x0, x1, running);
+            int upto = w;
+            if (x1 == w)
+                std::fill(s + w, sums.data() + sums.size(), running);
             else
-                out[x] = left <= right ? 1 : 0;
+                upto = tested + std::max(0, x1 - r - tested) / 16 * 16;
+            for (int x = testRow<Signed, Negative>(inputs, out, tested, upto); x < upto; ++x) {
+                // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
+                const std::uint16_t g = in[x];
+                const std::uint32_t product = static_cast<std::uint32_t>(g) * inputs.factorsLow[x] +
+                                              (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * inputs.factorsHigh[x])) << 16);
+                std::uint32_t left = product + m, right = inputs.hi[x] - inputs.lo[x];
+                if constexpr (Negative) left = right + inputs.offsets[x], right = product;
+                if constexpr (Signed)
+                    out[x] = static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(right) ? 1 : 0;
+                else
+                    out[x] = left <= right ? 1 : 0;
+            }
+            tested = upto;
         }
     }
 }
@@ -125,7 +263,9 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
 
 BinaryImage binarize(const GrayImage& gray, int percent) { return binarize(gray, percent, windowRadius(gray.width, gray.height)); }
 
-BinaryImage binarize(const GrayImage& gray, int percent, int radius) {
+namespace {
+
+BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negative) {
     BinaryImage image;
     image.width = gray.width;
     image.height = gray.height;
@@ -141,14 +281,28 @@ BinaryImage binarize(const GrayImage& gray, int percent, int radius) {
     const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1, largestArea = side * side;
     const std::uint64_t d = std::gcd(std::uint64_t{100}, p), m = 100 / d, q = p / d;
     const std::uint64_t largest = std::max(m * (255 * largestArea + 1), q * 255 * largestArea);
-    if (p > 100 || largestArea >= 168000)
-        thresholdAnyWindow(gray, r, p, image);
-    else if (largest < (std::uint64_t{1} << 31))
-        thresholdSmallWindow<true>(gray, r, static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(m), image);
-    else
-        thresholdSmallWindow<false>(gray, r, static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(m), image);
+    const std::uint32_t q32 = static_cast<std::uint32_t>(q), m32 = static_cast<std::uint32_t>(m);
+    if (p > 100 || largestArea >= 168000) {
+        thresholdAnyWindow(gray, r, p, negative, image);
+    } else if (largest < (std::uint64_t{1} << 31)) {
+        if (negative)
+            thresholdSmallWindow<true, true>(gray, r, q32, m32, image);
+        else
+            thresholdSmallWindow<true, false>(gray, r, q32, m32, image);
+    } else {
+        if (negative)
+            thresholdSmallWindow<false, true>(gray, r, q32, m32, image);
+        else
+            thresholdSmallWindow<false, false>(gray, r, q32, m32, image);
+    }
     return image;
 }
+
+}  // namespace
+
+BinaryImage binarize(const GrayImage& gray, int percent, int radius) { return localMean(gray, percent, radius, false); }
+
+BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius) { return localMean(gray, percent, radius, true); }
 
 int otsuLevel(const std::array<double, 256>& histogram) {
     double total = 0, sumAll = 0;
@@ -170,7 +324,7 @@ int otsuLevel(const std::array<double, 256>& histogram) {
     return level;
 }
 
-BinaryImage binarizeGlobal(const GrayImage& gray) {
+std::array<double, 256> greyHistogram(const GrayImage& gray) {
     // Counted in four integer tables, so that runs of one grey value do not wait on each other's
     // increments; the counts are exact in doubles.
     const std::size_t n = gray.pixels.size();
@@ -187,10 +341,31 @@ BinaryImage binarizeGlobal(const GrayImage& gray) {
     std::array<double, 256> histogram{};
     for (std::size_t v = 0; v < 256; ++v)
         histogram[v] = static_cast<double>(static_cast<std::uint64_t>(counts[v]) + counts[256 + v] + counts[512 + v] + counts[768 + v]);
+    return histogram;
+}
+
+BinaryImage binarizeGlobal(const GrayImage& gray) { return binarizeGlobal(gray, greyHistogram(gray)); }
+
+BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram) {
     const std::uint8_t level = static_cast<std::uint8_t>(otsuLevel(histogram));
+    const std::size_t n = gray.pixels.size();
+    const std::uint8_t* in = gray.pixels.data();
     BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(n, 0)};
     std::uint8_t* out = image.pixels.data();
     for (std::size_t k = 0; k < n; ++k) out[k] = in[k] <= level ? 1 : 0;
+    return image;
+}
+
+BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram) {
+    std::array<double, 256> mirrored;
+    for (std::size_t v = 0; v < 256; ++v) mirrored[v] = histogram[255 - v];
+    // 255 - g <= level  <=>  g >= 255 - level
+    const std::uint8_t from = static_cast<std::uint8_t>(255 - otsuLevel(mirrored));
+    const std::size_t n = gray.pixels.size();
+    const std::uint8_t* in = gray.pixels.data();
+    BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(n, 0)};
+    std::uint8_t* out = image.pixels.data();
+    for (std::size_t k = 0; k < n; ++k) out[k] = in[k] >= from ? 1 : 0;
     return image;
 }
 

@@ -18,11 +18,23 @@ BinaryImage binarize(const GrayImage& gray, int percent);
 // The same with a window of half-size radius (at least 0; windows up to 409 x 409 keep the fast path).
 BinaryImage binarize(const GrayImage& gray, int percent, int radius);
 
+// binarize of the negative of gray (grey 255 - g), without making the negative: its window sums
+// are 255 area - sum, from the sums of gray.
+BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius);
+
 // Otsu's level of a histogram of 256 bins: the highest bin of the dark class, the one that
 // separates the two classes best; 127 when there are not two classes.
 int otsuLevel(const std::array<double, 256>& histogram);
 
+// The count of each grey value of the image.
+std::array<double, 256> greyHistogram(const GrayImage& gray);
+
 // A pixel is dark when its grey value is at most the Otsu level of the whole image.
 BinaryImage binarizeGlobal(const GrayImage& gray);
+// The same with the image's histogram already counted.
+BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram);
+// binarizeGlobal of the negative of gray, from gray and its histogram: the negative's histogram
+// is the same one mirrored.
+BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram);
 
 }  // namespace qr

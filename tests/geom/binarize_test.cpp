@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <string>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "qr/geom/binarize.h"
+#include "qr/geom/image_variants.h"
 #include "qr/decode/plan/decode_plan.h"
 #include "tests/support/screens.h"
 
@@ -88,9 +90,10 @@ TEST(Binarize, EveryPixelOfAwkwardSizesMatchesTheDefinition) {
 }
 
 // Explicit radii: none (below 0 counts as 0), one neighbour, a window wider than the image,
-// and one so large that the row arithmetic would overflow if it were taken as it is.
+// and one so large that the row arithmetic would overflow if it were taken as it is; rows long
+// enough to be taken in several stretches.
 TEST(Binarize, EveryPixelWithAnExplicitRadiusMatchesTheDefinition) {
-    const std::pair<int, int> sizes[] = {{1, 1}, {2, 90}, {17, 65}, {63, 33}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 90}, {17, 65}, {63, 33}, {601, 9}};
     for (auto [w, h] : sizes)
         for (const Content content : {Content::Noise, Content::Extremes, Content::Bright}) {
             const qr::GrayImage g = paint(w, h, content);
@@ -165,6 +168,81 @@ TEST(Binarize, MatchesTheLocalMeanDefinition) {
             SCOPED_TRACE(testing::Message() << w << "x" << h << " with radius " << radius);
             EXPECT_EQ(qr::binarize(g, 100, radius).pixels, referenceBinarize(g, 100, radius).pixels);
         }
+    }
+}
+
+// The negative's threshold from the image as given against the plain threshold of the negative
+// image, every pixel. Sizes from the smallest searched to lopsided ones; radii of none, one pixel,
+// the default window, touching or passing the borders; windows whose sides (291, 411) take the
+// test past 31 and 32 bits at the percents that reduce least (99 and 1 keep a factor 100); exact
+// ties of the test, on the image and, inverted, on its negative.
+TEST(Binarize, NegativeFromTheImageMatchesTheNegativeImage) {
+    struct Case {
+        int w, h, radius;
+        Content content;
+    };
+    const Case cases[] = {{21, 21, -1, Content::Noise},     {21, 23, 10, Content::Extremes},   {23, 21, 11, Content::Bright},
+                          {37, 29, 0, Content::Noise},      {53, 22, 30, Content::Blocks},     {129, 47, 1, Content::Extremes},
+                          {255, 130, -1, Content::Noise},   {31, 97, 200, Content::White},     {40, 33, 7, Content::Black},
+                          {300, 295, 144, Content::Bright}, {300, 295, 145, Content::Bright}, {420, 415, 204, Content::Bright},
+                          {420, 415, 205, Content::Bright}};
+    struct Image {
+        qr::GrayImage gray;
+        int radius;
+        std::string name;
+    };
+    std::vector<Image> images;
+    for (const Case& c : cases)
+        images.push_back({paint(c.w, c.h, c.content), c.radius < 0 ? qr::windowRadius(c.w, c.h) : c.radius,
+                          testing::PrintToString(c.w) + "x" + testing::PrintToString(c.h) + " content " + testing::PrintToString(static_cast<int>(c.content))});
+    // Every window the whole image: grey 100 beside one 101 (sum = 100 area + 1, a tie at 100 %),
+    // and 21 beside five 255 and one 115 (sum 10,525, a tie at 88 %).
+    qr::GrayImage tie100{21, 21, std::vector<std::uint8_t>(441, 100)};
+    tie100.pixels[200] = 101;
+    qr::GrayImage tie88{21, 21, std::vector<std::uint8_t>(441, 21)};
+    for (std::size_t i = 0; i < 5; ++i) tie88.pixels[7 * i + 3] = 255;
+    tie88.pixels[400] = 115;
+    images.push_back({tie100, 20, "tie at 100"});
+    images.push_back({tie88, 25, "tie at 88"});
+    const std::size_t plain = images.size();
+    for (std::size_t i = 0; i < plain; ++i) images.push_back({qr::negativeOf(images[i].gray), images[i].radius, images[i].name + " inverted"});
+    for (const Image& image : images) {
+        const qr::GrayImage negative = qr::negativeOf(image.gray);
+        for (int percent : {0, 1, 80, 88, 94, 99, 100, 101, 250}) {
+            SCOPED_TRACE(testing::Message() << image.name << " radius " << image.radius << " at " << percent);
+            const qr::BinaryImage b = qr::binarizeNegative(image.gray, percent, image.radius);
+            EXPECT_EQ(b.width, image.gray.width);
+            EXPECT_EQ(b.height, image.gray.height);
+            EXPECT_EQ(b.pixels, qr::binarize(negative, percent, image.radius).pixels);
+        }
+    }
+    // Small images against the definition itself, so that a fault the two share shows too.
+    for (auto [w, h] : {std::pair{21, 21}, std::pair{22, 35}}) {
+        const qr::GrayImage g = paint(w, h, Content::Noise);
+        for (int percent : {80, 88, 94, 100})
+            EXPECT_EQ(qr::binarizeNegative(g, percent, 9).pixels, referenceBinarize(qr::negativeOf(g), percent, 9).pixels) << percent;
+    }
+    EXPECT_TRUE(qr::binarizeNegative(qr::GrayImage{40, 40, std::vector<std::uint8_t>(40 * 39, 7)}, 88, 5).pixels.empty());
+}
+
+// The negative's global threshold from the image's own histogram, mirrored: the same level as
+// Otsu's of the negative, ties included (two greys of equal counts, a single grey, extremes).
+TEST(Binarize, GlobalOfTheNegativeMatchesTheNegativeImage) {
+    std::vector<qr::GrayImage> images;
+    for (Content content : {Content::Noise, Content::Extremes, Content::Black, Content::White, Content::Blocks, Content::Bright})
+        images.push_back(paint(37, 29, content));
+    qr::GrayImage halves{20, 10, std::vector<std::uint8_t>(200, 200)};
+    std::fill(halves.pixels.begin(), halves.pixels.begin() + 100, 40);
+    images.push_back(halves);
+    qr::GrayImage steps{64, 4, std::vector<std::uint8_t>(256)};
+    for (std::size_t i = 0; i < 256; ++i) steps.pixels[i] = static_cast<std::uint8_t>(i);
+    images.push_back(steps);
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "image " << k);
+        const qr::GrayImage& g = images[k];
+        const std::array<double, 256> histogram = qr::greyHistogram(g);
+        EXPECT_EQ(qr::binarizeGlobalNegative(g, histogram).pixels, qr::binarizeGlobal(qr::negativeOf(g)).pixels);
+        EXPECT_EQ(qr::binarizeGlobal(g, histogram).pixels, qr::binarizeGlobal(g).pixels);
     }
 }
 

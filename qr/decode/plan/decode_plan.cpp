@@ -98,11 +98,14 @@ std::int64_t pixelsOf(const GrayImage& gray) { return static_cast<std::int64_t>(
 // charged, so that no pass overshoots the budget by its own size.
 bool afford(WorkBudget& budget, std::int64_t units) { return units <= budget.available() && budget.spend(units); }
 
-// A version of the image, made and summed when a pass first needs it.
+// A version of the image, made and summed when a pass first needs it. The negative of the image
+// as given is charged for when its first pass runs, but its thresholds come straight from the
+// image as given, and it is made only when a pass samples its greys.
 struct Version {
     std::optional<GrayImage> own;  // empty for the image as given
     const GrayImage* gray = nullptr;
     std::optional<GreySums> sums;
+    bool charged = false;
 };
 
 struct Search {
@@ -115,6 +118,7 @@ struct Search {
     std::array<bool, 2> symbolSeen{};  // by polarity
     std::vector<PassCandidates>* seen = nullptr;  // candidates of the passes run, when asked for
     PassSet omitted = 0;
+    std::optional<std::array<double, 256>> histogram = std::nullopt;  // of the image as given
 };
 
 // Candidates of a pass over the image as given or over the doubled one, in the given image's pixels.
@@ -129,60 +133,96 @@ void note(Search& s, const Pass& pass, const std::vector<FinderCentre>& candidat
     }
 }
 
+Version& versionOf(Search& s, Source image, Polarity polarity) {
+    return s.versions[static_cast<std::size_t>(image) * 2 + static_cast<std::size_t>(polarity)];
+}
+
 const GreySums* sumsFor(Search& s, Source image, Polarity polarity);
 
-const GrayImage* imageFor(Search& s, Source image, Polarity polarity) {
-    Version& v = s.versions[static_cast<std::size_t>(image) * 2 + static_cast<std::size_t>(polarity)];
-    if (v.gray) return v.gray;
+// Whether a pass over this version can run, charging for the version the first time.
+bool ready(Search& s, Source image, Polarity polarity) {
+    Version& v = versionOf(s, image, polarity);
+    if (v.gray || v.charged) return true;
     if (image == Given && polarity == AsIs) {
         v.gray = &s.input;
+    } else if (image == Given) {
+        if (!afford(s.budget, kInvertCost * pixelsOf(s.input))) return false;
+        v.charged = true;
     } else if (polarity == Negative) {
-        const GrayImage* base = imageFor(s, image, AsIs);
-        if (!base || !afford(s.budget, kInvertCost * pixelsOf(*base))) return nullptr;
+        if (!ready(s, image, AsIs)) return false;
+        const GrayImage* base = versionOf(s, image, AsIs).gray;
+        if (!afford(s.budget, kInvertCost * pixelsOf(*base))) return false;
         v.own = negativeOf(*base);
         v.gray = &*v.own;
     } else if (image == Sharpened) {
-        const GrayImage* given = imageFor(s, Given, AsIs);
+        ready(s, Given, AsIs);
         const GreySums* sums = sumsFor(s, Given, AsIs);
-        if (!given || !sums || !afford(s.budget, kSharpenCost * pixelsOf(*given))) return nullptr;
-        v.own = sharpened(*given, *sums);
+        if (!sums || !afford(s.budget, kSharpenCost * pixelsOf(s.input))) return false;
+        v.own = sharpened(s.input, *sums);
         v.gray = &*v.own;
     } else {
         // Four output pixels a pixel, each a bilinear sample.
-        if (!afford(s.budget, 4 * kDoubleCost * pixelsOf(s.input))) return nullptr;
+        if (!afford(s.budget, 4 * kDoubleCost * pixelsOf(s.input))) return false;
         v.own = enlarged(s.input);
         v.gray = &*v.own;
     }
-    return v.gray;
+    return true;
+}
+
+// The grey image of a version that is ready, the negative made now if it was only charged for.
+const GrayImage& greyFor(Search& s, Source image, Polarity polarity) {
+    Version& v = versionOf(s, image, polarity);
+    if (!v.gray) {
+        v.own = negativeOf(s.input);
+        v.gray = &*v.own;
+    }
+    return *v.gray;
 }
 
 const GreySums* sumsFor(Search& s, Source image, Polarity polarity) {
-    Version& v = s.versions[static_cast<std::size_t>(image) * 2 + static_cast<std::size_t>(polarity)];
+    Version& v = versionOf(s, image, polarity);
     if (!v.sums) {
-        if (!v.gray || !afford(s.budget, kSumsCost * pixelsOf(*v.gray))) return nullptr;
-        v.sums = buildGreySums(*v.gray);
+        // The doubled image has four pixels to each of the image as given.
+        const std::int64_t pixels = pixelsOf(s.input) * (image == Doubled ? 4 : 1);
+        if (!(v.gray || v.charged) || !afford(s.budget, kSumsCost * pixels)) return nullptr;
+        v.sums = buildGreySums(greyFor(s, image, polarity));
     }
     return &*v.sums;
 }
 
 int wideRadius(const GrayImage& gray) { return std::clamp(std::min(gray.width, gray.height) / 6, 8, 200); }
 
-std::optional<BinaryImage> thresholdFor(Search& s, const Pass& pass, const GrayImage& gray) {
+const std::array<double, 256>& histogramOf(Search& s) {
+    if (!s.histogram) s.histogram = greyHistogram(s.input);
+    return *s.histogram;
+}
+
+std::optional<BinaryImage> thresholdFor(Search& s, const Pass& pass) {
+    const Version& v = versionOf(s, pass.image, pass.polarity);
+    // The negative of the image as given, not made: its thresholds from the image as given.
+    const bool fromAsIs = pass.image == Given && pass.polarity == Negative && !v.gray;
+    const GrayImage& gray = fromAsIs ? s.input : *v.gray;
     const std::int64_t pixels = pixelsOf(gray);
     switch (pass.threshold) {
         case LocalMean:
             if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
+            if (fromAsIs) return binarizeNegative(gray, pass.percent, windowRadius(gray.width, gray.height));
             return binarize(gray, pass.percent);
         case WideLocalMean:
             if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
+            if (fromAsIs) return binarizeNegative(gray, 100, wideRadius(gray));
             return binarize(gray, 100, wideRadius(gray));
         case Global:
             if (!afford(s.budget, kGlobalCost * pixels)) return std::nullopt;
+            // One histogram of the image as given serves both polarities.
+            if (fromAsIs) return binarizeGlobalNegative(gray, histogramOf(s));
+            if (pass.image == Given && pass.polarity == AsIs) return binarizeGlobal(gray, histogramOf(s));
             return binarizeGlobal(gray);
         case Smoothed: {
             const GreySums* sums = sumsFor(s, pass.image, pass.polarity);
             if (!sums || !afford(s.budget, (kSmoothCost + kLocalMeanCost) * pixels)) return std::nullopt;
-            return binarize(smoothed(gray, *sums), 100, std::max(4, wideRadius(gray) / 2));
+            const GrayImage& grey = greyFor(s, pass.image, pass.polarity);
+            return binarize(smoothed(grey, *sums), 100, std::max(4, wideRadius(grey) / 2));
         }
     }
     return std::nullopt;
@@ -208,7 +248,7 @@ bool readAffine(const BinaryImage& binary, const std::vector<FinderCentre>& list
 
 // A Tolerant pass: its share of the grids, so that false finders in one image (text in the
 // negative of a page) cannot starve the others.
-bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, const GrayImage& gray) {
+bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary) {
     const std::vector<FinderCentre> candidates = findTolerantFinders(binary, kTolerantCandidates, s.budget);
     note(s, pass, candidates, candidates.size() >= static_cast<std::size_t>(kTolerantCandidates) || s.budget.spent());
     if (candidates.size() < 3 || s.budget.spent()) return false;
@@ -216,7 +256,7 @@ bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, cons
         s.notes.findersSeen = true;
     const GreySums* sums = sumsFor(s, pass.image, pass.polarity);
     if (!sums) return false;
-    const GreyView view{gray, *sums};
+    const GreyView view{greyFor(s, pass.image, pass.polarity), *sums};
     int share = std::min(s.grids, pass.grids);
     s.grids -= share;
     const auto near = [](const FinderCentre& p, const FinderCentre& q) {
@@ -241,9 +281,8 @@ bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary, cons
 }
 
 bool runPass(Search& s, const Pass& pass) {
-    const GrayImage* gray = imageFor(s, pass.image, pass.polarity);
-    if (!gray) return false;
-    const std::optional<BinaryImage> binary = thresholdFor(s, pass, *gray);
+    if (!ready(s, pass.image, pass.polarity)) return false;
+    const std::optional<BinaryImage> binary = thresholdFor(s, pass);
     if (!binary) return false;
     if (pass.finders == Standard) {
         if (pass.polarity == AsIs) return locateSymbol(*binary, s.result, s.budget);
@@ -255,7 +294,7 @@ bool runPass(Search& s, const Pass& pass) {
         return readAffine(*binary, candidates, s.result, s.budget);
     }
     const bool seen = s.notes.symbolSeen;
-    const bool read = readProjective(s, pass, *binary, *gray);
+    const bool read = readProjective(s, pass, *binary);
     if (s.notes.symbolSeen && !seen) s.symbolSeen[static_cast<std::size_t>(pass.polarity)] = true;
     return read;
 }
