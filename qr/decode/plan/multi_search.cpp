@@ -14,7 +14,6 @@
 #include "qr/decode/locate/finder_triples.h"
 #include "qr/decode/sample/grid_sampling.h"
 #include "qr/geom/binarize.h"
-#include "qr/geom/image_variants.h"
 #include "qr/symbol/version.h"
 
 namespace qr {
@@ -254,7 +253,7 @@ bool anyUnexplained(const GrayImage& gray, const std::vector<FinderCentre>& cand
 // candidates of the negative, as the harder search's first pass over it scans it.
 std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& budget) {
     if (!budget.spend(2 * static_cast<std::int64_t>(gray.width) * gray.height)) return {};
-    return findFinderCentres(binarize(negativeOf(gray), standardPasses()[0].percent), budget);
+    return findFinderCentres(binarizeNegative(gray, standardPasses()[0].percent, windowRadius(gray.width, gray.height)), budget);
 }
 
 // seen: the finder candidates of the standard scans. The harder search runs again, over the
