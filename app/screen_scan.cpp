@@ -26,6 +26,7 @@ POINT dragCurrent{0, 0};
 std::vector<FoundCode> overlayCodes;
 OverlayTimes overlayTimes;
 void (*overlayTimesSink)(const OverlayTimes&) = nullptr;
+void (*searchStartHook)() = nullptr;
 
 namespace {
 
@@ -85,6 +86,7 @@ void announce(ScreenSearch& state) {
 }
 
 void runSearch(std::shared_ptr<ScreenSearch> state, std::vector<std::uint8_t> pixels, int width, int height) {
+    if (searchStartHook) searchStartHook();
     std::vector<FoundCode> codes;
     try {
         codes = findCodesInPixels(pixels.data(), width, height);

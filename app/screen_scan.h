@@ -43,6 +43,8 @@ struct OverlayTimes {
 extern OverlayTimes overlayTimes;
 // Called with the stamps once a scan's outlines are shown; null unless a test build measures.
 extern void (*overlayTimesSink)(const OverlayTimes&);
+// Called on the search's thread before it searches; null unless a test holds the search back.
+extern void (*searchStartHook)();
 
 // Started by the scan button and the Ctrl+Shift+Q hotkey; ignored while a scan runs.
 void startScreenScan();

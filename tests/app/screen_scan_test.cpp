@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -285,6 +284,7 @@ protected:
         pumpMessages(100);
     }
     void TearDown() override {
+        searchStartHook = nullptr;
         if (overlayWindow) DestroyWindow(overlayWindow);
         if (poster) DestroyWindow(poster);
         DestroyWindow(mainWindow);
@@ -783,7 +783,9 @@ TEST_F(ScanTest, EveryCodeOnScreenIsOutlinedAndAClickTakesTheOneUnderIt) {
 }
 
 // The search runs beside the overlay; whatever the user does before it ends goes as after its end.
+// It is held back for 400 ms here, so every action comes before its end.
 TEST_F(ScanTest, ActingDuringTheSearchGoesAsAfterIt) {
+    searchStartHook = [] { Sleep(400); };
     showPoster(Row::image());
     const int codeY = posterY + Row::quiet + 42;
     const auto codeX = [](int i) { return posterX + i * Row::step + Row::quiet + 42; };
@@ -820,7 +822,6 @@ TEST_F(ScanTest, ActingDuringTheSearchGoesAsAfterIt) {
         if (c.code >= 0) {
             expectTaken(Row::texts[c.code]);
             duringSearch += overlayTimes.searchEnd > acted.QuadPart;
-            std::printf("DEBUG cap %lld start %lld paint %lld acted %lld end %lld\n", overlayTimes.captured - overlayTimes.started, overlayTimes.searchStarted - overlayTimes.started, overlayTimes.firstPaint - overlayTimes.started, acted.QuadPart - overlayTimes.started, overlayTimes.searchEnd - overlayTimes.started);
         } else {
             // Over at once; the search left behind ends alone and posts to no overlay.
             expectIdleWithMainWindowShown();
@@ -829,8 +830,8 @@ TEST_F(ScanTest, ActingDuringTheSearchGoesAsAfterIt) {
             EXPECT_EQ(statusState, Ready);
         }
     }
-    // The search of this screen outlasts the messages sent right after the first paint.
-    EXPECT_GE(duringSearch, 3);
+    searchStartHook = nullptr;
+    EXPECT_EQ(duringSearch, 4);
 }
 
 TEST_F(ScanTest, ADragOverSeveralCodesTakesTheOneNearestItsCentre) {
