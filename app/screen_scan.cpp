@@ -26,7 +26,7 @@ POINT dragCurrent{0, 0};
 std::vector<FoundCode> overlayCodes;
 OverlayTimes overlayTimes;
 void (*overlayTimesSink)(const OverlayTimes&) = nullptr;
-void (*searchStartHook)() = nullptr;
+std::atomic<void (*)()> searchStartHook{nullptr};
 
 namespace {
 
@@ -86,7 +86,7 @@ void announce(ScreenSearch& state) {
 }
 
 void runSearch(std::shared_ptr<ScreenSearch> state, std::vector<std::uint8_t> pixels, int width, int height) {
-    if (searchStartHook) searchStartHook();
+    if (void (*hook)() = searchStartHook.load()) hook();
     std::vector<FoundCode> codes;
     try {
         codes = findCodesInPixels(pixels.data(), width, height);
@@ -496,6 +496,10 @@ void startScreenScan() {
     tellSearch(overlayWindow);
     takeKeyboardFocus(overlayWindow);
     UpdateWindow(overlayWindow);  // painted at once; the outlines follow when the search ends
+}
+
+void endScreenSearch() {
+    searchThread.join();
 }
 
 void captureVirtualScreen() {

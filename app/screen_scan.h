@@ -2,6 +2,8 @@
 // Reading a QR code from the screen: capture, selection overlay and decoding.
 #include <windows.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,10 +46,14 @@ extern OverlayTimes overlayTimes;
 // Called with the stamps once a scan's outlines are shown; null unless a test build measures.
 extern void (*overlayTimesSink)(const OverlayTimes&);
 // Called on the search's thread before it searches; null unless a test holds the search back.
-extern void (*searchStartHook)();
+extern std::atomic<void (*)()> searchStartHook;
 
 // Started by the scan button and the Ctrl+Shift+Q hotkey; ignored while a scan runs.
 void startScreenScan();
+
+// Waits for a search that a cancelled scan left running; before the program ends, so that no
+// search outlives what it uses.
+void endScreenSearch();
 
 // Fills virtualScreen, capturePlain and captureDimmed.
 void captureVirtualScreen();
