@@ -121,20 +121,20 @@ check "click during the search: text box" "${texts[7]}" "$(probe edit)"
 # No line: the scan ended before its outlines were painted (informative, the machine may be fast).
 if [ "$(lines_in)" = "$before" ]; then echo "the early click came before the outlines"; fi
 
-# Medians (milliseconds from the hotkey, and from the first paint to the outlines on screen).
+# Medians in milliseconds: first paint to outlines on screen (the figure asked for), the search on
+# its thread, and from the hotkey: the capture (after the hidden window's 180 ms) and the first paint.
 summary() {  # file label
   awk -v label="$2" '
     { for (i = 2; i < NF; i += 2) v[$i] = $(i + 1)
-      first[NR] = v["first_paint"]; search[NR] = v["search_end"] - v["search_started"]
-      outline[NR] = v["outlines"] - v["first_paint"]; capture[NR] = v["captured"]; paint[NR] = v["first_paint"] - v["search_started"]
-      total[NR] = v["outlines"] }
+      outline[NR] = v["outlines"] - v["first_paint"]; search[NR] = v["search_end"] - v["search_started"]
+      capture[NR] = v["captured"]; first[NR] = v["first_paint"] }
     function median(a, n,   i, j, t, b) {
       for (i = 1; i <= n; ++i) b[i] = a[i]
       for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (b[j] < b[i]) { t = b[i]; b[i] = b[j]; b[j] = t }
       return n % 2 ? b[(n + 1) / 2] : (b[n / 2] + b[n / 2 + 1]) / 2
     }
-    END { printf "%s: first paint -> outlines %.1f ms (search %.1f ms), hotkey -> first paint %.1f ms (capture done %.1f, first paint %.1f), hotkey -> outlines %.1f ms; median of %d\n",
-            label, median(outline, NR), median(search, NR), median(first, NR), median(capture, NR), median(paint, NR), median(total, NR), NR }
+    END { printf "%s: first paint -> outlines %.1f ms; search %.1f ms; hotkey -> capture %.1f ms, -> first paint %.1f ms (medians of %d)\n",
+            label, median(outline, NR), median(search, NR), median(capture, NR), median(first, NR), NR }
   ' "$1"
 }
 for page in ten-codes no-code; do
