@@ -2,8 +2,8 @@
 # How soon the overlay's outlines follow its first paint on a 3840 x 2160 screen: tesmo_timed.exe
 # (tesmo.exe writing down each scan's times) under Wine on a virtual X display of that size, a
 # desktop-like page over the whole screen with ten codes and the same page without them, each scanned
-# a few times through the hotkey. Checks what was found and that a click during the search takes
-# the code under it; prints the times (medians), asserts none of them.
+# a few times through the hotkey. Checks what was found and that a click as soon as the overlay
+# shows takes the code under it; prints the times (medians), asserts none of them.
 #   e2e_overlay_time.sh TESMO_TIMED_EXE PROBE_EXE OUTPUT_DIR [SCANS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -108,7 +108,8 @@ scan_page no-code "$out/no-code.png"
 check "ten codes: every scan outlined ten" "$scans" "$(grep -c '^ten-codes codes 10 ' "$out/ten-codes-times.txt" || true)"
 check "no code: every scan found none" "$scans" "$(grep -c '^no-code codes 0 ' "$out/no-code-times.txt" || true)"
 
-# A click as soon as the overlay is up, during the search: the code under it is taken.
+# A click as soon as the overlay is up (during the search when the search is the slower): the
+# code under it is taken.
 show "$out/ten-codes.png"
 before=$(lines_in)
 read -r cx cy < <(awk -v p="${positions[7]}" 'BEGIN { split(p, a, "+"); print a[1] + 171, a[2] + 171 }')
@@ -117,9 +118,9 @@ hotkey
 wait_for '[ "$(probe overlay)" = 1 ]' 20 || fail "no overlay for the early click"
 xdotool click 1
 wait_for overlay_gone 20 || fail "the early click did not close the overlay"
-check "click during the search: text box" "${texts[7]}" "$(probe edit)"
+check "click at once: text box" "${texts[7]}" "$(probe edit)"
 # No line: the scan ended before its outlines were painted (informative, the machine may be fast).
-if [ "$(lines_in)" = "$before" ]; then echo "the early click came before the outlines"; fi
+if [ "$(lines_in)" = "$before" ]; then echo "the click came before the outlines"; else echo "the click came after the outlines"; fi
 
 # Medians in milliseconds: first paint to outlines on screen (the figure asked for), the search on
 # its thread, and from the hotkey: the capture (after the hidden window's 180 ms) and the first paint.
