@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/language.h"
 #include "app/main_window.h"
+#include "app/screen_scan.h"
 
 namespace tesmo {
 
@@ -42,6 +43,7 @@ int runApplication(HINSTANCE instance, int showCommand) {
         DispatchMessageW(&message);
     }
     if (accelerators) DestroyAcceleratorTable(accelerators);
+    endScreenSearch();
     CoUninitialize();
     return 0;
 }

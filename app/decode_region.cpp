@@ -90,6 +90,12 @@ std::vector<FoundCode> findCodes(HBITMAP bitmap, const RECT& rect) {
     return foundCodes(qr::decodeAllSymbols(gray, platformText()), POINT{rect.left, rect.top});
 }
 
+std::vector<FoundCode> findCodesInPixels(const std::uint8_t* pixels, int width, int height) {
+    if (width < 21 || height < 21) return {};
+    const qr::GrayImage gray = qr::grayFromBgrx(pixels, width, height);
+    return foundCodes(qr::decodeAllSymbols(gray, platformText()), POINT{0, 0});
+}
+
 bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text, AbsentParts* absent) {
     const std::vector<FoundCode> codes = findCodes(bitmap, rect);
     // The user aims at the middle of the rectangle; distances are compared squared, doubled.

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/decode_region.h"
@@ -19,6 +24,9 @@ bool dragging = false;
 POINT dragStart{0, 0};
 POINT dragCurrent{0, 0};
 std::vector<FoundCode> overlayCodes;
+OverlayTimes overlayTimes;
+void (*overlayTimesSink)(const OverlayTimes&) = nullptr;
+std::atomic<void (*)()> searchStartHook{nullptr};
 
 namespace {
 
@@ -33,11 +41,115 @@ constexpr DWORD dimmingPixel = 0x6E000000;  // premultiplied black, alpha 110
 constexpr COLORREF outlineDark = RGB(0, 0, 0);
 constexpr COLORREF outlineBright = RGB(0, 230, 64);
 constexpr int outlineMargin = 6;  // pixels outside the symbol, so the lines cover none of its modules
-// Posted once the overlay is up: the search of the whole capture runs after the first paint.
-constexpr UINT findCodesMessage = WM_APP + 1;
+// Posted by the search's thread when its codes are ready.
+constexpr UINT codesFoundMessage = WM_APP + 1;
 
 // True while cancel or finish destroys the overlay; any other destruction must restore idle itself.
 bool endingScan = false;
+
+// The search of the whole capture, on a thread of its own: its result is written once by that
+// thread and taken by the message loop, both under the lock.
+struct ScreenSearch {
+    std::mutex lock;
+    HWND window = nullptr;  // the overlay to tell, once it exists
+    bool done = false;
+    std::vector<FoundCode> codes;
+    LONGLONG ended = 0;
+};
+
+// The running scan's search; null once its codes are taken or its scan has ended.
+std::shared_ptr<ScreenSearch> search;
+
+// At most one search thread. A scan cancelled during its search leaves the thread to end alone
+// (it owns its pixels and its result); the next scan and the program's exit wait for it.
+struct SearchThread {
+    std::thread thread;
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+    ~SearchThread() { join(); }
+} searchThread;
+
+// The overlay's paint that shows the search's codes still has to come.
+bool outlinesPending = false;
+
+LONGLONG now() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+}
+
+// Tells the overlay that the codes are ready, once there are both. Posting fails, harmlessly,
+// when the overlay is gone; a late arrival finds no search to take.
+void announce(ScreenSearch& state) {
+    if (state.done && state.window) PostMessageW(state.window, codesFoundMessage, 0, 0);
+}
+
+void runSearch(std::shared_ptr<ScreenSearch> state, std::vector<std::uint8_t> pixels, int width, int height) {
+    if (void (*hook)() = searchStartHook.load()) hook();
+    std::vector<FoundCode> codes;
+    try {
+        codes = findCodesInPixels(pixels.data(), width, height);
+    } catch (const std::exception&) {
+        // Out of memory: no outlines, and a drag still decodes its rectangle.
+    }
+    pixels = {};
+    const std::lock_guard<std::mutex> hold(state->lock);
+    state->codes = std::move(codes);
+    state->ended = now();
+    state->done = true;
+    announce(*state);
+}
+
+// Starts the search on a copy of capturePlain's pixels, for the overlay to outline what it finds.
+void startSearch() {
+    const int width = virtualScreen.width, height = virtualScreen.height;
+    std::vector<std::uint8_t> pixels;
+    if (!capturePlain || !bitmapPixels(capturePlain, width, height, pixels)) return;
+    search = std::make_shared<ScreenSearch>();
+    try {
+        searchThread.thread = std::thread(runSearch, search, std::move(pixels), width, height);
+    } catch (const std::system_error&) {
+        // No thread to be had: the search runs here, before the first paint.
+        std::vector<FoundCode> codes = findCodes(capturePlain, RECT{0, 0, width, height});
+        const std::lock_guard<std::mutex> hold(search->lock);
+        search->codes = std::move(codes);
+        search->ended = now();
+        search->done = true;
+    }
+}
+
+// The overlay exists: the search tells it when its codes are ready (at once if they are).
+void tellSearch(HWND window) {
+    if (!search) return;
+    const std::lock_guard<std::mutex> hold(search->lock);
+    search->window = window;
+    announce(*search);
+}
+
+// Moves the search's codes to overlayCodes once it has ended (with wait, after waiting for its
+// end); false while it runs or when there is none.
+bool takeSearchResult(bool wait) {
+    if (!search) return false;
+    if (wait) searchThread.join();
+    {
+        const std::lock_guard<std::mutex> hold(search->lock);
+        if (!search->done) return false;
+        overlayCodes = std::move(search->codes);
+        overlayTimes.searchEnd = search->ended;
+        overlayTimes.resultTaken = now();
+        overlayTimes.codes = overlayCodes.size();
+    }
+    search.reset();
+    searchThread.join();  // past its result, at most its post is left
+    return true;
+}
+
+void outlinesShown() {
+    outlinesPending = false;
+    overlayTimes.outlinesShown = now();
+    if (overlayTimesSink) overlayTimesSink(overlayTimes);
+}
 
 POINT mousePosition(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -65,15 +177,31 @@ void darken(HDC screen, HDC target, int width, int height) {
     DeleteDC(source);
 }
 
-// Copies a rectangle of a capture bitmap to the same place in target.
-void copyFromCapture(HDC target, HBITMAP capture, const RECT& area) {
-    HDC source = CreateCompatibleDC(target);
-    HGDIOBJ previous = SelectObject(source, capture);
-    BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, source, area.left,
+// A capture bitmap selected into a memory context of its own, for the copies of one paint.
+struct CaptureSource {
+    HDC dc;
+    HGDIOBJ previous;
+    CaptureSource(HDC like, HBITMAP capture) : dc(CreateCompatibleDC(like)), previous(SelectObject(dc, capture)) {}
+    ~CaptureSource() {
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+    }
+    CaptureSource(const CaptureSource&) = delete;
+    CaptureSource& operator=(const CaptureSource&) = delete;
+};
+
+// Copies a rectangle of a capture to the same place in target.
+void copyFromCapture(HDC target, const CaptureSource& capture, const RECT& area) {
+    BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, capture.dc, area.left,
            area.top, SRCCOPY);
-    SelectObject(source, previous);
-    DeleteDC(source);
 }
+
+// Both captures, selected for one paint.
+struct PaintSources {
+    CaptureSource plain;
+    CaptureSource dimmed;
+    explicit PaintSources(HDC like) : plain(like, capturePlain), dimmed(like, captureDimmed) {}
+};
 
 void drawSelectionFrame(HDC target, const RECT& selection) {
     HPEN pen = CreatePen(PS_SOLID, 2, frameColour);
@@ -99,17 +227,35 @@ std::array<POINT, 4> outline(const FoundCode& code) {
     return points;
 }
 
-// Each found code at full brightness inside its outline, a dark-green-dark frame on the outline.
-void drawFoundCodes(HDC target) {
+// What the outline of a code and its frame cover: the 6-pixel line reaches 3 pixels past it.
+RECT outlineBounds(const FoundCode& code) {
+    const std::array<POINT, 4> points = outline(code);
+    RECT bounds{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const POINT& p : points) {
+        bounds.left = std::min(bounds.left, p.x);
+        bounds.top = std::min(bounds.top, p.y);
+        bounds.right = std::max(bounds.right, p.x);
+        bounds.bottom = std::max(bounds.bottom, p.y);
+    }
+    InflateRect(&bounds, 5, 5);
+    return bounds;
+}
+
+// Each found code at full brightness inside its outline, a dark-green-dark frame on the outline;
+// codes outside area are left out. target's origin is at origin of the overlay.
+void drawFoundCodes(HDC target, const CaptureSource& plain, const RECT& area, POINT origin) {
     HPEN dark = CreatePen(PS_SOLID, 6, outlineDark);
     HPEN bright = CreatePen(PS_SOLID, 2, outlineBright);
     HGDIOBJ previousBrush = SelectObject(target, GetStockObject(NULL_BRUSH));
     HGDIOBJ previousPen = SelectObject(target, dark);
     for (const FoundCode& code : overlayCodes) {
+        RECT bounds = outlineBounds(code), shown;
+        if (!IntersectRect(&shown, &bounds, &area)) continue;
         const std::array<POINT, 4> points = outline(code);
         if (HRGN inside = CreatePolygonRgn(points.data(), 4, WINDING)) {
+            OffsetRgn(inside, -origin.x, -origin.y);  // clipping is in the buffer's own pixels
             SelectClipRgn(target, inside);
-            copyFromCapture(target, capturePlain, RECT{0, 0, virtualScreen.width, virtualScreen.height});
+            copyFromCapture(target, plain, shown);
             SelectClipRgn(target, nullptr);
             DeleteObject(inside);
         }
@@ -132,29 +278,61 @@ void drawHint(HDC target) {
     DrawTextW(target, (*currentUiText)[ui::OverlayHint], -1, &area, DT_SINGLELINE | DT_VCENTER);
 }
 
-void onPaint(HWND window) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    const int width = virtualScreen.width;
-    const int height = virtualScreen.height;
+// One rectangle of the overlay, drawn in a back buffer of its size and copied in one BitBlt.
+void paintArea(HDC dc, const PaintSources& sources, const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return;
     HDC back = CreateCompatibleDC(dc);
     HBITMAP buffer = CreateCompatibleBitmap(dc, width, height);
     HGDIOBJ previous = SelectObject(back, buffer);
+    // Drawn in overlay coordinates; the buffer's pixel (0, 0) is the area's top-left corner.
+    SetViewportOrgEx(back, -area.left, -area.top, nullptr);
 
-    copyFromCapture(back, captureDimmed, RECT{0, 0, width, height});
-    drawFoundCodes(back);
+    copyFromCapture(back, sources.dimmed, area);
+    drawFoundCodes(back, sources.plain, area, POINT{area.left, area.top});
     const RECT selection = selectionRectangle();
     if (dragging && selection.right > selection.left && selection.bottom > selection.top) {
-        copyFromCapture(back, capturePlain, selection);
+        copyFromCapture(back, sources.plain, selection);
         drawSelectionFrame(back, selection);
     }
     drawHint(back);
-    BitBlt(dc, 0, 0, width, height, back, 0, 0, SRCCOPY);
+    BitBlt(dc, area.left, area.top, width, height, back, area.left, area.top, SRCCOPY);
 
     SelectObject(back, previous);
     DeleteObject(buffer);
     DeleteDC(back);
+}
+
+void onPaint(HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    const RECT screen{0, 0, virtualScreen.width, virtualScreen.height};
+    RECT area;
+    if (IntersectRect(&area, &paint.rcPaint, &screen)) {
+        const PaintSources sources(dc);
+        paintArea(dc, sources, area);
+    }
     EndPaint(window, &paint);
+    if (!overlayTimes.firstPaint) overlayTimes.firstPaint = now();
+    if (!overlayTimes.outlinesShown) ++overlayTimes.paints;
+    if (outlinesPending) outlinesShown();
+}
+
+// The codes' places alone, as soon as the search hands them over: a paint of the whole overlay
+// (33 MB on a 4K screen) would cost more than the search.
+void paintOutlines(HWND window) {
+    if (HDC dc = GetDC(window)) {
+        const PaintSources sources(dc);
+        for (const FoundCode& code : overlayCodes) {
+            const RECT screen{0, 0, virtualScreen.width, virtualScreen.height}, bounds = outlineBounds(code);
+            RECT area;
+            if (IntersectRect(&area, &bounds, &screen)) paintArea(dc, sources, area);
+        }
+        ReleaseDC(window, dc);
+    }
+    GdiFlush();
+    outlinesShown();
 }
 
 void destroyOverlay() {
@@ -210,6 +388,7 @@ void finishScan() {
     std::wstring text;
     AbsentParts absent;
     const bool decoded = decodeRegion(capturePlain, selection, text, &absent);
+    takeSearchResult(true);  // it ran beside the decoding; the scan's memory goes with the scan
     endScanWith(decoded, std::move(text), absent);
 }
 
@@ -236,7 +415,10 @@ void onMouseMove(HWND window, POINT position) {
 void onLeftButtonUp(POINT position) {
     if (!dragging) return;
     dragCurrent = position;
-    const FoundCode* code = releasedAsClick() ? codeAt(dragStart) : nullptr;
+    const bool click = releasedAsClick();
+    // A click during the search takes what the search will find there, as if it had waited.
+    if (click) takeSearchResult(true);
+    const FoundCode* code = click ? codeAt(dragStart) : nullptr;
     if (!code) {
         finishScan();
         return;
@@ -263,16 +445,15 @@ void onCancelMode(HWND window) {
     if (GetCapture() == window) ReleaseCapture();
 }
 
-void onCreate(HWND window) {
-    PostMessageW(window, findCodesMessage, 0, 0);
-}
-
-// Runs on the message-loop thread: clicks and keys wait in the queue meanwhile, so a click that
-// arrives during the search already finds the outlines.
-void onFindCodes(HWND window) {
-    if (window != overlayWindow || !capturePlain) return;
-    overlayCodes = findCodes(capturePlain, RECT{0, 0, virtualScreen.width, virtualScreen.height});
-    if (!overlayCodes.empty()) InvalidateRect(window, nullptr, FALSE);
+void onCodesFound(HWND window) {
+    if (window != overlayWindow || !takeSearchResult(false)) return;
+    // A first paint still to come draws them with the rest.
+    if (GetUpdateRect(window, nullptr, FALSE)) {
+        outlinesPending = true;
+        UpdateWindow(window);
+    } else {
+        paintOutlines(window);
+    }
 }
 
 // Closed by the system, Alt+F4 or another program rather than by cancel or finish.
@@ -289,10 +470,17 @@ void onDestroy(HWND window) {
 
 void startScreenScan() {
     if (overlayWindow) return;
+    overlayTimes = OverlayTimes{};
+    overlayTimes.started = now();
     ShowWindow(mainWindow, SW_HIDE);
     Sleep(180);  // lets the hidden window leave the screen before it is captured
+    searchThread.join();  // a cancelled scan's search, ending by now
     captureVirtualScreen();
+    overlayTimes.captured = now();
+    startSearch();  // beside the overlay's creation and first paint
+    overlayTimes.searchStarted = now();
     dragging = false;
+    outlinesPending = false;
     // Owned by the main window: a window manager then takes it for the program's dialog and gives
     // it the keyboard, where it would refuse a window of its own that keeps off the taskbar.
     overlayWindow = CreateWindowExW(overlayExStyle, overlayClassName, L"", overlayStyle, virtualScreen.x,
@@ -304,8 +492,14 @@ void startScreenScan() {
         restoreMainWindow();
         return;
     }
+    overlayTimes.overlayMade = now();
+    tellSearch(overlayWindow);
     takeKeyboardFocus(overlayWindow);
-    UpdateWindow(overlayWindow);  // painted before the search that WM_CREATE posted
+    UpdateWindow(overlayWindow);  // painted at once; the outlines follow when the search ends
+}
+
+void endScreenSearch() {
+    searchThread.join();
 }
 
 void captureVirtualScreen() {
@@ -343,6 +537,8 @@ void freeScreenCapture() {
     capturePlain = nullptr;
     captureDimmed = nullptr;
     overlayCodes.clear();
+    search.reset();  // a search still running ends alone; nothing will take its codes
+    outlinesPending = false;
 }
 
 const FoundCode* codeAt(POINT point) {
@@ -372,8 +568,7 @@ std::wstring textForDisplay(std::wstring decoded) {
 
 LRESULT CALLBACK overlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE: onCreate(window); return 0;
-    case findCodesMessage: onFindCodes(window); return 0;
+    case codesFoundMessage: onCodesFound(window); return 0;
     case WM_PAINT: onPaint(window); return 0;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) cancelScan();

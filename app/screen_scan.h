@@ -2,6 +2,8 @@
 // Reading a QR code from the screen: capture, selection overlay and decoding.
 #include <windows.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +29,31 @@ extern POINT dragStart;       // overlay client coordinates = capture pixels
 extern POINT dragCurrent;
 extern std::vector<FoundCode> overlayCodes;  // every code on the capture, outlined; a click takes one
 
+// QueryPerformanceCounter stamps of the latest scan, to measure how soon its outlines show.
+struct OverlayTimes {
+    LONGLONG started = 0;        // startScreenScan called
+    LONGLONG captured = 0;       // both capture bitmaps made
+    LONGLONG overlayMade = 0;    // the overlay window created
+    LONGLONG searchStarted = 0;  // the search's copy of the pixels read, its thread started
+    LONGLONG firstPaint = 0;     // the overlay's first paint ended
+    LONGLONG searchEnd = 0;      // the search ended, on its thread
+    LONGLONG resultTaken = 0;    // its codes taken by the message loop
+    LONGLONG outlinesShown = 0;  // the paint that draws its codes ended (the result taken, if none)
+    std::size_t codes = 0;
+    int paints = 0;              // the overlay's paints until then
+};
+extern OverlayTimes overlayTimes;
+// Called with the stamps once a scan's outlines are shown; null unless a test build measures.
+extern void (*overlayTimesSink)(const OverlayTimes&);
+// Called on the search's thread before it searches; null unless a test holds the search back.
+extern std::atomic<void (*)()> searchStartHook;
+
 // Started by the scan button and the Ctrl+Shift+Q hotkey; ignored while a scan runs.
 void startScreenScan();
+
+// Waits for a search that a cancelled scan left running; before the program ends, so that no
+// search outlives what it uses.
+void endScreenSearch();
 
 // Fills virtualScreen, capturePlain and captureDimmed.
 void captureVirtualScreen();

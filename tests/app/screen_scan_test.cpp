@@ -284,6 +284,7 @@ protected:
         pumpMessages(100);
     }
     void TearDown() override {
+        searchStartHook = nullptr;
         if (overlayWindow) DestroyWindow(overlayWindow);
         if (poster) DestroyWindow(poster);
         DestroyWindow(mainWindow);
@@ -307,10 +308,13 @@ protected:
                     posterY + posterImage.height + margin};
     }
 
+    // Starts a scan and waits, as a user looking at the overlay would, until its outlines show.
     static void startScan() {
         startScreenScan();
         ASSERT_NE(overlayWindow, nullptr);
         pumpMessages(50);
+        for (int i = 0; i < 1000 && overlayWindow && !overlayTimes.outlinesShown; ++i) pumpMessages(10);
+        EXPECT_NE(overlayTimes.outlinesShown, 0);
     }
     // Overlay client coordinates equal screen coordinates here: the virtual screen starts at (0, 0).
     static void send(UINT message, WPARAM wParam, int x, int y) {
@@ -776,6 +780,58 @@ TEST_F(ScanTest, EveryCodeOnScreenIsOutlinedAndAClickTakesTheOneUnderIt) {
         click(x, y);
         expectTaken(Row::texts[target]);
     }
+}
+
+// The search runs beside the overlay; whatever the user does before it ends goes as after its end.
+// It is held back for 400 ms here, so every action comes before its end.
+TEST_F(ScanTest, ActingDuringTheSearchGoesAsAfterIt) {
+    searchStartHook = [] { Sleep(400); };
+    showPoster(Row::image());
+    const int codeY = posterY + Row::quiet + 42;
+    const auto codeX = [](int i) { return posterX + i * Row::step + Row::quiet + 42; };
+    enum Action { Click, Drag, Escape, RightButton };
+    const struct {
+        const char* name;
+        Action action;
+        int code;  // the code a click or drag takes
+    } cases[] = {
+        {"click on the middle code", Click, 1},
+        {"click on the left code", Click, 0},
+        {"drag around the right code", Drag, 2},
+        {"Esc", Escape, -1},
+        {"right button", RightButton, -1},
+        {"click after a cancel during the search", Click, 2},
+    };
+    int duringSearch = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowTextW(contentEdit, L"old text");
+        putOnClipboard(L"old clipboard");
+        statusState = Ready;
+        pumpMessages(400);  // the poster back on the screen after the last overlay
+        startScreenScan();  // the first paint is done, the search has just begun
+        ASSERT_NE(overlayWindow, nullptr);
+        LARGE_INTEGER acted;
+        QueryPerformanceCounter(&acted);
+        switch (c.action) {
+        case Click: click(codeX(c.code), codeY); break;
+        case Drag: drag({codeX(c.code) - 60, posterY - 8}, {codeX(c.code) + 100, posterY + 140}); break;
+        case Escape: SendMessageW(overlayWindow, WM_KEYDOWN, VK_ESCAPE, 0); break;
+        case RightButton: send(WM_RBUTTONDOWN, MK_RBUTTON, 300, 300); break;
+        }
+        if (c.code >= 0) {
+            expectTaken(Row::texts[c.code]);
+            duringSearch += overlayTimes.searchEnd > acted.QuadPart;
+        } else {
+            // Over at once; the search left behind ends alone and posts to no overlay.
+            expectIdleWithMainWindowShown();
+            EXPECT_EQ(windowText(contentEdit), L"old text");
+            EXPECT_EQ(clipboard(), L"old clipboard");
+            EXPECT_EQ(statusState, Ready);
+        }
+    }
+    searchStartHook = nullptr;
+    EXPECT_EQ(duringSearch, 4);
 }
 
 TEST_F(ScanTest, ADragOverSeveralCodesTakesTheOneNearestItsCentre) {
