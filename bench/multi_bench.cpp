@@ -2,7 +2,8 @@
 // when TESMO_ZXING3_BUILD names its build, bench/zxing.cmake; Debian's 1.4 otherwise) on the same
 // grey buffers, one core, on every scene of bench_scenes.h (the 4K desktop with ten codes and the
 // same without, photos of the generated corpus with --corpus=DIR, ...). decodeSymbol (the first
-// code only) for comparison. Ends with a table per scene and the ratios.
+// code only) for comparison; tesmo_all_2t and tesmo_all_4t run the search's thresholds on two and
+// four threads (run them under taskset with as many cores). Ends with a table per scene and the ratios.
 #ifdef TESMO_ZXING3
 #include "ReadBarcode.h"
 #else
@@ -32,9 +33,10 @@ int countKnown(const std::vector<std::string>& truths, const std::vector<std::st
     return found;
 }
 
+template <int Threads>
 int tesmoAll(const qr::GrayImage& image, const std::vector<std::string>& truths) {
     std::vector<std::string> read;
-    for (const qr::DecodeResult& result : qr::decodeAllSymbols(image)) read.push_back(result.bytes);
+    for (const qr::DecodeResult& result : qr::decodeAllSymbols(image, {}, {.threads = Threads})) read.push_back(result.bytes);
     return countKnown(truths, read);
 }
 
@@ -64,10 +66,13 @@ int zxingAll(const qr::GrayImage& image, const std::vector<std::string>& truths)
 int main(int argc, char** argv) {
     const std::string corpus = bench::corpusFolder(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const std::vector<bench::Reader> readers = {{"tesmo_all", tesmoAll}, {kZxingAll, zxingAll}, {"tesmo_first", tesmoFirst}};
+    const std::vector<bench::Reader> readers = {{"tesmo_all", tesmoAll<1>},    {kZxingAll, zxingAll},
+                                                {"tesmo_first", tesmoFirst},   {"tesmo_all_2t", tesmoAll<2>},
+                                                {"tesmo_all_4t", tesmoAll<4>}};
     const std::vector<bench::Scene>& scenes = bench::scenes(corpus);
     bench::registerReads(readers, scenes);
-    bench::SceneReporter reporter(readers, {{"tesmo_all", kZxingAll}, {"tesmo_first", kZxingAll}}, scenes);
+    bench::SceneReporter reporter(
+        readers, {{"tesmo_all", kZxingAll}, {"tesmo_first", kZxingAll}, {"tesmo_all_2t", kZxingAll}, {"tesmo_all_4t", kZxingAll}}, scenes);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -69,12 +69,18 @@ struct TextOptions {
 // when valid; else the best of Shift_JIS, GB18030 and ISO-8859-1 (see text_conversion.cpp).
 void convertText(DecodeResult& result, const TextOptions& options);
 
+// How a search may run. threads: the cores its thresholds of large images may use at once; the
+// results (texts, corners, order) and the work budget's charges are the same on any number.
+struct SearchOptions {
+    int threads = 1;
+};
+
 // Decodes the first QR symbol found, with its text. result is replaced only on success.
-bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions& options = {});
+bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions& options = {}, const SearchOptions& search = {});
 
 // Every symbol in the image, each once, in reading order (top to bottom, then left to right),
 // under one work budget for the whole call.
-std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options = {});
+std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options = {}, const SearchOptions& search = {});
 
 // A structured-append sequence that did not make a whole message: parts missing, or every
 // part there but their bytes failing the parity (parts of different messages).

@@ -26,24 +26,24 @@ namespace {
 // One budget for the whole call, sized by the image: content that would keep a search busy for
 // seconds (a page of unreadable codes, a grid of finder-like squares, a fine texture) ends it
 // with no result.
-bool findSymbol(const GrayImage& gray, DecodeResult& found) {
+bool findSymbol(const GrayImage& gray, DecodeResult& found, int threads = 1) {
     WorkBudget budget = WorkBudget::forImage(gray.width, gray.height);
-    return searchPlan(gray, found, budget);
+    return searchPlan(gray, found, budget, threads);
 }
 
 }  // namespace
 
-bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions& options) {
+bool decodeSymbol(const GrayImage& gray, DecodeResult& result, const TextOptions& options, const SearchOptions& search) {
     DecodeResult found;
-    if (!findSymbol(gray, found)) return false;
+    if (!findSymbol(gray, found, search.threads)) return false;
     convertText(found, options);
     result = std::move(found);
     return true;
 }
 
-std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options) {
+std::vector<DecodeResult> decodeAllSymbols(const GrayImage& gray, const TextOptions& options, const SearchOptions& search) {
     WorkBudget budget = WorkBudget::forImage(gray.width, gray.height);
-    std::vector<DecodeResult> results = findAllSymbols(gray, budget);
+    std::vector<DecodeResult> results = findAllSymbols(gray, budget, search.threads);
     for (DecodeResult& result : results) convertText(result, options);
     sortInReadingOrder(results);
     return results;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -22,6 +24,37 @@ namespace {
 // Row offsets from a width held in a register: the image's own accessor reads its width again
 // after every store to the output, and this pass ran about a third slower with it.
 std::size_t indexOf(int x, int y, int w) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); }
+
+// Below this many pixels a threshold runs on the calling thread: starting threads costs more
+// than the bands save.
+constexpr std::size_t kLeastPixelsForBands = 250'000;
+
+// Runs band(y0, y1) over rows [0, h) cut into up to threads bands of whole rows, the first on the
+// calling thread. Each band writes only its own rows, so the output is the same however it is cut.
+template <typename Band>
+void inBands(int h, int threads, std::size_t pixels, const Band& band) {
+    const int count = std::clamp(threads, 1, std::max(h, 1));
+    if (count == 1 || pixels < kLeastPixelsForBands) {
+        band(0, h);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(count));
+    const auto run = [&](int i) {
+        try {
+            band(h * i / count, h * (i + 1) / count);
+        } catch (...) {
+            errors[static_cast<std::size_t>(i)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;  // joined on leaving, also when a start fails
+        others.reserve(static_cast<std::size_t>(count - 1));
+        for (int i = 1; i < count; ++i) others.emplace_back(run, i);
+        run(0);
+    }
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+}
 
 // s[i] = running + cols[from] + ... + cols[i] modulo 2^32 for i from from below w; returns the
 // last. A chain of scalar
@@ -67,12 +100,14 @@ std::uint32_t prefixSums(const std::uint32_t* cols, std::uint32_t* s, int from, 
 
 // Any window and percent: column and prefix sums in 32 bits as in the fast path (exact while a
 // window's sum fits), the test in 64; of the negative, 100 ((255 - g) area + 1) <= (255 area - sum) p.
-void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool negative, BinaryImage& image) {
+// Rows [y0, y1): the column sums start as they stand after row y0 - 1, the rows
+// y0 - 1 - r to y0 - 1 + r within the image.
+void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool negative, BinaryImage& image, int y0, int y1) {
     const int w = gray.width, h = gray.height;
     std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0), prefix(static_cast<std::size_t>(w) + 1, 0);
-    for (int y = 0; y < std::min(r, h); ++y)
+    for (int y = std::max(0, y0 - 1 - r); y < std::min(h, y0 + r); ++y)
         for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += gray.at(x, y);
-    for (int y = 0; y < h; ++y) {
+    for (int y = y0; y < y1; ++y) {
         for (int x = 0; x < w; ++x) {
             if (y + r <= h - 1) columns[static_cast<std::size_t>(x)] += gray.at(x, y + r);
             if (y - r - 1 >= 0) columns[static_cast<std::size_t>(x)] -= gray.at(x, y - r - 1);
@@ -183,8 +218,9 @@ int testRow(const TestInputs&, std::uint8_t*, int from, int) {
 // code, at 80, 88, 94 and 100 % for all those windows. Negative: the test of the negative (grey
 // 255 - g, sum 255 area - sum), rearranged to q sum + c <= m g area with
 // c = m + (m - q) 255 area, whose terms are all non-negative and within the same bounds.
+// Rows [y0, y1), the column sums started as in thresholdAnyWindow.
 template <bool Signed, bool Negative>
-void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image) {
+void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image, int y0, int y1) {
     const int w = gray.width, h = gray.height;
     const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
     // columns[x] holds p times the sum of column x over the window's rows, so that window sums
@@ -202,12 +238,12 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
     for (std::size_t x = 0; x < offsetWidths.size(); ++x) offsetWidths[x] = (m - p) * 255 * (widths[x] / m);
     const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
     const std::int16_t p16 = static_cast<std::int16_t>(p);
-    for (int y = 0; y < std::min(r, h); ++y) {
+    for (int y = std::max(0, y0 - 1 - r); y < std::min(h, y0 + r); ++y) {
         const std::uint8_t* row = rowOf(y);
         for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += static_cast<std::uint32_t>(row[x] * p16);
     }
     int factorRows = -1;
-    for (int y = 0; y < h; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
         const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
@@ -265,7 +301,7 @@ BinaryImage binarize(const GrayImage& gray, int percent) { return binarize(gray,
 
 namespace {
 
-BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negative) {
+BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negative, int threads) {
     BinaryImage image;
     image.width = gray.width;
     image.height = gray.height;
@@ -282,27 +318,32 @@ BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negat
     const std::uint64_t d = std::gcd(std::uint64_t{100}, p), m = 100 / d, q = p / d;
     const std::uint64_t largest = std::max(m * (255 * largestArea + 1), q * 255 * largestArea);
     const std::uint32_t q32 = static_cast<std::uint32_t>(q), m32 = static_cast<std::uint32_t>(m);
-    if (p > 100 || largestArea >= 168000) {
-        thresholdAnyWindow(gray, r, p, negative, image);
-    } else if (largest < (std::uint64_t{1} << 31)) {
-        if (negative)
-            thresholdSmallWindow<true, true>(gray, r, q32, m32, image);
-        else
-            thresholdSmallWindow<true, false>(gray, r, q32, m32, image);
-    } else {
-        if (negative)
-            thresholdSmallWindow<false, true>(gray, r, q32, m32, image);
-        else
-            thresholdSmallWindow<false, false>(gray, r, q32, m32, image);
-    }
+    const auto band = [&](int y0, int y1) {
+        if (p > 100 || largestArea >= 168000) {
+            thresholdAnyWindow(gray, r, p, negative, image, y0, y1);
+        } else if (largest < (std::uint64_t{1} << 31)) {
+            if (negative)
+                thresholdSmallWindow<true, true>(gray, r, q32, m32, image, y0, y1);
+            else
+                thresholdSmallWindow<true, false>(gray, r, q32, m32, image, y0, y1);
+        } else {
+            if (negative)
+                thresholdSmallWindow<false, true>(gray, r, q32, m32, image, y0, y1);
+            else
+                thresholdSmallWindow<false, false>(gray, r, q32, m32, image, y0, y1);
+        }
+    };
+    inBands(h, threads, image.pixels.size(), band);
     return image;
 }
 
 }  // namespace
 
-BinaryImage binarize(const GrayImage& gray, int percent, int radius) { return localMean(gray, percent, radius, false); }
+BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads) { return localMean(gray, percent, radius, false, threads); }
 
-BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius) { return localMean(gray, percent, radius, true); }
+BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads) {
+    return localMean(gray, percent, radius, true, threads);
+}
 
 int otsuLevel(const std::array<double, 256>& histogram) {
     double total = 0, sumAll = 0;
@@ -324,49 +365,89 @@ int otsuLevel(const std::array<double, 256>& histogram) {
     return level;
 }
 
-std::array<double, 256> greyHistogram(const GrayImage& gray) {
-    // Counted in four integer tables, so that runs of one grey value do not wait on each other's
-    // increments; the counts are exact in doubles.
-    const std::size_t n = gray.pixels.size();
-    const std::uint8_t* in = gray.pixels.data();
-    std::vector<std::uint32_t> counts(4 * 256, 0);
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
+namespace {
+
+// Counts of the pixels [from, to) into four tables of 256, so that runs of one grey value do not
+// wait on each other's increments.
+void countGreys(const std::uint8_t* in, std::size_t from, std::size_t to, std::uint32_t* counts) {
+    std::size_t i = from;
+    for (; i + 4 <= to; i += 4) {
         ++counts[in[i]];
         ++counts[256 + in[i + 1]];
         ++counts[512 + in[i + 2]];
         ++counts[768 + in[i + 3]];
     }
-    for (; i < n; ++i) ++counts[in[i]];
+    for (; i < to; ++i) ++counts[in[i]];
+}
+
+// Rows of a width-w image in [y0, y1) as pixel offsets, for passes that treat pixels alike.
+std::size_t offsetOfRow(int y, int w) { return indexOf(0, y, w); }
+
+}  // namespace
+
+std::array<double, 256> greyHistogram(const GrayImage& gray, int threads) {
+    const int w = gray.width, h = gray.height;
+    const std::size_t n = gray.pixels.size();
+    const std::uint8_t* in = gray.pixels.data();
+    const bool rows = w > 0 && h > 0 && n / static_cast<std::size_t>(w) >= static_cast<std::size_t>(h);
+    const int bands = rows ? std::clamp(threads, 1, h) : 1;
+    // Tables of each band, added up after: integer counts, the same however the rows are cut.
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(bands) * 4 * 256, 0);
+    if (bands == 1 || n < kLeastPixelsForBands) {
+        countGreys(in, 0, n, counts.data());
+    } else {
+        inBands(bands, bands, n, [&](int b0, int b1) {
+            for (int b = b0; b < b1; ++b)
+                countGreys(in, offsetOfRow(h * b / bands, w), b + 1 == bands ? n : offsetOfRow(h * (b + 1) / bands, w),
+                           counts.data() + static_cast<std::size_t>(b) * 1024);
+        });
+    }
     std::array<double, 256> histogram{};
-    for (std::size_t v = 0; v < 256; ++v)
-        histogram[v] = static_cast<double>(static_cast<std::uint64_t>(counts[v]) + counts[256 + v] + counts[512 + v] + counts[768 + v]);
+    for (std::size_t v = 0; v < 256; ++v) {
+        std::uint64_t count = 0;
+        for (std::size_t t = v; t < counts.size(); t += 256) count += counts[t];
+        histogram[v] = static_cast<double>(count);
+    }
     return histogram;
 }
 
-BinaryImage binarizeGlobal(const GrayImage& gray) { return binarizeGlobal(gray, greyHistogram(gray)); }
+namespace {
 
-BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram) {
-    const std::uint8_t level = static_cast<std::uint8_t>(otsuLevel(histogram));
+// out[k] = dark(in[k]) over every pixel, in bands of rows on threads.
+template <typename Dark>
+BinaryImage everyPixel(const GrayImage& gray, int threads, const Dark& dark) {
     const std::size_t n = gray.pixels.size();
     const std::uint8_t* in = gray.pixels.data();
     BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(n, 0)};
     std::uint8_t* out = image.pixels.data();
-    for (std::size_t k = 0; k < n; ++k) out[k] = in[k] <= level ? 1 : 0;
+    const int w = gray.width, h = gray.height;
+    const bool rows = w > 0 && h > 0 && n / static_cast<std::size_t>(w) >= static_cast<std::size_t>(h);
+    const auto band = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) out[k] = dark(in[k]) ? 1 : 0;
+    };
+    if (!rows) {
+        band(0, n);
+    } else {
+        inBands(h, threads, n, [&](int y0, int y1) { band(offsetOfRow(y0, w), y1 == h ? n : offsetOfRow(y1, w)); });
+    }
     return image;
 }
 
-BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram) {
+}  // namespace
+
+BinaryImage binarizeGlobal(const GrayImage& gray) { return binarizeGlobal(gray, greyHistogram(gray)); }
+
+BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram, int threads) {
+    const std::uint8_t level = static_cast<std::uint8_t>(otsuLevel(histogram));
+    return everyPixel(gray, threads, [level](std::uint8_t g) { return g <= level; });
+}
+
+BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram, int threads) {
     std::array<double, 256> mirrored;
     for (std::size_t v = 0; v < 256; ++v) mirrored[v] = histogram[255 - v];
     // 255 - g <= level  <=>  g >= 255 - level
     const std::uint8_t from = static_cast<std::uint8_t>(255 - otsuLevel(mirrored));
-    const std::size_t n = gray.pixels.size();
-    const std::uint8_t* in = gray.pixels.data();
-    BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(n, 0)};
-    std::uint8_t* out = image.pixels.data();
-    for (std::size_t k = 0; k < n; ++k) out[k] = in[k] >= from ? 1 : 0;
-    return image;
+    return everyPixel(gray, threads, [from](std::uint8_t g) { return g >= from; });
 }
 
 }  // namespace qr

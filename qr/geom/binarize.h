@@ -16,25 +16,27 @@ int windowRadius(int width, int height);
 // (every window up to 4104 x 4104 pixels).
 BinaryImage binarize(const GrayImage& gray, int percent);
 // The same with a window of half-size radius (at least 0; windows up to 409 x 409 keep the fast path).
-BinaryImage binarize(const GrayImage& gray, int percent, int radius);
+// threads: images of 250,000 pixels and more are thresholded in that many bands of rows at once,
+// with the same output as on one.
+BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads = 1);
 
 // binarize of the negative of gray (grey 255 - g), without making the negative: its window sums
 // are 255 area - sum, from the sums of gray.
-BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius);
+BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads = 1);
 
 // Otsu's level of a histogram of 256 bins: the highest bin of the dark class, the one that
 // separates the two classes best; 127 when there are not two classes.
 int otsuLevel(const std::array<double, 256>& histogram);
 
 // The count of each grey value of the image.
-std::array<double, 256> greyHistogram(const GrayImage& gray);
+std::array<double, 256> greyHistogram(const GrayImage& gray, int threads = 1);
 
 // A pixel is dark when its grey value is at most the Otsu level of the whole image.
 BinaryImage binarizeGlobal(const GrayImage& gray);
 // The same with the image's histogram already counted.
-BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram);
+BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram, int threads = 1);
 // binarizeGlobal of the negative of gray, from gray and its histogram: the negative's histogram
 // is the same one mirrored.
-BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram);
+BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram, int threads = 1);
 
 }  // namespace qr

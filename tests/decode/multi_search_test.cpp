@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qr/decode/decode.h"
+#include "qr/decode/plan/multi_search.h"
+#include "qr/decode/work_budget.h"
 #include "tests/decode/symbols.h"
 #include "tests/support/screens.h"
 
@@ -235,6 +238,50 @@ TEST(AllSymbols, ReadsABlurredCodeThatIsMostOfWhatIsLeft) {
     std::vector<std::string> read;
     for (const qr::DecodeResult& r : qr::decodeAllSymbols(g)) read.push_back(r.bytes);
     EXPECT_EQ(read, (std::vector<std::string>{"clear", "blurred code"}));
+}
+
+// Thresholds on four threads: the same symbols, corners and order, and the same work charged
+// (the budget decides what is found), on scenes that run the standard, the negative's and the
+// harder passes over images large enough to be cut into bands.
+TEST(AllSymbols, FourThreadsFindWhatOneFinds) {
+    qr::GrayImage hard = qrtest::blank(1000, 400, 235);
+    ASSERT_TRUE(qrtest::drawSymbol(hard, "left code", 28, 28, 2));
+    for (const bool inverted : {true, false}) {
+        const qr::GrayImage patch = hardPatch(inverted ? "light" : "blurred", inverted);
+        const int left = inverted ? 300 : 660;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x)
+                hard.pixels[static_cast<std::size_t>(40 + y) * 1000 + static_cast<std::size_t>(left + x)] = patch.pixels[static_cast<std::size_t>(y * 300 + x)];
+    }
+    const std::vector<MultiCase> drawn = cases();
+    const MultiCase& mixed =
+        *std::find_if(drawn.begin(), drawn.end(), [](const MultiCase& c) { return std::string(c.name) == "versions_and_polarities"; });
+    const std::pair<const char*, qr::GrayImage> scenes[] = {
+        {"ten codes on 4K", qrtest::screenWithCodes(10)},
+        {"sheet of codes", qrtest::manyCodes(1920, 1080)},
+        {"hard codes beside a clear one", hard},
+        {mixed.name, draw(mixed.width, mixed.height, mixed.placements)},
+        {"noise, no code", qrtest::noise(1920, 1080, 2)},
+    };
+    for (const auto& [name, gray] : scenes) {
+        SCOPED_TRACE(name);
+        qr::WorkBudget one = qr::WorkBudget::forImage(gray.width, gray.height), four = one;
+        EXPECT_EQ(qr::findAllSymbols(gray, one, 1).size(), qr::findAllSymbols(gray, four, 4).size());
+        EXPECT_EQ(one.remaining(), four.remaining());
+        const std::vector<qr::DecodeResult> expected = qr::decodeAllSymbols(gray), results = qr::decodeAllSymbols(gray, {}, {.threads = 4});
+        ASSERT_EQ(results.size(), expected.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(results[i].bytes, expected[i].bytes);
+            for (std::size_t k = 0; k < 4; ++k) {
+                EXPECT_EQ(results[i].corners[k].x, expected[i].corners[k].x);
+                EXPECT_EQ(results[i].corners[k].y, expected[i].corners[k].y);
+            }
+        }
+        qr::DecodeResult first, firstOnFour;
+        EXPECT_EQ(qr::decodeSymbol(gray, first), qr::decodeSymbol(gray, firstOnFour, {}, {.threads = 4}));
+        EXPECT_EQ(first.bytes, firstOnFour.bytes);
+    }
 }
 
 TEST(AllSymbols, NothingToReadGivesNoResult) {

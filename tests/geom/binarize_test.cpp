@@ -309,3 +309,42 @@ TEST(Binarize, LargeImagesDoNotOverflowTheThreshold) {
 }
 
 }  // namespace
+
+// Thresholds in bands of rows on several threads: each band starts its own column sums, so a
+// slip at a band's first or last row (a row summed twice or left out) shows as pixels unlike
+// one thread's. Sizes from bands of one row and more threads than rows to every arithmetic path.
+TEST(Binarize, BandsOnThreadsGiveOneThreadsImage) {
+    struct Case {
+        int w, h, percent, radius;
+        Content content;
+    };
+    const Case cases[] = {
+        {700, 400, 88, -1, Content::Noise},      // the usual window, signed lanes
+        {701, 399, 94, -1, Content::Blocks},     // ties, a width off any vector multiple
+        {100'003, 3, 88, -1, Content::Noise},    // one row a band, more threads than rows
+        {250'000, 1, 80, 7, Content::Extremes},  // a single row
+        {620, 450, 87, 145, Content::Bright},    // unsigned lanes
+        {600, 500, 100, 250, Content::Noise},    // windows past the fast path
+        {640, 420, 120, 9, Content::Extremes},   // percent above 100
+        {1100, 300, 100, 200, Content::Blocks},  // the wide window, taller than some bands
+    };
+    for (const Case& c : cases) {
+        const qr::GrayImage g = paint(c.w, c.h, c.content);
+        const int r = c.radius < 0 ? qr::windowRadius(c.w, c.h) : c.radius;
+        const qr::BinaryImage as = qr::binarize(g, c.percent, r, 1), negative = qr::binarizeNegative(g, c.percent, r, 1);
+        const std::array<double, 256> histogram = qr::greyHistogram(g, 1);
+        const qr::BinaryImage global = qr::binarizeGlobal(g, histogram, 1), globalNegative = qr::binarizeGlobalNegative(g, histogram, 1);
+        for (const int threads : {2, 3, 8}) {
+            SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at " + std::to_string(c.percent) + " %, radius " +
+                         std::to_string(r) + ", " + std::to_string(threads) + " threads");
+            EXPECT_TRUE(qr::binarize(g, c.percent, r, threads).pixels == as.pixels);
+            EXPECT_TRUE(qr::binarizeNegative(g, c.percent, r, threads).pixels == negative.pixels);
+            EXPECT_EQ(qr::greyHistogram(g, threads), histogram);
+            EXPECT_TRUE(qr::binarizeGlobal(g, histogram, threads).pixels == global.pixels);
+            EXPECT_TRUE(qr::binarizeGlobalNegative(g, histogram, threads).pixels == globalNegative.pixels);
+        }
+    }
+    // One thread's image is the definition's: the bands are checked against more than themselves.
+    const qr::GrayImage g = paint(700, 400, Content::Noise);
+    EXPECT_EQ(wrongPixels(g, qr::binarize(g, 88, 20, 4), 88, 20), 0);
+}

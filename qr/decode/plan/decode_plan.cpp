@@ -119,6 +119,7 @@ struct Search {
     std::vector<PassCandidates>* seen = nullptr;  // candidates of the passes run, when asked for
     PassSet omitted = 0;
     std::optional<std::array<double, 256>> histogram = std::nullopt;  // of the image as given
+    int threads = 1;  // for the thresholds
 };
 
 // Candidates of a pass over the image as given or over the doubled one, in the given image's pixels.
@@ -193,7 +194,7 @@ const GreySums* sumsFor(Search& s, Source image, Polarity polarity) {
 int wideRadius(const GrayImage& gray) { return std::clamp(std::min(gray.width, gray.height) / 6, 8, 200); }
 
 const std::array<double, 256>& histogramOf(Search& s) {
-    if (!s.histogram) s.histogram = greyHistogram(s.input);
+    if (!s.histogram) s.histogram = greyHistogram(s.input, s.threads);
     return *s.histogram;
 }
 
@@ -206,23 +207,23 @@ std::optional<BinaryImage> thresholdFor(Search& s, const Pass& pass) {
     switch (pass.threshold) {
         case LocalMean:
             if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
-            if (fromAsIs) return binarizeNegative(gray, pass.percent, windowRadius(gray.width, gray.height));
-            return binarize(gray, pass.percent);
+            if (fromAsIs) return binarizeNegative(gray, pass.percent, windowRadius(gray.width, gray.height), s.threads);
+            return binarize(gray, pass.percent, windowRadius(gray.width, gray.height), s.threads);
         case WideLocalMean:
             if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
-            if (fromAsIs) return binarizeNegative(gray, 100, wideRadius(gray));
-            return binarize(gray, 100, wideRadius(gray));
+            if (fromAsIs) return binarizeNegative(gray, 100, wideRadius(gray), s.threads);
+            return binarize(gray, 100, wideRadius(gray), s.threads);
         case Global:
             if (!afford(s.budget, kGlobalCost * pixels)) return std::nullopt;
             // One histogram of the image as given serves both polarities.
-            if (fromAsIs) return binarizeGlobalNegative(gray, histogramOf(s));
-            if (pass.image == Given && pass.polarity == AsIs) return binarizeGlobal(gray, histogramOf(s));
-            return binarizeGlobal(gray);
+            if (fromAsIs) return binarizeGlobalNegative(gray, histogramOf(s), s.threads);
+            if (pass.image == Given && pass.polarity == AsIs) return binarizeGlobal(gray, histogramOf(s), s.threads);
+            return binarizeGlobal(gray, greyHistogram(gray, s.threads), s.threads);
         case Smoothed: {
             const GreySums* sums = sumsFor(s, pass.image, pass.polarity);
             if (!sums || !afford(s.budget, (kSmoothCost + kLocalMeanCost) * pixels)) return std::nullopt;
             const GrayImage& grey = greyFor(s, pass.image, pass.polarity);
-            return binarize(smoothed(grey, *sums), 100, std::max(4, wideRadius(grey) / 2));
+            return binarize(smoothed(grey, *sums), 100, std::max(4, wideRadius(grey) / 2), s.threads);
         }
     }
     return std::nullopt;
@@ -370,10 +371,10 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
 }
 
 bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last,
-             std::vector<PassCandidates>* seen = nullptr, PassSet omitted = 0) {
+             std::vector<PassCandidates>* seen = nullptr, PassSet omitted = 0, int threads = 1) {
     if (!searchable(gray) || budget.spent()) return false;
     DecodeResult found;
-    Search s{budget, found, gray, {}, kGridBudget, {}, {}, seen, omitted};
+    Search s{budget, found, gray, {}, kGridBudget, {}, {}, seen, omitted, std::nullopt, threads};
     if (!runPasses(s, first, last)) return false;
     result = std::move(found);
     return true;
@@ -414,12 +415,12 @@ PassSet doubledPasses() {
 }
 
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
-                  PassSet omitted) {
-    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen, omitted);
+                  PassSet omitted, int threads) {
+    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen, omitted, threads);
 }
 
-bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget) {
-    return runPlan(gray, result, budget, 0, std::size(kPlan));
+bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, int threads) {
+    return runPlan(gray, result, budget, 0, std::size(kPlan), nullptr, 0, threads);
 }
 
 bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget) {

@@ -79,12 +79,13 @@ using PassSet = std::uint32_t;
 PassSet doubledPasses();
 
 // The same, adding to seen the candidates of every pass it ran (the evidence of what a further
-// search could still read), and leaving out the passes in omitted.
+// search could still read), and leaving out the passes in omitted. threads: for the thresholds.
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
-                  PassSet omitted = 0);
+                  PassSet omitted = 0, int threads = 1);
 
-// The whole plan: the standard search within half of the budget, then the harder passes.
-bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget);
+// The whole plan: the standard search within half of the budget, then the harder passes; its
+// thresholds on up to threads cores, with the same results and charges as on one.
+bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, int threads = 1);
 
 // One Standard pass over a binary image: finder candidates up to what the triple search can take
 // (the first seen), their triples as found, an affine grid for each.

@@ -251,9 +251,9 @@ bool anyUnexplained(const GrayImage& gray, const std::vector<FinderCentre>& cand
 
 // Light-on-dark symbols show no finders to the scans of the image as given: the finder
 // candidates of the negative, as the harder search's first pass over it scans it.
-std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& budget) {
+std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& budget, int threads) {
     if (!budget.spend(2 * static_cast<std::int64_t>(gray.width) * gray.height)) return {};
-    return findFinderCentres(binarizeNegative(gray, standardPasses()[0].percent, windowRadius(gray.width, gray.height)), budget);
+    return findFinderCentres(binarizeNegative(gray, standardPasses()[0].percent, windowRadius(gray.width, gray.height), threads), budget);
 }
 
 // seen: the finder candidates of the standard scans. The harder search runs again, over the
@@ -264,7 +264,7 @@ std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& 
 // candidates are no evidence of their own: on a photograph the noise fills them, and a symbol
 // they would find shows as texture.
 void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
-                            const std::vector<FinderCentre>& seen) {
+                            const std::vector<FinderCentre>& seen, int threads) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
     std::vector<PassCandidates> passes;
     bool tiny = false;  // a symbol found in the doubled image
@@ -272,7 +272,7 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
-        if (!searchHarder(gray, result, budget, passes)) return;
+        if (!searchHarder(gray, result, budget, passes, 0, threads)) return;
         tiny = readByDoubled();
         found.push_back(std::move(result));
     }
@@ -295,14 +295,14 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
             for (const DecodeResult& r : found) cover(wider, r, kTextureMargin);
             if (textured(wider, least)) return true;
         }
-        if (!negative) negative = negativeCandidates(gray, budget);
+        if (!negative) negative = negativeCandidates(gray, budget, threads);
         return anyUnexplained(rest, *negative, found, least);
     };
     for (int round = 0; round < kHarderRounds && somethingLeft(); ++round) {
         DecodeResult result;
         const PassSet omitted = unchanged(passes, found, tiny);
         passes.clear();
-        if (!searchHarder(rest, result, budget, passes, omitted) || alreadyFound(found, result)) return;
+        if (!searchHarder(rest, result, budget, passes, omitted, threads) || alreadyFound(found, result)) return;
         tiny = tiny || readByDoubled();
         cover(rest, result);
         found.push_back(std::move(result));
@@ -323,7 +323,7 @@ bool insideQuad(const std::array<PixelPoint, 4>& quad, double x, double y) {
     return !(positive && negative);
 }
 
-std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budget) {
+std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budget, int threads) {
     std::vector<DecodeResult> found;
     if (!searchable(gray)) return found;
     std::vector<FinderCentre> seen;
@@ -333,14 +333,14 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
         // The next threshold only while nothing was read or some plausible triple is left unread.
         for (const Pass& pass : standardPasses()) {
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
-            const BinaryImage binary = binarize(gray, pass.percent);
+            const BinaryImage binary = binarize(gray, pass.percent, windowRadius(gray.width, gray.height), threads);
             const std::size_t before = seen.size();
             const bool leftover = searchThreshold(binary, found, budget, seen);
             if (found.empty() && !budget.spent()) readAsOneSymbol(binary, {seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()}, found, budget);
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
     }
-    searchHarderForTheRest(gray, found, budget, seen);
+    searchHarderForTheRest(gray, found, budget, seen, threads);
     return found;
 }
 
