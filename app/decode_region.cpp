@@ -1,9 +1,7 @@
 #include "app/decode_region.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "platform/charset.h"
 #include "platform/utf16.h"
@@ -95,11 +93,7 @@ std::vector<FoundCode> findCodes(HBITMAP bitmap, const RECT& rect) {
 std::vector<FoundCode> findCodesInPixels(const std::uint8_t* pixels, int width, int height) {
     if (width < 21 || height < 21) return {};
     const qr::GrayImage gray = qr::grayFromBgrx(pixels, width, height);
-    // The whole screen's search may take the cores the painting thread leaves; the results are
-    // the same on any number of threads.
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const qr::SearchOptions search{.threads = std::clamp(cores - 1, 1, 4)};
-    return foundCodes(qr::decodeAllSymbols(gray, platformText(), search), POINT{0, 0});
+    return foundCodes(qr::decodeAllSymbols(gray, platformText()), POINT{0, 0});
 }
 
 bool decodeRegion(HBITMAP bitmap, const RECT& rect, std::wstring& text, AbsentParts* absent) {

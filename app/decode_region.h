@@ -32,8 +32,7 @@ struct FoundCode {
 std::vector<FoundCode> findCodes(HBITMAP bitmap, const RECT& rect);
 
 // The same search over an image of 32-bit blue, green, red, unused pixels, top row first, with
-// corners in its own pixels, on up to four threads. It touches no window or GDI object, so it
-// may run on any thread.
+// corners in its own pixels. It touches no window or GDI object, so it may run on any thread.
 std::vector<FoundCode> findCodesInPixels(const std::uint8_t* pixels, int width, int height);
 
 // The text of the code in rect nearest its centre. On success text is replaced; otherwise it is
