@@ -380,9 +380,6 @@ void countGreys(const std::uint8_t* in, std::size_t from, std::size_t to, std::u
     for (; i < to; ++i) ++counts[in[i]];
 }
 
-// Rows of a width-w image in [y0, y1) as pixel offsets, for passes that treat pixels alike.
-std::size_t offsetOfRow(int y, int w) { return indexOf(0, y, w); }
-
 }  // namespace
 
 std::array<double, 256> greyHistogram(const GrayImage& gray, int threads) {
@@ -398,7 +395,7 @@ std::array<double, 256> greyHistogram(const GrayImage& gray, int threads) {
     } else {
         inBands(bands, bands, n, [&](int b0, int b1) {
             for (int b = b0; b < b1; ++b)
-                countGreys(in, offsetOfRow(h * b / bands, w), b + 1 == bands ? n : offsetOfRow(h * (b + 1) / bands, w),
+                countGreys(in, indexOf(0, h * b / bands, w), b + 1 == bands ? n : indexOf(0, h * (b + 1) / bands, w),
                            counts.data() + static_cast<std::size_t>(b) * 1024);
         });
     }
@@ -428,7 +425,7 @@ BinaryImage everyPixel(const GrayImage& gray, int threads, const Dark& dark) {
     if (!rows) {
         band(0, n);
     } else {
-        inBands(h, threads, n, [&](int y0, int y1) { band(offsetOfRow(y0, w), y1 == h ? n : offsetOfRow(y1, w)); });
+        inBands(h, threads, n, [&](int y0, int y1) { band(indexOf(0, y0, w), y1 == h ? n : indexOf(0, y1, w)); });
     }
     return image;
 }

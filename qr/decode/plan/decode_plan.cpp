@@ -134,9 +134,11 @@ void note(Search& s, const Pass& pass, const std::vector<FinderCentre>& candidat
     }
 }
 
-Version& versionOf(Search& s, Source image, Polarity polarity) {
-    return s.versions[static_cast<std::size_t>(image) * 2 + static_cast<std::size_t>(polarity)];
+constexpr std::size_t versionIndex(Source image, Polarity polarity) {
+    return static_cast<std::size_t>(image) * 2 + static_cast<std::size_t>(polarity);
 }
+
+Version& versionOf(Search& s, Source image, Polarity polarity) { return s.versions[versionIndex(image, polarity)]; }
 
 const GreySums* sumsFor(Search& s, Source image, Polarity polarity);
 
@@ -321,10 +323,10 @@ void release(Search& s, std::size_t done) {
     static const std::array<std::size_t, 6> lastUse = [] {
         std::array<std::size_t, 6> last{};
         for (std::size_t i = 0; i < std::size(kPlan); ++i)
-            last[static_cast<std::size_t>(kPlan[i].image) * 2 + static_cast<std::size_t>(kPlan[i].polarity)] = i;
+            last[versionIndex(kPlan[i].image, kPlan[i].polarity)] = i;
         // A negative is made from its image as is, the sharpened image from the given one's sums.
         for (std::size_t v = 0; v < last.size(); v += 2) last[v] = std::max(last[v], last[v + 1]);
-        last[0] = std::max(last[0], last[static_cast<std::size_t>(Sharpened) * 2]);
+        last[versionIndex(Given, AsIs)] = std::max(last[versionIndex(Given, AsIs)], last[versionIndex(Sharpened, AsIs)]);
         return last;
     }();
     for (std::size_t v = 0; v < lastUse.size(); ++v) {
