@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "platform/charset.h"
 #include "cli/commands.h"
@@ -36,13 +37,10 @@ Outcome decodeFile(const std::string& path, const qr::TextOptions& textOptions, 
             reportError(name, "file too large (more than 1 GiB)");
             return Outcome::Unreadable;
         }
-        BgrxImage image;
-        if (!loadImage(bytes, image, error)) {
+        if (!loadGrayImage(std::move(bytes), gray, error)) {
             reportError(name, error);
             return Outcome::Unreadable;
         }
-        std::string().swap(bytes);  // the file is no longer needed beside two copies of the pixels
-        gray = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
     }
     results = qr::decodeAllSymbols(gray, textOptions);
     if (results.empty()) {

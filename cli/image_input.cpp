@@ -5,6 +5,7 @@
 
 #include "cli/codec.h"
 #include "cli/codec_formats.h"
+#include "qr/decode/decode.h"
 
 namespace cli {
 
@@ -91,6 +92,15 @@ bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
     if (const ImageDecoder decode = decoderByMagic(bytes)) return decode(bytes, image, error);
     error = notAnImage;
     return false;
+}
+
+bool loadGrayImage(std::string bytes, qr::GrayImage& gray, std::string& error) {
+    if (isPnm(bytes)) return decodePnmGray(bytes, gray, error);
+    BgrxImage image;
+    if (!loadImage(bytes, image, error)) return false;
+    std::string().swap(bytes);
+    gray = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
+    return true;
 }
 
 }  // namespace cli

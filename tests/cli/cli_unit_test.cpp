@@ -13,6 +13,7 @@
 #include "cli/encode_output.h"
 #include "cli/image_input.h"
 #include "cli/terminal.h"
+#include "qr/decode/decode.h"
 #include "qr/encode/encode.h"
 #include "tests/cli/text_picture.h"
 #include "tests/support/test_image.h"
@@ -334,6 +335,35 @@ TEST(Pnm, RejectsDamagedOrAbsurdFiles) {
         std::string error;
         EXPECT_FALSE(cli::loadImage(file, image, error));
         EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+}
+
+// The decoder reads PGM and PPM straight to grey: the same levels as through 32-bit pixels,
+// and the same refusals.
+TEST(Pnm, GreyReadingMatchesTheColourReading) {
+    std::string wide = "P5 300 2 255\n", deep = "P5 300 1 1000\n", colour = "P6 100 2 255\n";
+    for (int i = 0; i < 600; ++i) wide += static_cast<char>(i * 7 % 256);
+    for (int i = 0; i < 300; ++i) deep += std::string{static_cast<char>(i * 13 % 1001 >> 8), static_cast<char>(i * 13 % 1001 & 255)};
+    for (int i = 0; i < 600; ++i) colour += static_cast<char>(i * 11 % 256);
+    const std::string files[] = {
+        wide, deep, colour,
+        std::string("P5\n2 1\n255\n\x00\xff", 13), "P2\n# comment\n2 2\n15\n0 15\n5 10\n",
+        std::string("P5 2 1 65535\n\xff\xff\x80\x00", 17), "P3 2 1 7 1 2 3 7 0 5",
+        std::string("P6 1 1 200\n\x0a\x14\x1e"),
+        "P5 2 2 255\n\x01", "P2 2 1 10 5 11", "P3 1 1 255 1 2", "P5 20000 20000 255\n", "P5 2 1 255x\x00\x00",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 14));
+        cli::BgrxImage image;
+        std::string colourError, greyError;
+        const bool colourRead = cli::loadImage(file, image, colourError);
+        qr::GrayImage grey;
+        EXPECT_EQ(cli::loadGrayImage(file, grey, greyError), colourRead);
+        EXPECT_EQ(greyError, colourError);
+        const qr::GrayImage expected = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
+        EXPECT_EQ(grey.width, expected.width);
+        EXPECT_EQ(grey.height, expected.height);
+        EXPECT_EQ(grey.pixels, expected.pixels);
     }
 }
 
