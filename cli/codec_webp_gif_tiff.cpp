@@ -10,8 +10,83 @@
 #include <cstring>
 
 #include "cli/codec_formats.h"
+#include "cli/codec_library.h"
 
 namespace cli {
+
+// ---- The libraries ----
+
+// Every function of each library that is called here, by its own name.
+#define TESMO_GIF_FUNCTIONS(F)                                                                                 \
+    F(DGifOpen) F(DGifCloseFile) F(GifErrorString) F(DGifGetRecordType) F(DGifGetExtension) F(DGifExtensionToGCB) \
+    F(DGifGetExtensionNext) F(DGifGetImageDesc) F(DGifGetLine)
+#define TESMO_TIFF_FUNCTIONS(F)                                                                                   \
+    F(TIFFOpenOptionsAlloc) F(TIFFOpenOptionsFree) F(TIFFOpenOptionsSetErrorHandlerExtR)                            \
+    F(TIFFOpenOptionsSetWarningHandlerExtR) F(TIFFOpenOptionsSetMaxSingleMemAlloc) F(TIFFClientOpenExt) F(TIFFGetField) \
+    F(TIFFGetFieldDefaulted) F(TIFFIsTiled) F(TIFFNumberOfTiles) F(TIFFNumberOfStrips) F(TIFFGetStrileOffset)       \
+    F(TIFFGetStrileByteCount) F(TIFFTileSize64) F(TIFFVStripSize64) F(TIFFReadRGBAImageOriented) F(TIFFClose)
+// The headers' inline wrappers call the ...Internal functions with the headers' ABI version;
+// they are called so here.
+#define TESMO_WEBP_FUNCTIONS(F) F(WebPGetInfo) F(WebPGetFeaturesInternal) F(WebPDecodeBGRA) F(WebPFree)
+#define TESMO_WEBPDEMUX_FUNCTIONS(F)                                                                     \
+    F(WebPAnimDecoderOptionsInitInternal) F(WebPAnimDecoderNewInternal) F(WebPAnimDecoderGetInfo) \
+    F(WebPAnimDecoderGetNext) F(WebPAnimDecoderDelete)
+
+#define TESMO_POINTER(name) decltype(&::name) name = nullptr;
+#define TESMO_LIBRARY(Name, FUNCTIONS) \
+    struct Name {                      \
+        FUNCTIONS(TESMO_POINTER)       \
+        std::string error;             \
+    };
+TESMO_LIBRARY(GifLibrary, TESMO_GIF_FUNCTIONS)
+TESMO_LIBRARY(TiffLibrary, TESMO_TIFF_FUNCTIONS)
+TESMO_LIBRARY(WebpLibrary, TESMO_WEBP_FUNCTIONS)
+TESMO_LIBRARY(WebpDemuxLibrary, TESMO_WEBPDEMUX_FUNCTIONS)
+
+namespace {
+
+// Each table is filled once, on first use; error says why a library cannot be used.
+#if defined(TESMO_GIF_SONAME)
+#define TESMO_FIND(name) &&library.find(#name, functions.name, functions.error)
+#define TESMO_LOAD(Name, FUNCTIONS, soname)                                \
+    const Name& load##Name() {                                             \
+        static const Name table = [] {                                     \
+            Name functions;                                                \
+            SharedLibrary library;                                         \
+            if (library.open(soname, functions.error)) (void)(true FUNCTIONS(TESMO_FIND)); \
+            return functions;                                              \
+        }();                                                               \
+        return table;                                                      \
+    }
+TESMO_LOAD(GifLibrary, TESMO_GIF_FUNCTIONS, TESMO_GIF_SONAME)
+TESMO_LOAD(TiffLibrary, TESMO_TIFF_FUNCTIONS, TESMO_TIFF_SONAME)
+TESMO_LOAD(WebpLibrary, TESMO_WEBP_FUNCTIONS, TESMO_WEBP_SONAME)
+TESMO_LOAD(WebpDemuxLibrary, TESMO_WEBPDEMUX_FUNCTIONS, TESMO_WEBPDEMUX_SONAME)
+#else
+#define TESMO_LINKED(name) functions.name = ::name;
+#define TESMO_LOAD(Name, FUNCTIONS, soname) \
+    const Name& load##Name() {              \
+        static const Name table = [] {      \
+            Name functions;                 \
+            FUNCTIONS(TESMO_LINKED)         \
+            return functions;               \
+        }();                                \
+        return table;                       \
+    }
+TESMO_LOAD(GifLibrary, TESMO_GIF_FUNCTIONS, "")
+TESMO_LOAD(TiffLibrary, TESMO_TIFF_FUNCTIONS, "")
+TESMO_LOAD(WebpLibrary, TESMO_WEBP_FUNCTIONS, "")
+TESMO_LOAD(WebpDemuxLibrary, TESMO_WEBPDEMUX_FUNCTIONS, "")
+#endif
+
+// False, with the reason, when a library that a format needs cannot be used.
+bool usable(const std::string& libraryError, const char* format, std::string& error) {
+    if (libraryError.empty()) return true;
+    error = std::string("cannot read ") + format + " files: " + libraryError;
+    return false;
+}
+
+}  // namespace
 
 // ---- GIF ----
 
@@ -34,12 +109,12 @@ int gifRead(GifFileType* gif, GifByteType* out, int length) {
 struct GifFile {
     GifFileType* gif = nullptr;
     ~GifFile() {
-        if (gif) DGifCloseFile(gif, nullptr);
+        if (gif) loadGifLibrary().DGifCloseFile(gif, nullptr);
     }
 };
 
 std::string gifError(int code) {
-    const char* text = GifErrorString(code);
+    const char* text = loadGifLibrary().GifErrorString(code);
     return std::string("corrupt GIF: ") + (text ? text : "unreadable");
 }
 
@@ -52,10 +127,11 @@ constexpr std::uint64_t maxGifPixelsPerByte = 4096;
 // than it (as other readers do), and it is allocated only when the frame is known and its data
 // can fill it. Record by record, so that no frame is allocated whole.
 bool readGif(GifFileType* gif, const GifInput& input, BgrxImage& image, std::string& error) {
+    const GifLibrary& giflib = loadGifLibrary();
     int transparent = -1;
     for (;;) {
         GifRecordType type;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+        if (giflib.DGifGetRecordType(gif, &type) == GIF_ERROR) {
             error = gifError(gif->Error);
             return false;
         }
@@ -66,16 +142,16 @@ bool readGif(GifFileType* gif, const GifInput& input, BgrxImage& image, std::str
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
+            if (giflib.DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
                 error = gifError(gif->Error);
                 return false;
             }
             while (block) {
                 if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4) {
                     GraphicsControlBlock control;
-                    if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+                    if (giflib.DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
                 }
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                if (giflib.DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
                     error = gifError(gif->Error);
                     return false;
                 }
@@ -83,7 +159,7 @@ bool readGif(GifFileType* gif, const GifInput& input, BgrxImage& image, std::str
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE) continue;
-        if (DGifGetImageDesc(gif) == GIF_ERROR) {
+        if (giflib.DGifGetImageDesc(gif) == GIF_ERROR) {
             error = gifError(gif->Error);
             return false;
         }
@@ -125,7 +201,7 @@ bool readGif(GifFileType* gif, const GifInput& input, BgrxImage& image, std::str
             for (int y = 0; y < frame.Height; ++y) rows.push_back(y);
         }
         for (const int y : rows) {
-            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
+            if (giflib.DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
                 error = gifError(gif->Error);
                 return false;
             }
@@ -146,10 +222,12 @@ bool readGif(GifFileType* gif, const GifInput& input, BgrxImage& image, std::str
 }  // namespace
 
 bool decodeGif(const std::string& bytes, BgrxImage& image, std::string& error) {
+    const GifLibrary& giflib = loadGifLibrary();
+    if (!usable(giflib.error, "GIF", error)) return false;
     GifInput input{&bytes, 0};
     int code = 0;
     GifFile file;
-    file.gif = DGifOpen(&input, gifRead, &code);
+    file.gif = giflib.DGifOpen(&input, gifRead, &code);
     if (!file.gif) {
         error = gifError(code);
         return false;
@@ -169,18 +247,20 @@ namespace {
 
 // The first frame of an animated WebP on its canvas, blue, green, red, alpha.
 bool firstWebpFrame(const std::string& bytes, std::vector<std::uint8_t>& pixels, int& width, int& height, std::string& error) {
+    const WebpDemuxLibrary& libwebpdemux = loadWebpDemuxLibrary();
+    if (!usable(libwebpdemux.error, "animated WebP", error)) return false;
     WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
     WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    if (!libwebpdemux.WebPAnimDecoderOptionsInitInternal(&options, WEBP_DEMUX_ABI_VERSION)) return false;
     options.color_mode = MODE_BGRA;
     options.use_threads = 0;
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    WebPAnimDecoder* decoder = libwebpdemux.WebPAnimDecoderNewInternal(&data, &options, WEBP_DEMUX_ABI_VERSION);
     WebPAnimInfo info;
     std::uint8_t* frame = nullptr;
     int timestamp = 0;
-    const bool ok = decoder && WebPAnimDecoderGetInfo(decoder, &info) &&
+    const bool ok = decoder && libwebpdemux.WebPAnimDecoderGetInfo(decoder, &info) &&
                     checkImageSize(info.canvas_width, info.canvas_height, error) &&
-                    WebPAnimDecoderGetNext(decoder, &frame, &timestamp);
+                    libwebpdemux.WebPAnimDecoderGetNext(decoder, &frame, &timestamp);
     if (ok) {
         width = static_cast<int>(info.canvas_width);
         height = static_cast<int>(info.canvas_height);
@@ -188,22 +268,24 @@ bool firstWebpFrame(const std::string& bytes, std::vector<std::uint8_t>& pixels,
     } else if (error.empty()) {
         error = "corrupt WebP: animation is truncated or damaged";
     }
-    WebPAnimDecoderDelete(decoder);
+    libwebpdemux.WebPAnimDecoderDelete(decoder);
     return ok;
 }
 
 }  // namespace
 
 bool decodeWebp(const std::string& bytes, BgrxImage& image, std::string& error) {
+    const WebpLibrary& libwebp = loadWebpLibrary();
+    if (!usable(libwebp.error, "WebP", error)) return false;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     int width = 0, height = 0;
-    if (!WebPGetInfo(data, bytes.size(), &width, &height)) {
+    if (!libwebp.WebPGetInfo(data, bytes.size(), &width, &height)) {
         error = "corrupt WebP: unreadable header";
         return false;
     }
     if (!checkImageSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), error)) return false;
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) {
+    if (libwebp.WebPGetFeaturesInternal(data, bytes.size(), &features, WEBP_DECODER_ABI_VERSION) != VP8_STATUS_OK) {
         error = "corrupt WebP: unreadable header";
         return false;
     }
@@ -217,16 +299,16 @@ bool decodeWebp(const std::string& bytes, BgrxImage& image, std::string& error) 
         // The library allocates the pixels and writes them as it decodes: a header without its
         // data costs untouched memory only, and the copy is made once the picture is whole.
         int decodedWidth = 0, decodedHeight = 0;
-        std::uint8_t* pixels = WebPDecodeBGRA(data, bytes.size(), &decodedWidth, &decodedHeight);
+        std::uint8_t* pixels = libwebp.WebPDecodeBGRA(data, bytes.size(), &decodedWidth, &decodedHeight);
         if (!pixels || decodedWidth != width || decodedHeight != height) {
-            WebPFree(pixels);
+            libwebp.WebPFree(pixels);
             error = "corrupt WebP: file is truncated or damaged";
             return false;
         }
         decoded.width = width;
         decoded.height = height;
         decoded.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        WebPFree(pixels);
+        libwebp.WebPFree(pixels);
     }
     compositeOnWhite(decoded.pixels);
     image = std::move(decoded);
@@ -291,14 +373,15 @@ int tiffWarning(TIFF* tiff, void* user, const char* module, const char* format, 
 // Every strip or tile lies inside the file and holds data; uncompressed ones hold all their
 // bytes. The sum of their sizes bounds how many pixels the file can fill.
 bool checkTiffData(TIFF* tiff, std::uint64_t fileSize, std::uint64_t width, std::uint64_t height, std::string& error) {
-    const bool tiled = TIFFIsTiled(tiff) != 0;
-    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const TiffLibrary& libtiff = loadTiffLibrary();
+    const bool tiled = libtiff.TIFFIsTiled(tiff) != 0;
+    const std::uint32_t count = tiled ? libtiff.TIFFNumberOfTiles(tiff) : libtiff.TIFFNumberOfStrips(tiff);
     std::uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint64_t offset = TIFFGetStrileOffset(tiff, i);
-        const std::uint64_t size = TIFFGetStrileByteCount(tiff, i);
+        const std::uint64_t offset = libtiff.TIFFGetStrileOffset(tiff, i);
+        const std::uint64_t size = libtiff.TIFFGetStrileByteCount(tiff, i);
         if (size == 0 || offset > fileSize || size > fileSize - offset) {
             error = "corrupt TIFF: " + std::string(tiled ? "tile " : "strip ") + std::to_string(i) + " is missing or cut short";
             return false;
@@ -306,15 +389,15 @@ bool checkTiffData(TIFF* tiff, std::uint64_t fileSize, std::uint64_t width, std:
         if (compression == COMPRESSION_NONE) {
             std::uint64_t expected = 0;
             if (tiled) {
-                expected = static_cast<std::uint64_t>(TIFFTileSize64(tiff));
+                expected = static_cast<std::uint64_t>(libtiff.TIFFTileSize64(tiff));
             } else {
                 std::uint32_t rowsPerStrip = 0;
-                TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+                libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
                 if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = static_cast<std::uint32_t>(height);
                 const std::uint32_t perPlane = static_cast<std::uint32_t>((height + rowsPerStrip - 1) / rowsPerStrip);
                 const std::uint64_t first = static_cast<std::uint64_t>(i % perPlane) * rowsPerStrip;
                 const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip, height - std::min(first, height));
-                expected = static_cast<std::uint64_t>(TIFFVStripSize64(tiff, static_cast<std::uint32_t>(rows)));
+                expected = static_cast<std::uint64_t>(libtiff.TIFFVStripSize64(tiff, static_cast<std::uint32_t>(rows)));
             }
             if (size < expected) {
                 error = "corrupt TIFF: " + std::string(tiled ? "tile " : "strip ") + std::to_string(i) + " is cut short";
@@ -339,26 +422,29 @@ bool checkTiffData(TIFF* tiff, std::uint64_t fileSize, std::uint64_t width, std:
 
 struct TiffFile {
     TIFF* tiff = nullptr;
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* options = loadTiffLibrary().TIFFOpenOptionsAlloc();
     ~TiffFile() {
-        if (tiff) TIFFClose(tiff);
-        TIFFOpenOptionsFree(options);
+        const TiffLibrary& libtiff = loadTiffLibrary();
+        if (tiff) libtiff.TIFFClose(tiff);
+        libtiff.TIFFOpenOptionsFree(options);
     }
 };
 
 }  // namespace
 
 bool decodeTiff(const std::string& bytes, BgrxImage& image, std::string& error) {
+    const TiffLibrary& libtiff = loadTiffLibrary();
+    if (!usable(libtiff.error, "TIFF", error)) return false;
     TiffInput input{&bytes, 0, {}};
     TiffFile file;
-    TIFFOpenOptionsSetErrorHandlerExtR(file.options, tiffError, &input);
-    TIFFOpenOptionsSetWarningHandlerExtR(file.options, tiffWarning, &input);
+    libtiff.TIFFOpenOptionsSetErrorHandlerExtR(file.options, tiffError, &input);
+    libtiff.TIFFOpenOptionsSetWarningHandlerExtR(file.options, tiffWarning, &input);
     // No single buffer of the library's own beyond the pixel limit.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(file.options, static_cast<tmsize_t>(maxPixelBytes));
-    file.tiff = TIFFClientOpenExt("memory", "rm", &input, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, nullptr,
+    libtiff.TIFFOpenOptionsSetMaxSingleMemAlloc(file.options, static_cast<tmsize_t>(maxPixelBytes));
+    file.tiff = libtiff.TIFFClientOpenExt("memory", "rm", &input, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, nullptr,
                                   nullptr, file.options);
     std::uint32_t width = 0, height = 0;
-    if (!file.tiff || !TIFFGetField(file.tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.tiff, TIFFTAG_IMAGELENGTH, &height)) {
+    if (!file.tiff || !libtiff.TIFFGetField(file.tiff, TIFFTAG_IMAGEWIDTH, &width) || !libtiff.TIFFGetField(file.tiff, TIFFTAG_IMAGELENGTH, &height)) {
         error = "corrupt TIFF: " + (input.error.empty() ? std::string("unreadable header") : input.error);
         return false;
     }
@@ -369,7 +455,7 @@ bool decodeTiff(const std::string& bytes, BgrxImage& image, std::string& error) 
     input.reading = true;
     // Red in the low byte of each 32-bit word, whatever the machine: the library packs them so.
     auto* raster = reinterpret_cast<std::uint32_t*>(decoded.pixels.data());
-    const bool read = TIFFReadRGBAImageOriented(file.tiff, width, height, raster, ORIENTATION_TOPLEFT, 0) != 0;
+    const bool read = libtiff.TIFFReadRGBAImageOriented(file.tiff, width, height, raster, ORIENTATION_TOPLEFT, 0) != 0;
     if (!read || !input.error.empty()) {
         error = "corrupt TIFF: " + (input.error.empty() ? std::string("file is truncated or damaged") : input.error);
         return false;

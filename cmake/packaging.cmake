@@ -90,6 +90,28 @@ elseif(TARGET tesmo-cli)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${tesmo_maintainer}")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # dpkg-shlibdeps sees only the libraries the program is linked with, not those it loads by
+  # soname when a file needs them (GIF, TIFF, WebP): their packages are named here, each at
+  # least at the version it was built against. CPack adds what dpkg-shlibdeps finds.
+  get_property(tesmo_late_files GLOBAL PROPERTY TESMO_LATE_LIBRARY_FILES)
+  find_program(DPKG_QUERY dpkg-query)
+  set(tesmo_late_depends "")
+  foreach(file IN LISTS tesmo_late_files)
+    set(owner "")
+    if(DPKG_QUERY)
+      execute_process(COMMAND ${DPKG_QUERY} -S "${file}" OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    if(NOT owner MATCHES "^([^:, ]+)[:,]")
+      message(WARNING "no Debian package holds ${file}: the package will not depend on it")
+      continue()
+    endif()
+    set(package "${CMAKE_MATCH_1}")
+    execute_process(COMMAND ${DPKG_QUERY} -W "-f=\${Version}" "${package}" OUTPUT_VARIABLE version
+      OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "-[^-]*$" "" version "${version}")  # without the Debian revision
+    list(APPEND tesmo_late_depends "${package} (>= ${version})")
+  endforeach()
+  list(JOIN tesmo_late_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline QR code encoder and decoder for the command line")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tesmo-cli makes QR codes from text or standard input, as PNG, SVG or EPS
 files or as text on the terminal, with structured append over several

@@ -10,6 +10,7 @@
 #include "cli/arguments.h"
 #include "cli/decode_output.h"
 #include "cli/codec.h"
+#include "cli/codec_library.h"
 #include "cli/encode_output.h"
 #include "cli/image_input.h"
 #include "cli/terminal.h"
@@ -366,6 +367,29 @@ TEST(Pnm, GreyReadingMatchesTheColourReading) {
         EXPECT_EQ(grey.pixels, expected.pixels);
     }
 }
+
+#if defined(TESMO_GIF_SONAME)
+// The rarer codecs' libraries are loaded when needed: one that is missing, or lacks a function,
+// gives an error naming it and no function to call.
+TEST(SharedLibrary, NamesWhatIsMissing) {
+    void (*function)(void*) = nullptr;
+    std::string error;
+    cli::SharedLibrary absent;
+    EXPECT_FALSE(absent.open("libtesmo-absent.so.0", error));
+    EXPECT_NE(error.find("libtesmo-absent.so.0 cannot be loaded"), std::string::npos) << error;
+    EXPECT_FALSE(absent.find("free", function, error));  // not the program's own free
+    EXPECT_EQ(function, nullptr);
+    EXPECT_NE(error.find("has no free"), std::string::npos) << error;
+
+    cli::SharedLibrary gif;
+    ASSERT_TRUE(gif.open(TESMO_GIF_SONAME, error)) << error;
+    EXPECT_TRUE(gif.find("DGifCloseFile", function, error));
+    EXPECT_NE(function, nullptr);
+    EXPECT_FALSE(gif.find("DGifTesmoAbsent", function, error));
+    EXPECT_EQ(function, nullptr);
+    EXPECT_NE(error.find(TESMO_GIF_SONAME " has no DGifTesmoAbsent"), std::string::npos) << error;
+}
+#endif
 
 // ---- PNG through the platform's codec ----
 

@@ -89,6 +89,22 @@ check "encode, zbarimg reads it" "$text" "$(zbarimg -q --raw round.png 2>/dev/nu
 check "decode PNG" "$text" "$("$cli" decode round.png)"
 convert round.png -quality 90 round.jpg
 check "decode JPEG" "$text" "$("$cli" decode round.jpg)"
+# GIF, TIFF and WebP come through libraries that the program loads itself when a file needs
+# one: each file reads, and each library so loaded belongs to a package that Depends lists.
+convert round.png round.gif && convert round.png round.tif && convert round.png round.webp &&
+  convert -delay 10 round.png -negate round.png animated.webp
+for file in round.gif round.tif round.webp animated.webp; do
+  check "decode $file" "$text" "$(LD_DEBUG=libs,files LD_DEBUG_OUTPUT="$work/loads" "$cli" decode "$file")"
+done
+loaded=$(cat "$work"/loads.* | sed -n 's/.*file=\([^ ]*\) \[0\];  dynamically loaded by .*/\1/p' | LC_ALL=C sort -u)
+check "the late libraries are loaded" "libgif.so.7 libtiff.so.6 libwebp.so.7 libwebpdemux.so.2" "$(echo $loaded)"
+for lib in $loaded; do
+  path=$(cat "$work"/loads.* | sed -n "s|.*calling init: \(.*/$lib\)\$|\1|p" | head -1)
+  owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null | head -1 | cut -d: -f1)
+  [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | head -1 | cut -d: -f1)
+  check "$lib comes from a listed dependency ($owner)" "yes" \
+    "$([ -n "$owner" ] && depends_on "$owner" && echo yes)"
+done
 
 echo "deb package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
