@@ -1,5 +1,6 @@
 #include "cli/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,12 @@ bool readInput(const std::string& path, std::size_t limit, std::string& bytes, b
         return false;
     }
     std::string data;
+    // A file's size, where it can be told, is room made at once: no copy as the bytes grow.
+    if (!standardInput && std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) data.reserve(std::min(static_cast<std::size_t>(size), limit));
+        std::rewind(file);
+    }
     char buffer[65536];
     overLimit = false;
     while (true) {
