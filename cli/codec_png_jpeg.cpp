@@ -23,6 +23,7 @@ struct PngRead {
     std::size_t offset = 0;
     std::string error;
     bool refused = false;  // error is already a full sentence
+    bool opaque = false;   // every pixel's alpha is the filler's 255
     BgrxImage image;
     std::unique_ptr<RowStore> rows;
 };
@@ -93,8 +94,8 @@ bool readPng(png_structp png, png_infop info, PngRead& state) {
     png_set_scale_16(png);
     if (!(colourType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    state.opaque = !(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS);
+    if (state.opaque) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) png_error(png, "unexpected row layout");
@@ -259,7 +260,7 @@ bool decodePng(const std::string& bytes, BgrxImage& image, std::string& error) {
         error = state.refused ? state.error : "corrupt PNG: " + state.error;
         return false;
     }
-    compositeOnWhite(state.image.pixels);
+    if (!state.opaque) compositeOnWhite(state.image.pixels);
     image = std::move(state.image);
     return true;
 }
