@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "cli/codec.h"
+#include "qr/decode/decode.h"
 
 namespace cli {
 namespace {
@@ -26,6 +27,9 @@ struct PngRead {
     bool opaque = false;   // every pixel's alpha is the filler's 255
     BgrxImage image;
     std::unique_ptr<RowStore> rows;
+    // Set for grey levels: rows in sequence go through one row of pixels straight to grey.
+    qr::GrayImage* grey = nullptr;
+    std::vector<std::uint8_t> line;
 };
 
 void pngFail(png_structp png, png_const_charp message) {
@@ -59,6 +63,14 @@ std::uint64_t imageDataBytes(const std::string& bytes) {
 // Deflate makes at most 1032 bytes of one: data that cannot fill the picture is refused before
 // a row is stored (an interlaced picture's first pass alone reaches every band of rows).
 constexpr std::uint64_t maxDeflateRatio = 1032;
+
+// The row just read, as grey levels at the end of the grey image (a frame of its own: nothing
+// with a destructor lives where libpng may jump).
+void appendGreyRow(PngRead& state) {
+    if (!state.opaque) compositeOnWhite(state.line);
+    const qr::GrayImage row = qr::grayFromBgrx(state.line.data(), state.grey->width, 1);
+    state.grey->pixels.insert(state.grey->pixels.end(), row.pixels.begin(), row.pixels.end());
+}
 
 bool readPng(png_structp png, png_infop info, PngRead& state) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -102,8 +114,21 @@ bool readPng(png_structp png, png_infop info, PngRead& state) {
 
     // Row by row, so that storage grows only with rows that decoded. An interlaced image
     // comes in passes over the whole picture; a row is allocated when a pass first reaches it.
-    state.rows = std::make_unique<RowStore>(static_cast<int>(width), static_cast<int>(height));
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    if (state.grey && !interlaced) {
+        // Reserving touches no page: the grey rows take memory as they arrive.
+        state.grey->width = static_cast<int>(width);
+        state.grey->height = static_cast<int>(height);
+        state.grey->pixels.reserve(std::size_t{width} * height);
+        state.line.resize(std::size_t{width} * 4);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, state.line.data(), nullptr);
+            appendGreyRow(state);
+        }
+        png_read_end(png, nullptr);
+        return true;
+    }
+    state.rows = std::make_unique<RowStore>(static_cast<int>(width), static_cast<int>(height));
     for (int pass = 0; pass < passes; ++pass) {
         const bool empty = interlaced && PNG_PASS_COLS(width, pass) == 0;
         for (png_uint_32 y = 0; y < height; ++y) {
@@ -242,11 +267,12 @@ bool readJpeg(JpegRead& state, const std::string& bytes) {
     return true;
 }
 
-}  // namespace
-
-bool decodePng(const std::string& bytes, BgrxImage& image, std::string& error) {
+// The picture as BGRX pixels in image or, with grey given, as grey levels there.
+bool readPngFile(const std::string& bytes, BgrxImage& image, qr::GrayImage* grey, std::string& error) {
     PngRead state;
     state.bytes = &bytes;
+    qr::GrayImage levels;
+    if (grey) state.grey = &levels;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngFail, pngIgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -260,9 +286,28 @@ bool decodePng(const std::string& bytes, BgrxImage& image, std::string& error) {
         error = state.refused ? state.error : "corrupt PNG: " + state.error;
         return false;
     }
+    if (!state.line.empty()) {  // read row by row to grey
+        *grey = std::move(levels);
+        return true;
+    }
     if (!state.opaque) compositeOnWhite(state.image.pixels);
+    if (grey) {
+        *grey = qr::grayFromBgrx(state.image.pixels.data(), state.image.width, state.image.height);
+        return true;
+    }
     image = std::move(state.image);
     return true;
+}
+
+}  // namespace
+
+bool decodePng(const std::string& bytes, BgrxImage& image, std::string& error) {
+    return readPngFile(bytes, image, nullptr, error);
+}
+
+bool decodePngGray(const std::string& bytes, qr::GrayImage& grey, std::string& error) {
+    BgrxImage unused;
+    return readPngFile(bytes, unused, &grey, error);
 }
 
 bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) {

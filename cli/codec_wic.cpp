@@ -4,11 +4,19 @@
 #include "cli/codec_formats.h"
 #include "platform/image_reader.h"
 #include "platform/png_writer.h"
+#include "qr/decode/decode.h"
 
 namespace cli {
 
 bool decodePng(const std::string& bytes, BgrxImage& image, std::string& error) {
     return platform::decodeImage(bytes, "PNG", image, error);
+}
+
+bool decodePngGray(const std::string& bytes, qr::GrayImage& grey, std::string& error) {
+    BgrxImage image;
+    if (!decodePng(bytes, image, error)) return false;
+    grey = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
+    return true;
 }
 
 bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) {

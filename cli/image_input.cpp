@@ -33,6 +33,12 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at, int length) {
 bool isPng(const std::string& bytes) { return startsWith(bytes, "\x89PNG\r\n\x1a\n", 8); }
 bool isJpeg(const std::string& bytes) { return startsWith(bytes, "\xff\xd8\xff", 3); }
 
+// Both backends refuse the same PNG and JPEG images with the same words before either decoder sees them.
+bool refusedBySize(const std::string& bytes, std::string& error) {
+    std::uint32_t width = 0, height = 0;
+    return announcedSize(bytes, width, height) && !checkImageSize(width, height, error);
+}
+
 }  // namespace
 
 bool announcedSize(const std::string& bytes, std::uint32_t& width, std::uint32_t& height) {
@@ -83,9 +89,7 @@ bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
         return false;
     }
     if (isPng(bytes) || isJpeg(bytes)) {
-        // Both backends refuse the same images with the same words before either decoder sees them.
-        std::uint32_t width = 0, height = 0;
-        if (announcedSize(bytes, width, height) && !checkImageSize(width, height, error)) return false;
+        if (refusedBySize(bytes, error)) return false;
         return isPng(bytes) ? decodePng(bytes, image, error) : decodeJpeg(bytes, image, error);
     }
     if (isPnm(bytes)) return decodePnm(bytes, image, error);
@@ -96,6 +100,7 @@ bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
 
 bool loadGrayImage(std::string bytes, qr::GrayImage& gray, std::string& error) {
     if (isPnm(bytes)) return decodePnmGray(bytes, gray, error);
+    if (isPng(bytes)) return !refusedBySize(bytes, error) && decodePngGray(bytes, gray, error);
     BgrxImage image;
     if (!loadImage(bytes, image, error)) return false;
     std::string().swap(bytes);

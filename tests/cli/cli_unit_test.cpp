@@ -2,6 +2,10 @@
 // output pictures. Runs on both backends (libpng/libjpeg, WIC).
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <png.h>
+#endif
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -443,6 +447,60 @@ TEST(PngCodec, RefusesPicturesPastTheLimit) {
     EXPECT_FALSE(cli::renderPng(symbolOf(std::string(2900, 'a')), 109, 4, {}, 0, png, error));
     EXPECT_NE(error.find("20165 pixels"), std::string::npos) << error;
 }
+
+#if !defined(_WIN32)
+// A PNG of the given layout through libpng's own writer; colours are a ramp over every sample.
+std::string libpngFile(png_uint_32 format, int width, int height, const std::vector<png_color_8>& palette = {}) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    std::vector<std::uint8_t> colours;
+    for (const png_color_8& c : palette) colours.insert(colours.end(), {c.red, c.green, c.blue, c.alpha});
+    if (!palette.empty()) image.colormap_entries = static_cast<png_uint_32>(palette.size());
+    const std::size_t samples = palette.empty() ? PNG_IMAGE_SIZE(image) / PNG_IMAGE_PIXEL_COMPONENT_SIZE(image.format) : std::size_t(width) * height;
+    std::vector<std::uint16_t> wide(samples);
+    std::vector<std::uint8_t> narrow(samples);
+    for (std::size_t i = 0; i < samples; ++i) {
+        wide[i] = static_cast<std::uint16_t>(i * 2654435761u >> 7);
+        narrow[i] = static_cast<std::uint8_t>(palette.empty() ? i * 37 % 256 : i % palette.size());
+    }
+    const void* pixels = (format & PNG_FORMAT_FLAG_LINEAR) ? static_cast<const void*>(wide.data()) : narrow.data();
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colours.empty() ? nullptr : colours.data())) return {};
+    std::string png(size, '\0');
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels, 0, colours.empty() ? nullptr : colours.data())) return {};
+    png.resize(size);
+    return png;
+}
+
+// The decoder reads PNG row by row to grey: the same levels as through 32-bit pixels, with
+// transparency on white, and the same refusals of damaged files.
+TEST(PngCodec, GreyReadingMatchesTheColourReading) {
+    const std::vector<png_color_8> palette = {{255, 0, 0, 255, 0}, {0, 0, 0, 0, 0}, {9, 200, 90, 128, 0}, {0, 0, 0, 255, 0}};
+    const std::string rgb = libpngFile(PNG_FORMAT_RGB, 301, 7);
+    const std::string files[] = {
+        rgb, libpngFile(PNG_FORMAT_GRAY, 64, 5), libpngFile(PNG_FORMAT_RGBA, 33, 9), libpngFile(PNG_FORMAT_GA, 17, 3),
+        libpngFile(PNG_FORMAT_LINEAR_Y, 20, 4), libpngFile(PNG_FORMAT_LINEAR_RGB_ALPHA, 11, 6),
+        libpngFile(PNG_FORMAT_RGBA_COLORMAP, 40, 10, palette), rgb.substr(0, rgb.size() / 2), rgb.substr(0, 60),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.size());
+        ASSERT_GT(file.size(), 33u);
+        cli::BgrxImage image;
+        std::string colourError, greyError;
+        const bool colourRead = cli::loadImage(file, image, colourError);
+        qr::GrayImage grey;
+        EXPECT_EQ(cli::loadGrayImage(file, grey, greyError), colourRead);
+        EXPECT_EQ(greyError, colourError);
+        const qr::GrayImage expected = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
+        EXPECT_EQ(grey.width, expected.width);
+        EXPECT_EQ(grey.height, expected.height);
+        EXPECT_EQ(grey.pixels, expected.pixels);
+    }
+}
+#endif
 
 std::uint32_t crc32(const std::string& bytes) {
     std::uint32_t crc = 0xffffffffu;
