@@ -6,6 +6,7 @@
 #include <exception>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -24,6 +25,16 @@ namespace {
 // Row offsets from a width held in a register: the image's own accessor reads its width again
 // after every store to the output, and this pass ran about a third slower with it.
 std::size_t indexOf(int x, int y, int w) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); }
+
+// storage holding n pixels: kept as it is when it has that size already (every pixel is written
+// after), else freed before new storage is taken.
+std::vector<std::uint8_t> sized(std::vector<std::uint8_t> storage, std::size_t n) {
+    if (storage.size() != n) {
+        storage = std::vector<std::uint8_t>();
+        storage.resize(n);
+    }
+    return storage;
+}
 
 // Below this many pixels a threshold runs on the calling thread: starting threads costs more
 // than the bands save.
@@ -301,7 +312,7 @@ BinaryImage binarize(const GrayImage& gray, int percent) { return binarize(gray,
 
 namespace {
 
-BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negative, int threads) {
+BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negative, int threads, std::vector<std::uint8_t> storage) {
     BinaryImage image;
     image.width = gray.width;
     image.height = gray.height;
@@ -309,7 +320,7 @@ BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negat
     if (w <= 0 || h <= 0) return image;
     // A buffer too short for its size gives an empty image rather than a read past its end.
     if (gray.pixels.size() / static_cast<std::size_t>(w) < static_cast<std::size_t>(h)) return BinaryImage{};
-    image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    image.pixels = sized(std::move(storage), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     // A window reaching past every border already covers the image; a larger radius changes
     // nothing but would overflow the row arithmetic.
     const int r = std::min(std::max(radius, 0), std::max(w, h));
@@ -339,10 +350,12 @@ BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negat
 
 }  // namespace
 
-BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads) { return localMean(gray, percent, radius, false, threads); }
+BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads, std::vector<std::uint8_t> storage) {
+    return localMean(gray, percent, radius, false, threads, std::move(storage));
+}
 
-BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads) {
-    return localMean(gray, percent, radius, true, threads);
+BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads, std::vector<std::uint8_t> storage) {
+    return localMean(gray, percent, radius, true, threads, std::move(storage));
 }
 
 int otsuLevel(const std::array<double, 256>& histogram) {
@@ -410,22 +423,45 @@ std::array<double, 256> greyHistogram(const GrayImage& gray, int threads) {
 
 namespace {
 
-// out[k] = dark(in[k]) over every pixel, in bands of rows on threads.
-template <typename Dark>
-BinaryImage everyPixel(const GrayImage& gray, int threads, const Dark& dark) {
+// out[k] = 1 where in[k] <= level (AtLeast: in[k] >= level) for k in [from, to). With SSE2
+// sixty-four pixels a step by unsigned minimum or maximum and an equality, which compilers do
+// not find for the plain loop because the output might alias the level; the plain loop, with
+// the level in a local, is the fallback and takes the ends.
+template <bool AtLeast>
+void compareEvery(const std::uint8_t* in, std::uint8_t* out, std::size_t from, std::size_t to, std::uint8_t level) {
+    std::size_t k = from;
+#if TESMO_SSE2
+    const __m128i bound = _mm_set1_epi8(static_cast<char>(level)), one = _mm_set1_epi8(1);
+    const auto dark = [&](std::size_t at) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const __m128i clamped = AtLeast ? _mm_max_epu8(g, bound) : _mm_min_epu8(g, bound);
+        return _mm_and_si128(_mm_cmpeq_epi8(clamped, g), one);
+    };
+    for (; k + 64 <= to; k += 64) {
+        const __m128i a = dark(k), b = dark(k + 16), c = dark(k + 32), d = dark(k + 48);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 48), d);
+    }
+    for (; k + 16 <= to; k += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), dark(k));
+#endif
+    for (; k < to; ++k) out[k] = static_cast<std::uint8_t>(AtLeast ? in[k] >= level : in[k] <= level);
+}
+
+// compareEvery over every pixel, in bands of rows on threads.
+template <bool AtLeast>
+BinaryImage everyPixel(const GrayImage& gray, int threads, std::uint8_t level, std::vector<std::uint8_t> storage) {
     const std::size_t n = gray.pixels.size();
     const std::uint8_t* in = gray.pixels.data();
-    BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(n, 0)};
+    BinaryImage image{gray.width, gray.height, sized(std::move(storage), n)};
     std::uint8_t* out = image.pixels.data();
     const int w = gray.width, h = gray.height;
     const bool rows = w > 0 && h > 0 && n / static_cast<std::size_t>(w) >= static_cast<std::size_t>(h);
-    const auto band = [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) out[k] = dark(in[k]) ? 1 : 0;
-    };
     if (!rows) {
-        band(0, n);
+        compareEvery<AtLeast>(in, out, 0, n, level);
     } else {
-        inBands(h, threads, n, [&](int y0, int y1) { band(indexOf(0, y0, w), y1 == h ? n : indexOf(0, y1, w)); });
+        inBands(h, threads, n, [&](int y0, int y1) { compareEvery<AtLeast>(in, out, indexOf(0, y0, w), y1 == h ? n : indexOf(0, y1, w), level); });
     }
     return image;
 }
@@ -434,17 +470,18 @@ BinaryImage everyPixel(const GrayImage& gray, int threads, const Dark& dark) {
 
 BinaryImage binarizeGlobal(const GrayImage& gray) { return binarizeGlobal(gray, greyHistogram(gray)); }
 
-BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram, int threads) {
+BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram, int threads, std::vector<std::uint8_t> storage) {
     const std::uint8_t level = static_cast<std::uint8_t>(otsuLevel(histogram));
-    return everyPixel(gray, threads, [level](std::uint8_t g) { return g <= level; });
+    return everyPixel<false>(gray, threads, level, std::move(storage));
 }
 
-BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram, int threads) {
+BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram, int threads,
+                                   std::vector<std::uint8_t> storage) {
     std::array<double, 256> mirrored;
     for (std::size_t v = 0; v < 256; ++v) mirrored[v] = histogram[255 - v];
     // 255 - g <= level  <=>  g >= 255 - level
     const std::uint8_t from = static_cast<std::uint8_t>(255 - otsuLevel(mirrored));
-    return everyPixel(gray, threads, [from](std::uint8_t g) { return g >= from; });
+    return everyPixel<true>(gray, threads, from, std::move(storage));
 }
 
 }  // namespace qr

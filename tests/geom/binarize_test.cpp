@@ -348,3 +348,39 @@ TEST(Binarize, BandsOnThreadsGiveOneThreadsImage) {
     const qr::GrayImage g = paint(700, 400, Content::Noise);
     EXPECT_EQ(wrongPixels(g, qr::binarize(g, 88, 20, 4), 88, 20), 0);
 }
+
+// Storage handed in from an earlier threshold is written over, not cleared: stale bytes of the
+// right size, and storage too short or too long, give the image fresh storage gives, on every path
+// (signed and unsigned lanes, windows past the fast path, percents above 100, the global levels)
+// and on bands of rows.
+TEST(Binarize, ReusedStorageGivesTheSameImage) {
+    struct Case {
+        int w, h, percent, radius, threads;
+        Content content;
+    };
+    const Case cases[] = {
+        {37, 29, 88, -1, 1, Content::Noise},     {701, 399, 94, -1, 3, Content::Blocks}, {620, 450, 87, 145, 1, Content::Bright},
+        {600, 500, 100, 250, 2, Content::Noise}, {65, 40, 120, 9, 1, Content::Extremes}, {15, 3, 80, 2, 1, Content::Noise},
+    };
+    for (const Case& c : cases) {
+        const qr::GrayImage g = paint(c.w, c.h, c.content);
+        const int r = c.radius < 0 ? qr::windowRadius(c.w, c.h) : c.radius;
+        const std::array<double, 256> histogram = qr::greyHistogram(g);
+        const std::size_t n = g.pixels.size();
+        const qr::BinaryImage fresh[] = {qr::binarize(g, c.percent, r), qr::binarizeNegative(g, c.percent, r),
+                                         qr::binarizeGlobal(g, histogram), qr::binarizeGlobalNegative(g, histogram)};
+        for (const std::vector<std::uint8_t>& stale : {std::vector<std::uint8_t>(n, 1), std::vector<std::uint8_t>(n, 7),
+                                                        std::vector<std::uint8_t>(n / 2, 1), std::vector<std::uint8_t>(2 * n + 5, 7)}) {
+            SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at " + std::to_string(c.percent) + " %, storage of " +
+                         std::to_string(stale.size()) + " holding " + std::to_string(stale[0]));
+            const qr::BinaryImage reused[] = {qr::binarize(g, c.percent, r, c.threads, stale), qr::binarizeNegative(g, c.percent, r, c.threads, stale),
+                                              qr::binarizeGlobal(g, histogram, c.threads, stale),
+                                              qr::binarizeGlobalNegative(g, histogram, c.threads, stale)};
+            for (std::size_t k = 0; k < std::size(fresh); ++k) {
+                EXPECT_EQ(reused[k].width, c.w) << k;
+                EXPECT_EQ(reused[k].height, c.h) << k;
+                EXPECT_TRUE(reused[k].pixels == fresh[k].pixels) << k;
+            }
+        }
+    }
+}
