@@ -67,48 +67,6 @@ void inBands(int h, int threads, std::size_t pixels, const Band& band) {
         if (error) std::rethrow_exception(error);
 }
 
-// s[i] = running + cols[from] + ... + cols[i] modulo 2^32 for i from from below w; returns the
-// last. A chain of scalar
-// additions waits on each sum and stores one at a time, about a third of a threshold's time;
-// with SSE2 (every x86-64 compiler has it) four lanes are summed by two shifted additions and
-// carried on at once. The scalar loop is the portable fallback and gives the same sums.
-std::uint32_t prefixSums(const std::uint32_t* cols, std::uint32_t* s, int from, int w, std::uint32_t running) {
-    int i = from;
-#if TESMO_SSE2
-    __m128i carry = _mm_set1_epi32(static_cast<int>(running));
-    for (; i + 8 <= w; i += 8) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + i + 4));
-        a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
-        b = _mm_add_epi32(b, _mm_slli_si128(b, 4));
-        a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
-        b = _mm_add_epi32(b, _mm_slli_si128(b, 8));
-        const __m128i totalA = _mm_shuffle_epi32(a, 0xff);
-        a = _mm_add_epi32(a, carry);
-        b = _mm_add_epi32(b, _mm_add_epi32(carry, totalA));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i + 4), b);
-        carry = _mm_shuffle_epi32(b, 0xff);
-    }
-    running = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
-#endif
-    for (; i + 4 <= w; i += 4) {
-        running += cols[i];
-        s[i] = running;
-        running += cols[i + 1];
-        s[i + 1] = running;
-        running += cols[i + 2];
-        s[i + 2] = running;
-        running += cols[i + 3];
-        s[i + 3] = running;
-    }
-    for (; i < w; ++i) {
-        running += cols[i];
-        s[i] = running;
-    }
-    return running;
-}
-
 // Any window and percent: column and prefix sums in 32 bits as in the fast path (exact while a
 // window's sum fits), the test in 64; of the negative, 100 ((255 - g) area + 1) <= (255 area - sum) p.
 // Rows [y0, y1): the column sums start as they stand after row y0 - 1, the rows
@@ -137,12 +95,14 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool nega
     }
 }
 
-// The rows of a threshold's test: the grey row, m area in 16-bit halves, the negative's offsets,
-// the prefix sums a window's width apart.
+// The rows of a threshold's test: the grey row, m area in 16-bit halves, or where m area is below
+// 2^22 instead as pairs (low 7 bits, the rest) side by side, the negative's offsets, the prefix sums
+// a window's width apart.
 struct TestInputs {
     const std::uint8_t* in;
     const std::uint16_t* factorsLow;
     const std::uint16_t* factorsHigh;
+    const std::uint16_t* pairs;
     const std::uint32_t* offsets;
     const std::uint32_t* lo;
     const std::uint32_t* hi;
@@ -150,31 +110,14 @@ struct TestInputs {
 };
 
 #if TESMO_SSE2
-// The column update and the test of thresholdSmallWindow sixteen pixels at a time from column
-// from below w, the same arithmetic as its scalar loops, which take the pixels from the returned
-// column on: compilers
-// vectorise those loops only at their highest settings, and these are most of a threshold's time.
+// The test of thresholdSmallWindow sixteen pixels at a time from column from below w, the same
+// arithmetic as its scalar loop, which takes the pixels from the returned column on: compilers
+// vectorise that loop only at their highest settings, and it is about half of a threshold's time.
 __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
-int updateColumns(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* cols, int from, int w) {
-    const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(p16);
-    int x = from;
-    for (; x + 16 <= w; x += 16) {
-        const __m128i e = load(entering + x), l = load(leaving + x);
-        const __m128i low = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)), p);
-        const __m128i high = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero)), p);
-        // Sign-extended to 32 bits: each 16-bit value in the upper half of its lane, shifted down.
-        const __m128i parts[4] = {_mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16), _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16),
-                                  _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16), _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16)};
-        for (int k = 0; k < 4; ++k) {
-            __m128i* to = reinterpret_cast<__m128i*>(cols + x + 4 * k);
-            _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), parts[k]));
-        }
-    }
-    return x;
-}
-
-template <bool Signed, bool Negative>
+// Paired: g f as one multiply-add of (g, 128 g) by (f mod 128, f / 128), every term within the
+// signed 16 and 31 bits it takes; else from 16-bit products of f's halves.
+template <bool Signed, bool Negative, bool Paired>
 int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), m = _mm_set1_epi32(static_cast<int>(t.m));
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
@@ -185,14 +128,22 @@ int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
         for (int half = 0; half < 2; ++half) {
             const int at = x + 8 * half;
             const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
-            const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
-            const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
-            const __m128i high = _mm_mullo_epi16(g16, factorHigh);
+            __m128i products[2];
+            if constexpr (Paired) {
+                const __m128i scaled = _mm_slli_epi16(g16, 7);
+                products[0] = _mm_madd_epi16(_mm_unpacklo_epi16(g16, scaled), load(t.pairs + 2 * at));
+                products[1] = _mm_madd_epi16(_mm_unpackhi_epi16(g16, scaled), load(t.pairs + 2 * at + 8));
+            } else {
+                const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
+                const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
+                const __m128i high = _mm_mullo_epi16(g16, factorHigh);
+                // g fl as whole 32-bit products, plus the low half of g fh moved up 16 bits.
+                products[0] = _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
+                products[1] = _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high));
+            }
             for (int quarter = 0; quarter < 2; ++quarter) {
                 const int i = at + 4 * quarter;
-                // g fl as whole 32-bit products, plus the low half of g fh moved up 16 bits.
-                const __m128i product = quarter ? _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high))
-                                                : _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
+                const __m128i product = products[quarter];
                 const __m128i sum = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
                 __m128i left, right;
                 if constexpr (Negative) {
@@ -215,13 +166,59 @@ int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
     return x;
 }
 #else
-int updateColumns(const std::uint8_t*, const std::uint8_t*, std::int16_t, std::uint32_t*, int from, int) { return from; }
-
-template <bool Signed, bool Negative>
+template <bool Signed, bool Negative, bool Paired>
 int testRow(const TestInputs&, std::uint8_t*, int from, int) {
     return from;
 }
 #endif
+
+// cols[x] += p (entering[x] - leaving[x]) and s[x] = running + cols[from] + ... + cols[x] modulo
+// 2^32, for x from from below w; returns the last sum. With SSE2 sixteen columns a step: p times
+// the change in 16-bit lanes (it lies within +-25,500), each four lanes' sums by two shifted
+// additions, and the running sum carried on by one addition of the step's total, so that steps
+// do not wait on each other's sums. The scalar loop is the fallback and takes the row's end.
+std::uint32_t advanceColumns(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* cols, std::uint32_t* s,
+                             int from, int w, std::uint32_t running) {
+    int x = from;
+#if TESMO_SSE2
+    const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(p16);
+    __m128i carry = _mm_set1_epi32(static_cast<int>(running));
+    for (; x + 16 <= w; x += 16) {
+        const __m128i e = load(entering + x), l = load(leaving + x);
+        const __m128i low = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)), p);
+        const __m128i high = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero)), p);
+        // Sign-extended to 32 bits: each value beside its sign.
+        const __m128i lowSign = _mm_srai_epi16(low, 15), highSign = _mm_srai_epi16(high, 15);
+        const __m128i changes[4] = {_mm_unpacklo_epi16(low, lowSign), _mm_unpackhi_epi16(low, lowSign), _mm_unpacklo_epi16(high, highSign),
+                                    _mm_unpackhi_epi16(high, highSign)};
+        __m128i sums[4];
+        for (int k = 0; k < 4; ++k) {
+            __m128i* column = reinterpret_cast<__m128i*>(cols + x + 4 * k);
+            __m128i c = _mm_add_epi32(_mm_loadu_si128(column), changes[k]);
+            _mm_storeu_si128(column, c);
+            c = _mm_add_epi32(c, _mm_slli_si128(c, 4));
+            sums[k] = _mm_add_epi32(c, _mm_slli_si128(c, 8));
+        }
+        // The totals of the first one, two, three and four quarters in every lane.
+        const __m128i one = _mm_shuffle_epi32(sums[0], 0xff);
+        const __m128i two = _mm_add_epi32(one, _mm_shuffle_epi32(sums[1], 0xff));
+        const __m128i three = _mm_add_epi32(two, _mm_shuffle_epi32(sums[2], 0xff));
+        const __m128i four = _mm_add_epi32(three, _mm_shuffle_epi32(sums[3], 0xff));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x), _mm_add_epi32(sums[0], carry));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x + 4), _mm_add_epi32(sums[1], _mm_add_epi32(carry, one)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x + 8), _mm_add_epi32(sums[2], _mm_add_epi32(carry, two)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x + 12), _mm_add_epi32(sums[3], _mm_add_epi32(carry, three)));
+        carry = _mm_add_epi32(carry, four);
+    }
+    running = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
+#endif
+    for (; x < w; ++x) {
+        cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
+        running += cols[x];
+        s[x] = running;
+    }
+    return running;
+}
 
 // The usual case: percent at most 100 and windows below 168,000 pixels. The test is taken as
 // m (g area + 1) <= sum * q with m = 100 / d and q = p / d for d = gcd(100, p), which keeps
@@ -242,7 +239,11 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(r) + 2, 0);
     // m times the window's width at each column; times the row count per row.
     std::vector<std::uint32_t> widths(static_cast<std::size_t>(w));
-    std::vector<std::uint16_t> factorsLow(static_cast<std::size_t>(w)), factorsHigh(static_cast<std::size_t>(w));
+    const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1;
+    const bool paired = m * side * side < (std::uint64_t{1} << 22);
+    std::vector<std::uint16_t> factors(2 * static_cast<std::size_t>(w));
+    std::uint16_t* const factorsLow = factors.data();
+    std::uint16_t* const factorsHigh = factors.data() + w;
     for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = m * static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
     // The negative's c, and (m - q) 255 times the window's width for it.
     std::vector<std::uint32_t> offsets(Negative ? static_cast<std::size_t>(w) : 0), offsetWidths(offsets.size());
@@ -261,8 +262,13 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         if (rows != factorRows) {
             for (int x = 0; x < w; ++x) {
                 const std::uint32_t factor = widths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
-                factorsLow[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor);
-                factorsHigh[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor >> 16);
+                if (paired) {
+                    factors[2 * static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor & 127);
+                    factors[2 * static_cast<std::size_t>(x) + 1] = static_cast<std::uint16_t>(factor >> 7);
+                } else {
+                    factorsLow[x] = static_cast<std::uint16_t>(factor);
+                    factorsHigh[x] = static_cast<std::uint16_t>(factor >> 16);
+                }
                 if constexpr (Negative) offsets[static_cast<std::size_t>(x)] = m + offsetWidths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
             }
             factorRows = rows;
@@ -271,7 +277,7 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         std::uint32_t* s = sums.data() + r + 1;
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const TestInputs inputs{in, factorsLow.data(), factorsHigh.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m};
+        const TestInputs inputs{in, factorsLow, factorsHigh, factors.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m};
         // The row in stretches of kStretch columns, each tested as soon as its windows' sums are
         // in: whole rows of columns, sums and factors outgrew the first-level cache on 4K images.
         // A pixel's window ends r columns to its right; tests stop at whole vectors until the row's end.
@@ -280,20 +286,20 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         int tested = 0;
         for (int x0 = 0; x0 < w; x0 += kStretch) {
             const int x1 = std::min(w, x0 + kStretch);
-            // p (entering - leaving) lies within +-25,500: 16-bit lanes.
-            for (int x = updateColumns(entering, leaving, p16, cols, x0, x1); x < x1; ++x)
-                cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
-            running = prefixSums(cols, s, x0, x1, running);
+            running = advanceColumns(entering, leaving, p16, cols, s, x0, x1, running);
             int upto = w;
             if (x1 == w)
                 std::fill(s + w, sums.data() + sums.size(), running);
             else
                 upto = tested + std::max(0, x1 - r - tested) / 16 * 16;
-            for (int x = testRow<Signed, Negative>(inputs, out, tested, upto); x < upto; ++x) {
+            const int vectors = paired ? testRow<Signed, Negative, true>(inputs, out, tested, upto) : testRow<Signed, Negative, false>(inputs, out, tested, upto);
+            for (int x = vectors; x < upto; ++x) {
                 // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
                 const std::uint16_t g = in[x];
-                const std::uint32_t product = static_cast<std::uint32_t>(g) * inputs.factorsLow[x] +
-                                              (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * inputs.factorsHigh[x])) << 16);
+                const std::uint32_t product =
+                    paired ? static_cast<std::uint32_t>(g) * (inputs.pairs[2 * x] + 128u * inputs.pairs[2 * x + 1])
+                           : static_cast<std::uint32_t>(g) * inputs.factorsLow[x] +
+                                 (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * inputs.factorsHigh[x])) << 16);
                 std::uint32_t left = product + m, right = inputs.hi[x] - inputs.lo[x];
                 if constexpr (Negative) left = right + inputs.offsets[x], right = product;
                 if constexpr (Signed)

@@ -109,14 +109,17 @@ TEST(Binarize, EveryPixelWithAnExplicitRadiusMatchesTheDefinition) {
 
 // Windows on either side of 84,000 and 168,000 pixels, where the arithmetic changes width, at
 // percents whose common factors with 100 differ (the test is reduced by them, which moves those
-// limits); the default radius reaches the first on images over 2,300 pixels high. They are too large to sum
+// limits); the default radius reaches the first on images over 2,300 pixels high. Sides 203 and
+// 205 (and 289 and 291) lie either side of where 100 (50) times the area passes 2^22, the most that
+// one 16-bit multiply-add of the grey and the area takes. They are too large to sum
 // for every pixel, so the rows and columns next to each border and to the window's reach from
 // it are checked, and a scatter of interior pixels.
 TEST(Binarize, LargeWindowsMatchTheDefinitionAtTheirEdges) {
     struct Case {
         int w, h, radius;
     };
-    const Case cases[] = {{2337, 2330, qr::windowRadius(2337, 2330)}, {707, 650, 144}, {707, 650, 145}, {707, 650, 204}, {707, 650, 205}};
+    const Case cases[] = {{2337, 2330, qr::windowRadius(2337, 2330)}, {707, 650, 101}, {707, 650, 102}, {707, 650, 144},
+                          {707, 650, 145}, {707, 650, 204}, {707, 650, 205}};
     for (const Case c : cases) {
         const int w = c.w, h = c.h, r = c.radius;
         const qr::GrayImage g = paint(w, h, Content::Bright);
