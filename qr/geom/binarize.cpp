@@ -172,52 +172,49 @@ int testRow(const TestInputs&, std::uint8_t*, int from, int) {
 }
 #endif
 
-// cols[x] += p (entering[x] - leaving[x]) and s[x] = running + cols[from] + ... + cols[x] modulo
-// 2^32, for x from from below w; returns the last sum. With SSE2 sixteen columns a step: p times
-// the change in 16-bit lanes (it lies within +-25,500), each four lanes' sums by two shifted
-// additions, and the running sum carried on by one addition of the step's total, so that steps
-// do not wait on each other's sums. The scalar loop is the fallback and takes the row's end.
-std::uint32_t advanceColumns(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* cols, std::uint32_t* s,
-                             int from, int w, std::uint32_t running) {
+// The row sums of the next row from those of the last: s[x] += p (entering[0..x] - leaving[0..x])
+// modulo 2^32 for x from from below w, with carried the change's sum left of from; returns it up to
+// w. With SSE2 sixteen columns a step: the changes' running sums within eight columns in 16-bit
+// lanes (they lie within +-2,040), times p into 32 bits, and the carry taken on by one addition of
+// the step's total, so that steps do not wait on each other's sums. The scalar loop is the
+// fallback and takes the row's end.
+std::uint32_t advanceSums(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* s, int from, int w,
+                          std::uint32_t carried) {
     int x = from;
 #if TESMO_SSE2
     const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(p16);
-    __m128i carry = _mm_set1_epi32(static_cast<int>(running));
+    __m128i carry = _mm_set1_epi32(static_cast<int>(carried));
     for (; x + 16 <= w; x += 16) {
         const __m128i e = load(entering + x), l = load(leaving + x);
-        const __m128i low = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)), p);
-        const __m128i high = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero)), p);
-        // Sign-extended to 32 bits: each value beside its sign.
-        const __m128i lowSign = _mm_srai_epi16(low, 15), highSign = _mm_srai_epi16(high, 15);
-        const __m128i changes[4] = {_mm_unpacklo_epi16(low, lowSign), _mm_unpackhi_epi16(low, lowSign), _mm_unpacklo_epi16(high, highSign),
-                                    _mm_unpackhi_epi16(high, highSign)};
-        __m128i sums[4];
-        for (int k = 0; k < 4; ++k) {
-            __m128i* column = reinterpret_cast<__m128i*>(cols + x + 4 * k);
-            __m128i c = _mm_add_epi32(_mm_loadu_si128(column), changes[k]);
-            _mm_storeu_si128(column, c);
-            c = _mm_add_epi32(c, _mm_slli_si128(c, 4));
-            sums[k] = _mm_add_epi32(c, _mm_slli_si128(c, 8));
+        __m128i halves[2] = {_mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)),
+                             _mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero))};
+        __m128i changes[4];
+        for (int k = 0; k < 2; ++k) {
+            __m128i d = halves[k];
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 2));
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 4));
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 8));
+            const __m128i low = _mm_mullo_epi16(d, p), high = _mm_mulhi_epi16(d, p);
+            changes[2 * k] = _mm_unpacklo_epi16(low, high);
+            changes[2 * k + 1] = _mm_unpackhi_epi16(low, high);
         }
-        // The totals of the first one, two, three and four quarters in every lane.
-        const __m128i one = _mm_shuffle_epi32(sums[0], 0xff);
-        const __m128i two = _mm_add_epi32(one, _mm_shuffle_epi32(sums[1], 0xff));
-        const __m128i three = _mm_add_epi32(two, _mm_shuffle_epi32(sums[2], 0xff));
-        const __m128i four = _mm_add_epi32(three, _mm_shuffle_epi32(sums[3], 0xff));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x), _mm_add_epi32(sums[0], carry));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x + 4), _mm_add_epi32(sums[1], _mm_add_epi32(carry, one)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x + 8), _mm_add_epi32(sums[2], _mm_add_epi32(carry, two)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + x + 12), _mm_add_epi32(sums[3], _mm_add_epi32(carry, three)));
-        carry = _mm_add_epi32(carry, four);
+        // The first eight columns' total in every lane, and with it the carry for the next eight.
+        const __m128i first = _mm_shuffle_epi32(changes[1], 0xff), second = _mm_add_epi32(carry, first);
+        const __m128i adds[4] = {_mm_add_epi32(changes[0], carry), _mm_add_epi32(changes[1], carry), _mm_add_epi32(changes[2], second),
+                                 _mm_add_epi32(changes[3], second)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i* at = reinterpret_cast<__m128i*>(s + x + 4 * k);
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), adds[k]));
+        }
+        carry = _mm_add_epi32(carry, _mm_add_epi32(first, _mm_shuffle_epi32(changes[3], 0xff)));
     }
-    running = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
+    carried = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
 #endif
     for (; x < w; ++x) {
-        cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
-        running += cols[x];
-        s[x] = running;
+        carried += static_cast<std::uint32_t>((entering[x] - leaving[x]) * p16);
+        s[x] += carried;
     }
-    return running;
+    return carried;
 }
 
 // The usual case: percent at most 100 and windows below 168,000 pixels. The test is taken as
@@ -231,12 +228,13 @@ template <bool Signed, bool Negative>
 void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image, int y0, int y1) {
     const int w = gray.width, h = gray.height;
     const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
-    // columns[x] holds p times the sum of column x over the window's rows, so that window sums
-    // come out already multiplied by p. sums[i] is the sum of columns left of i - r, clamped to
-    // the image, so that every pixel's window sum is sums[x + 2r + 1] - sums[x], also at the
-    // borders. Both may wrap modulo 2^32; the differences stay exact.
-    std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+    // sums[i] is p times the sum of the window's rows over the columns left of i - r, clamped to
+    // the image, so that every pixel's window sum comes out already multiplied by p as
+    // sums[x + 2r + 1] - sums[x], also at the borders. They may wrap modulo 2^32; the differences
+    // stay exact. From row to row they change by the running sums of the entering row less the
+    // leaving one.
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(r) + 2, 0);
+    std::uint32_t* const s = sums.data() + r + 1;
     // m times the window's width at each column; times the row count per row.
     std::vector<std::uint32_t> widths(static_cast<std::size_t>(w));
     const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1;
@@ -250,9 +248,14 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
     for (std::size_t x = 0; x < offsetWidths.size(); ++x) offsetWidths[x] = (m - p) * 255 * (widths[x] / m);
     const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
     const std::int16_t p16 = static_cast<std::int16_t>(p);
-    for (int y = std::max(0, y0 - 1 - r); y < std::min(h, y0 + r); ++y) {
-        const std::uint8_t* row = rowOf(y);
-        for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += static_cast<std::uint32_t>(row[x] * p16);
+    {
+        std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+        for (int y = std::max(0, y0 - 1 - r); y < std::min(h, y0 + r); ++y) {
+            const std::uint8_t* row = rowOf(y);
+            for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += static_cast<std::uint32_t>(row[x] * p16);
+        }
+        std::uint32_t running = 0;
+        for (int x = 0; x < w; ++x) s[x] = running += columns[static_cast<std::size_t>(x)];
     }
     int factorRows = -1;
     for (int y = y0; y < y1; ++y) {
@@ -260,21 +263,35 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
         if (rows != factorRows) {
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t factor = widths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
+            // Every row near the top and bottom. Columns whose window lies inside the image share
+            // one value, written without a multiplication for each.
+            const std::uint32_t count = static_cast<std::uint32_t>(rows);
+            const auto put = [&](std::size_t i, std::uint32_t factor, std::uint32_t offset) {
                 if (paired) {
-                    factors[2 * static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor & 127);
-                    factors[2 * static_cast<std::size_t>(x) + 1] = static_cast<std::uint16_t>(factor >> 7);
+                    factors[2 * i] = static_cast<std::uint16_t>(factor & 127);
+                    factors[2 * i + 1] = static_cast<std::uint16_t>(factor >> 7);
                 } else {
-                    factorsLow[x] = static_cast<std::uint16_t>(factor);
-                    factorsHigh[x] = static_cast<std::uint16_t>(factor >> 16);
+                    factorsLow[i] = static_cast<std::uint16_t>(factor);
+                    factorsHigh[i] = static_cast<std::uint16_t>(factor >> 16);
                 }
-                if constexpr (Negative) offsets[static_cast<std::size_t>(x)] = m + offsetWidths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
+                if constexpr (Negative) offsets[i] = offset;
+            };
+            const auto border = [&](int from, int to) {
+                for (int x = from; x < to; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(x);
+                    put(i, widths[i] * count, Negative ? m + offsetWidths[i] * count : 0);
+                }
+            };
+            const int insideFrom = std::min(r, w), insideTo = std::max(insideFrom, w - r);
+            border(0, insideFrom);
+            if (insideFrom < insideTo) {
+                const std::size_t first = static_cast<std::size_t>(insideFrom);
+                const std::uint32_t factor = widths[first] * count, offset = Negative ? m + offsetWidths[first] * count : 0;
+                for (int x = insideFrom; x < insideTo; ++x) put(static_cast<std::size_t>(x), factor, offset);
             }
+            border(insideTo, w);
             factorRows = rows;
         }
-        std::uint32_t* cols = columns.data();
-        std::uint32_t* s = sums.data() + r + 1;
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
         const TestInputs inputs{in, factorsLow, factorsHigh, factors.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m};
@@ -282,14 +299,14 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         // in: whole rows of columns, sums and factors outgrew the first-level cache on 4K images.
         // A pixel's window ends r columns to its right; tests stop at whole vectors until the row's end.
         constexpr int kStretch = 256;
-        std::uint32_t running = 0;
+        std::uint32_t carried = 0;
         int tested = 0;
         for (int x0 = 0; x0 < w; x0 += kStretch) {
             const int x1 = std::min(w, x0 + kStretch);
-            running = advanceColumns(entering, leaving, p16, cols, s, x0, x1, running);
+            carried = advanceSums(entering, leaving, p16, s, x0, x1, carried);
             int upto = w;
             if (x1 == w)
-                std::fill(s + w, sums.data() + sums.size(), running);
+                std::fill(s + w, sums.data() + sums.size(), s[w - 1]);
             else
                 upto = tested + std::max(0, x1 - r - tested) / 16 * 16;
             const int vectors = paired ? testRow<Signed, Negative, true>(inputs, out, tested, upto) : testRow<Signed, Negative, false>(inputs, out, tested, upto);
