@@ -404,9 +404,27 @@ int otsuLevel(const std::array<double, 256>& histogram) {
 namespace {
 
 // Counts of the pixels [from, to) into four tables of 256, so that runs of one grey value do not
-// wait on each other's increments.
+// wait on each other's increments. With SSE2, sixteen pixels of one grey value (level areas of
+// screens) are counted at once.
 void countGreys(const std::uint8_t* in, std::size_t from, std::size_t to, std::uint32_t* counts) {
     std::size_t i = from;
+#if TESMO_SSE2
+    for (; i + 17 <= to; i += 16) {
+        // Each of the seventeen pixels from i equal to the next: all sixteen are in[i].
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)) == 0xffff) {
+            counts[in[i]] += 16;
+            continue;
+        }
+        for (std::size_t k = i; k < i + 16; k += 4) {
+            ++counts[in[k]];
+            ++counts[256 + in[k + 1]];
+            ++counts[512 + in[k + 2]];
+            ++counts[768 + in[k + 3]];
+        }
+    }
+#endif
     for (; i + 4 <= to; i += 4) {
         ++counts[in[i]];
         ++counts[256 + in[i + 1]];

@@ -387,3 +387,31 @@ TEST(Binarize, ReusedStorageGivesTheSameImage) {
         }
     }
 }
+
+// The histogram against a count of every pixel: level areas that start and end at every offset
+// within and across blocks of sixteen, single pixels of another grey inside them, noise, and
+// lengths around a block, on one thread and in bands.
+TEST(Binarize, GreyHistogramCountsEveryPixel) {
+    std::vector<qr::GrayImage> images;
+    for (Content content : {Content::Noise, Content::Black, Content::Blocks}) images.push_back(paint(701, 403, content));
+    for (int w : {1, 15, 16, 17, 18, 33}) images.push_back(paint(w, 3, Content::White));
+    qr::GrayImage runs{517, 497, std::vector<std::uint8_t>(517u * 497u, 200)};
+    qrtest::XorShift random{77u};
+    for (std::size_t i = 0; i < runs.pixels.size();) {
+        const std::size_t length = 1 + random.below(40);
+        const std::uint8_t grey = static_cast<std::uint8_t>(random.below(256));
+        for (std::size_t k = i; k < std::min(runs.pixels.size(), i + length); ++k) runs.pixels[k] = grey;
+        if (random.below(3) == 0) runs.pixels[std::min(runs.pixels.size() - 1, i + random.below(20))] ^= 1;
+        i += length;
+    }
+    images.push_back(runs);
+    for (std::size_t n = 0; n < images.size(); ++n) {
+        const qr::GrayImage& g = images[n];
+        std::array<double, 256> expected{};
+        for (std::uint8_t v : g.pixels) expected[v] += 1;
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "image " << n << " (" << g.width << " x " << g.height << ") on " << threads << " threads");
+            EXPECT_EQ(qr::greyHistogram(g, threads), expected);
+        }
+    }
+}
