@@ -14,7 +14,7 @@ int windowRadius(int width, int height);
 
 // A pixel is dark when it lies below percent per cent of the mean of the (2r + 1)-square window
 // around it, cut off at the image border: g * area < floor(sum * percent / 100).
-// Window sums come from running column sums, exact while a window's sum fits in 32 bits
+// Window sums come from running sums modulo 2^32, exact while a window's sum fits in 32 bits
 // (every window up to 4104 x 4104 pixels).
 BinaryImage binarize(const GrayImage& gray, int percent);
 // The same with a window of half-size radius (at least 0; windows up to 409 x 409 keep the fast path).
