@@ -6,6 +6,7 @@
 #include <exception>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -24,6 +25,16 @@ namespace {
 // Row offsets from a width held in a register: the image's own accessor reads its width again
 // after every store to the output, and this pass ran about a third slower with it.
 std::size_t indexOf(int x, int y, int w) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); }
+
+// storage holding n pixels: kept as it is when it has that size already (every pixel is written
+// after), else freed before new storage is taken.
+std::vector<std::uint8_t> sized(std::vector<std::uint8_t> storage, std::size_t n) {
+    if (storage.size() != n) {
+        storage = std::vector<std::uint8_t>();
+        storage.resize(n);
+    }
+    return storage;
+}
 
 // Below this many pixels a threshold runs on the calling thread: starting threads costs more
 // than the bands save.
@@ -56,48 +67,6 @@ void inBands(int h, int threads, std::size_t pixels, const Band& band) {
         if (error) std::rethrow_exception(error);
 }
 
-// s[i] = running + cols[from] + ... + cols[i] modulo 2^32 for i from from below w; returns the
-// last. A chain of scalar
-// additions waits on each sum and stores one at a time, about a third of a threshold's time;
-// with SSE2 (every x86-64 compiler has it) four lanes are summed by two shifted additions and
-// carried on at once. The scalar loop is the portable fallback and gives the same sums.
-std::uint32_t prefixSums(const std::uint32_t* cols, std::uint32_t* s, int from, int w, std::uint32_t running) {
-    int i = from;
-#if TESMO_SSE2
-    __m128i carry = _mm_set1_epi32(static_cast<int>(running));
-    for (; i + 8 <= w; i += 8) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + i + 4));
-        a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
-        b = _mm_add_epi32(b, _mm_slli_si128(b, 4));
-        a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
-        b = _mm_add_epi32(b, _mm_slli_si128(b, 8));
-        const __m128i totalA = _mm_shuffle_epi32(a, 0xff);
-        a = _mm_add_epi32(a, carry);
-        b = _mm_add_epi32(b, _mm_add_epi32(carry, totalA));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i + 4), b);
-        carry = _mm_shuffle_epi32(b, 0xff);
-    }
-    running = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
-#endif
-    for (; i + 4 <= w; i += 4) {
-        running += cols[i];
-        s[i] = running;
-        running += cols[i + 1];
-        s[i + 1] = running;
-        running += cols[i + 2];
-        s[i + 2] = running;
-        running += cols[i + 3];
-        s[i + 3] = running;
-    }
-    for (; i < w; ++i) {
-        running += cols[i];
-        s[i] = running;
-    }
-    return running;
-}
-
 // Any window and percent: column and prefix sums in 32 bits as in the fast path (exact while a
 // window's sum fits), the test in 64; of the negative, 100 ((255 - g) area + 1) <= (255 area - sum) p.
 // Rows [y0, y1): the column sums start as they stand after row y0 - 1, the rows
@@ -126,12 +95,14 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool nega
     }
 }
 
-// The rows of a threshold's test: the grey row, m area in 16-bit halves, the negative's offsets,
-// the prefix sums a window's width apart.
+// The rows of a threshold's test: the grey row, m area in 16-bit halves, or where m area is below
+// 2^22 instead as pairs (low 7 bits, the rest) side by side, the negative's offsets, the prefix sums
+// a window's width apart.
 struct TestInputs {
     const std::uint8_t* in;
     const std::uint16_t* factorsLow;
     const std::uint16_t* factorsHigh;
+    const std::uint16_t* pairs;
     const std::uint32_t* offsets;
     const std::uint32_t* lo;
     const std::uint32_t* hi;
@@ -139,31 +110,14 @@ struct TestInputs {
 };
 
 #if TESMO_SSE2
-// The column update and the test of thresholdSmallWindow sixteen pixels at a time from column
-// from below w, the same arithmetic as its scalar loops, which take the pixels from the returned
-// column on: compilers
-// vectorise those loops only at their highest settings, and these are most of a threshold's time.
+// The test of thresholdSmallWindow sixteen pixels at a time from column from below w, the same
+// arithmetic as its scalar loop, which takes the pixels from the returned column on: compilers
+// vectorise that loop only at their highest settings, and it is about half of a threshold's time.
 __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
-int updateColumns(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* cols, int from, int w) {
-    const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(p16);
-    int x = from;
-    for (; x + 16 <= w; x += 16) {
-        const __m128i e = load(entering + x), l = load(leaving + x);
-        const __m128i low = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)), p);
-        const __m128i high = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero)), p);
-        // Sign-extended to 32 bits: each 16-bit value in the upper half of its lane, shifted down.
-        const __m128i parts[4] = {_mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16), _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16),
-                                  _mm_srai_epi32(_mm_unpacklo_epi16(high, high), 16), _mm_srai_epi32(_mm_unpackhi_epi16(high, high), 16)};
-        for (int k = 0; k < 4; ++k) {
-            __m128i* to = reinterpret_cast<__m128i*>(cols + x + 4 * k);
-            _mm_storeu_si128(to, _mm_add_epi32(_mm_loadu_si128(to), parts[k]));
-        }
-    }
-    return x;
-}
-
-template <bool Signed, bool Negative>
+// Paired: g f as one multiply-add of (g, 128 g) by (f mod 128, f / 128), every term within the
+// signed 16 and 31 bits it takes; else from 16-bit products of f's halves.
+template <bool Signed, bool Negative, bool Paired>
 int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), m = _mm_set1_epi32(static_cast<int>(t.m));
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
@@ -174,14 +128,22 @@ int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
         for (int half = 0; half < 2; ++half) {
             const int at = x + 8 * half;
             const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
-            const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
-            const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
-            const __m128i high = _mm_mullo_epi16(g16, factorHigh);
+            __m128i products[2];
+            if constexpr (Paired) {
+                const __m128i scaled = _mm_slli_epi16(g16, 7);
+                products[0] = _mm_madd_epi16(_mm_unpacklo_epi16(g16, scaled), load(t.pairs + 2 * at));
+                products[1] = _mm_madd_epi16(_mm_unpackhi_epi16(g16, scaled), load(t.pairs + 2 * at + 8));
+            } else {
+                const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
+                const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
+                const __m128i high = _mm_mullo_epi16(g16, factorHigh);
+                // g fl as whole 32-bit products, plus the low half of g fh moved up 16 bits.
+                products[0] = _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
+                products[1] = _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high));
+            }
             for (int quarter = 0; quarter < 2; ++quarter) {
                 const int i = at + 4 * quarter;
-                // g fl as whole 32-bit products, plus the low half of g fh moved up 16 bits.
-                const __m128i product = quarter ? _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high))
-                                                : _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
+                const __m128i product = products[quarter];
                 const __m128i sum = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
                 __m128i left, right;
                 if constexpr (Negative) {
@@ -204,13 +166,56 @@ int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
     return x;
 }
 #else
-int updateColumns(const std::uint8_t*, const std::uint8_t*, std::int16_t, std::uint32_t*, int from, int) { return from; }
-
-template <bool Signed, bool Negative>
+template <bool Signed, bool Negative, bool Paired>
 int testRow(const TestInputs&, std::uint8_t*, int from, int) {
     return from;
 }
 #endif
+
+// The row sums of the next row from those of the last: s[x] += p (entering[0..x] - leaving[0..x])
+// modulo 2^32 for x from from below w, with carried the change's sum left of from; returns it up to
+// w. With SSE2 sixteen columns a step: the changes' running sums within eight columns in 16-bit
+// lanes (they lie within +-2,040), times p into 32 bits, and the carry taken on by one addition of
+// the step's total, so that steps do not wait on each other's sums. The scalar loop is the
+// fallback and takes the row's end.
+std::uint32_t advanceSums(const std::uint8_t* entering, const std::uint8_t* leaving, std::int16_t p16, std::uint32_t* s, int from, int w,
+                          std::uint32_t carried) {
+    int x = from;
+#if TESMO_SSE2
+    const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(p16);
+    __m128i carry = _mm_set1_epi32(static_cast<int>(carried));
+    for (; x + 16 <= w; x += 16) {
+        const __m128i e = load(entering + x), l = load(leaving + x);
+        __m128i halves[2] = {_mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)),
+                             _mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero))};
+        __m128i changes[4];
+        for (int k = 0; k < 2; ++k) {
+            __m128i d = halves[k];
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 2));
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 4));
+            d = _mm_add_epi16(d, _mm_slli_si128(d, 8));
+            const __m128i low = _mm_mullo_epi16(d, p), high = _mm_mulhi_epi16(d, p);
+            changes[2 * k] = _mm_unpacklo_epi16(low, high);
+            changes[2 * k + 1] = _mm_unpackhi_epi16(low, high);
+        }
+        // The first eight columns' total in every lane, and with it the carry for the next eight.
+        const __m128i first = _mm_shuffle_epi32(changes[1], 0xff), second = _mm_add_epi32(carry, first);
+        const __m128i adds[4] = {_mm_add_epi32(changes[0], carry), _mm_add_epi32(changes[1], carry), _mm_add_epi32(changes[2], second),
+                                 _mm_add_epi32(changes[3], second)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i* at = reinterpret_cast<__m128i*>(s + x + 4 * k);
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), adds[k]));
+        }
+        carry = _mm_add_epi32(carry, _mm_add_epi32(first, _mm_shuffle_epi32(changes[3], 0xff)));
+    }
+    carried = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
+#endif
+    for (; x < w; ++x) {
+        carried += static_cast<std::uint32_t>((entering[x] - leaving[x]) * p16);
+        s[x] += carried;
+    }
+    return carried;
+}
 
 // The usual case: percent at most 100 and windows below 168,000 pixels. The test is taken as
 // m (g area + 1) <= sum * q with m = 100 / d and q = p / d for d = gcd(100, p), which keeps
@@ -223,24 +228,34 @@ template <bool Signed, bool Negative>
 void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image, int y0, int y1) {
     const int w = gray.width, h = gray.height;
     const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
-    // columns[x] holds p times the sum of column x over the window's rows, so that window sums
-    // come out already multiplied by p. sums[i] is the sum of columns left of i - r, clamped to
-    // the image, so that every pixel's window sum is sums[x + 2r + 1] - sums[x], also at the
-    // borders. Both may wrap modulo 2^32; the differences stay exact.
-    std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+    // sums[i] is p times the sum of the window's rows over the columns left of i - r, clamped to
+    // the image, so that every pixel's window sum comes out already multiplied by p as
+    // sums[x + 2r + 1] - sums[x], also at the borders. They may wrap modulo 2^32; the differences
+    // stay exact. From row to row they change by the running sums of the entering row less the
+    // leaving one.
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(r) + 2, 0);
+    std::uint32_t* const s = sums.data() + r + 1;
     // m times the window's width at each column; times the row count per row.
     std::vector<std::uint32_t> widths(static_cast<std::size_t>(w));
-    std::vector<std::uint16_t> factorsLow(static_cast<std::size_t>(w)), factorsHigh(static_cast<std::size_t>(w));
+    const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1;
+    const bool paired = m * side * side < (std::uint64_t{1} << 22);
+    std::vector<std::uint16_t> factors(2 * static_cast<std::size_t>(w));
+    std::uint16_t* const factorsLow = factors.data();
+    std::uint16_t* const factorsHigh = factors.data() + w;
     for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = m * static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
     // The negative's c, and (m - q) 255 times the window's width for it.
     std::vector<std::uint32_t> offsets(Negative ? static_cast<std::size_t>(w) : 0), offsetWidths(offsets.size());
     for (std::size_t x = 0; x < offsetWidths.size(); ++x) offsetWidths[x] = (m - p) * 255 * (widths[x] / m);
     const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
     const std::int16_t p16 = static_cast<std::int16_t>(p);
-    for (int y = std::max(0, y0 - 1 - r); y < std::min(h, y0 + r); ++y) {
-        const std::uint8_t* row = rowOf(y);
-        for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += static_cast<std::uint32_t>(row[x] * p16);
+    {
+        std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+        for (int y = std::max(0, y0 - 1 - r); y < std::min(h, y0 + r); ++y) {
+            const std::uint8_t* row = rowOf(y);
+            for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += static_cast<std::uint32_t>(row[x] * p16);
+        }
+        std::uint32_t running = 0;
+        for (int x = 0; x < w; ++x) s[x] = running += columns[static_cast<std::size_t>(x)];
     }
     int factorRows = -1;
     for (int y = y0; y < y1; ++y) {
@@ -248,41 +263,60 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
         if (rows != factorRows) {
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t factor = widths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
-                factorsLow[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor);
-                factorsHigh[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(factor >> 16);
-                if constexpr (Negative) offsets[static_cast<std::size_t>(x)] = m + offsetWidths[static_cast<std::size_t>(x)] * static_cast<std::uint32_t>(rows);
+            // Every row near the top and bottom. Columns whose window lies inside the image share
+            // one value, written without a multiplication for each.
+            const std::uint32_t count = static_cast<std::uint32_t>(rows);
+            const auto put = [&](std::size_t i, std::uint32_t factor, std::uint32_t offset) {
+                if (paired) {
+                    factors[2 * i] = static_cast<std::uint16_t>(factor & 127);
+                    factors[2 * i + 1] = static_cast<std::uint16_t>(factor >> 7);
+                } else {
+                    factorsLow[i] = static_cast<std::uint16_t>(factor);
+                    factorsHigh[i] = static_cast<std::uint16_t>(factor >> 16);
+                }
+                if constexpr (Negative) offsets[i] = offset;
+            };
+            const auto border = [&](int from, int to) {
+                for (int x = from; x < to; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(x);
+                    put(i, widths[i] * count, Negative ? m + offsetWidths[i] * count : 0);
+                }
+            };
+            const int insideFrom = std::min(r, w), insideTo = std::max(insideFrom, w - r);
+            border(0, insideFrom);
+            if (insideFrom < insideTo) {
+                const std::size_t first = static_cast<std::size_t>(insideFrom);
+                const std::uint32_t factor = widths[first] * count, offset = Negative ? m + offsetWidths[first] * count : 0;
+                for (int x = insideFrom; x < insideTo; ++x) put(static_cast<std::size_t>(x), factor, offset);
             }
+            border(insideTo, w);
             factorRows = rows;
         }
-        std::uint32_t* cols = columns.data();
-        std::uint32_t* s = sums.data() + r + 1;
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const TestInputs inputs{in, factorsLow.data(), factorsHigh.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m};
+        const TestInputs inputs{in, factorsLow, factorsHigh, factors.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m};
         // The row in stretches of kStretch columns, each tested as soon as its windows' sums are
         // in: whole rows of columns, sums and factors outgrew the first-level cache on 4K images.
         // A pixel's window ends r columns to its right; tests stop at whole vectors until the row's end.
         constexpr int kStretch = 256;
-        std::uint32_t running = 0;
+        std::uint32_t carried = 0;
         int tested = 0;
         for (int x0 = 0; x0 < w; x0 += kStretch) {
             const int x1 = std::min(w, x0 + kStretch);
-            // p (entering - leaving) lies within +-25,500: 16-bit lanes.
-            for (int x = updateColumns(entering, leaving, p16, cols, x0, x1); x < x1; ++x)
-                cols[x] += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>((entering[x] - leaving[x]) * p16)));
-            running = prefixSums(cols, s, x0, x1, running);
+            carried = advanceSums(entering, leaving, p16, s, x0, x1, carried);
             int upto = w;
             if (x1 == w)
-                std::fill(s + w, sums.data() + sums.size(), running);
+                std::fill(s + w, sums.data() + sums.size(), s[w - 1]);
             else
                 upto = tested + std::max(0, x1 - r - tested) / 16 * 16;
-            for (int x = testRow<Signed, Negative>(inputs, out, tested, upto); x < upto; ++x) {
+            const int vectors = paired ? testRow<Signed, Negative, true>(inputs, out, tested, upto) : testRow<Signed, Negative, false>(inputs, out, tested, upto);
+            for (int x = vectors; x < upto; ++x) {
                 // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
                 const std::uint16_t g = in[x];
-                const std::uint32_t product = static_cast<std::uint32_t>(g) * inputs.factorsLow[x] +
-                                              (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * inputs.factorsHigh[x])) << 16);
+                const std::uint32_t product =
+                    paired ? static_cast<std::uint32_t>(g) * (inputs.pairs[2 * x] + 128u * inputs.pairs[2 * x + 1])
+                           : static_cast<std::uint32_t>(g) * inputs.factorsLow[x] +
+                                 (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * inputs.factorsHigh[x])) << 16);
                 std::uint32_t left = product + m, right = inputs.hi[x] - inputs.lo[x];
                 if constexpr (Negative) left = right + inputs.offsets[x], right = product;
                 if constexpr (Signed)
@@ -301,7 +335,7 @@ BinaryImage binarize(const GrayImage& gray, int percent) { return binarize(gray,
 
 namespace {
 
-BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negative, int threads) {
+BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negative, int threads, std::vector<std::uint8_t> storage) {
     BinaryImage image;
     image.width = gray.width;
     image.height = gray.height;
@@ -309,7 +343,7 @@ BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negat
     if (w <= 0 || h <= 0) return image;
     // A buffer too short for its size gives an empty image rather than a read past its end.
     if (gray.pixels.size() / static_cast<std::size_t>(w) < static_cast<std::size_t>(h)) return BinaryImage{};
-    image.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    image.pixels = sized(std::move(storage), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     // A window reaching past every border already covers the image; a larger radius changes
     // nothing but would overflow the row arithmetic.
     const int r = std::min(std::max(radius, 0), std::max(w, h));
@@ -339,10 +373,12 @@ BinaryImage localMean(const GrayImage& gray, int percent, int radius, bool negat
 
 }  // namespace
 
-BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads) { return localMean(gray, percent, radius, false, threads); }
+BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads, std::vector<std::uint8_t> storage) {
+    return localMean(gray, percent, radius, false, threads, std::move(storage));
+}
 
-BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads) {
-    return localMean(gray, percent, radius, true, threads);
+BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads, std::vector<std::uint8_t> storage) {
+    return localMean(gray, percent, radius, true, threads, std::move(storage));
 }
 
 int otsuLevel(const std::array<double, 256>& histogram) {
@@ -368,9 +404,27 @@ int otsuLevel(const std::array<double, 256>& histogram) {
 namespace {
 
 // Counts of the pixels [from, to) into four tables of 256, so that runs of one grey value do not
-// wait on each other's increments.
+// wait on each other's increments. With SSE2, sixteen pixels of one grey value (level areas of
+// screens) are counted at once.
 void countGreys(const std::uint8_t* in, std::size_t from, std::size_t to, std::uint32_t* counts) {
     std::size_t i = from;
+#if TESMO_SSE2
+    for (; i + 17 <= to; i += 16) {
+        // Each of the seventeen pixels from i equal to the next: all sixteen are in[i].
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)) == 0xffff) {
+            counts[in[i]] += 16;
+            continue;
+        }
+        for (std::size_t k = i; k < i + 16; k += 4) {
+            ++counts[in[k]];
+            ++counts[256 + in[k + 1]];
+            ++counts[512 + in[k + 2]];
+            ++counts[768 + in[k + 3]];
+        }
+    }
+#endif
     for (; i + 4 <= to; i += 4) {
         ++counts[in[i]];
         ++counts[256 + in[i + 1]];
@@ -410,22 +464,45 @@ std::array<double, 256> greyHistogram(const GrayImage& gray, int threads) {
 
 namespace {
 
-// out[k] = dark(in[k]) over every pixel, in bands of rows on threads.
-template <typename Dark>
-BinaryImage everyPixel(const GrayImage& gray, int threads, const Dark& dark) {
+// out[k] = 1 where in[k] <= level (AtLeast: in[k] >= level) for k in [from, to). With SSE2
+// sixty-four pixels a step by unsigned minimum or maximum and an equality, which compilers do
+// not find for the plain loop because the output might alias the level; the plain loop, with
+// the level in a local, is the fallback and takes the ends.
+template <bool AtLeast>
+void compareEvery(const std::uint8_t* in, std::uint8_t* out, std::size_t from, std::size_t to, std::uint8_t level) {
+    std::size_t k = from;
+#if TESMO_SSE2
+    const __m128i bound = _mm_set1_epi8(static_cast<char>(level)), one = _mm_set1_epi8(1);
+    const auto dark = [&](std::size_t at) {
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const __m128i clamped = AtLeast ? _mm_max_epu8(g, bound) : _mm_min_epu8(g, bound);
+        return _mm_and_si128(_mm_cmpeq_epi8(clamped, g), one);
+    };
+    for (; k + 64 <= to; k += 64) {
+        const __m128i a = dark(k), b = dark(k + 16), c = dark(k + 32), d = dark(k + 48);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 48), d);
+    }
+    for (; k + 16 <= to; k += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), dark(k));
+#endif
+    for (; k < to; ++k) out[k] = static_cast<std::uint8_t>(AtLeast ? in[k] >= level : in[k] <= level);
+}
+
+// compareEvery over every pixel, in bands of rows on threads.
+template <bool AtLeast>
+BinaryImage everyPixel(const GrayImage& gray, int threads, std::uint8_t level, std::vector<std::uint8_t> storage) {
     const std::size_t n = gray.pixels.size();
     const std::uint8_t* in = gray.pixels.data();
-    BinaryImage image{gray.width, gray.height, std::vector<std::uint8_t>(n, 0)};
+    BinaryImage image{gray.width, gray.height, sized(std::move(storage), n)};
     std::uint8_t* out = image.pixels.data();
     const int w = gray.width, h = gray.height;
     const bool rows = w > 0 && h > 0 && n / static_cast<std::size_t>(w) >= static_cast<std::size_t>(h);
-    const auto band = [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) out[k] = dark(in[k]) ? 1 : 0;
-    };
     if (!rows) {
-        band(0, n);
+        compareEvery<AtLeast>(in, out, 0, n, level);
     } else {
-        inBands(h, threads, n, [&](int y0, int y1) { band(indexOf(0, y0, w), y1 == h ? n : indexOf(0, y1, w)); });
+        inBands(h, threads, n, [&](int y0, int y1) { compareEvery<AtLeast>(in, out, indexOf(0, y0, w), y1 == h ? n : indexOf(0, y1, w), level); });
     }
     return image;
 }
@@ -434,17 +511,18 @@ BinaryImage everyPixel(const GrayImage& gray, int threads, const Dark& dark) {
 
 BinaryImage binarizeGlobal(const GrayImage& gray) { return binarizeGlobal(gray, greyHistogram(gray)); }
 
-BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram, int threads) {
+BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram, int threads, std::vector<std::uint8_t> storage) {
     const std::uint8_t level = static_cast<std::uint8_t>(otsuLevel(histogram));
-    return everyPixel(gray, threads, [level](std::uint8_t g) { return g <= level; });
+    return everyPixel<false>(gray, threads, level, std::move(storage));
 }
 
-BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram, int threads) {
+BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram, int threads,
+                                   std::vector<std::uint8_t> storage) {
     std::array<double, 256> mirrored;
     for (std::size_t v = 0; v < 256; ++v) mirrored[v] = histogram[255 - v];
     // 255 - g <= level  <=>  g >= 255 - level
     const std::uint8_t from = static_cast<std::uint8_t>(255 - otsuLevel(mirrored));
-    return everyPixel(gray, threads, [from](std::uint8_t g) { return g >= from; });
+    return everyPixel<true>(gray, threads, from, std::move(storage));
 }
 
 }  // namespace qr

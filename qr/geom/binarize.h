@@ -2,6 +2,8 @@
 // Thresholding of a grey image: against the mean of a window around each pixel, or against one
 // level for the whole image.
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "qr/geom/image.h"
 
@@ -12,17 +14,18 @@ int windowRadius(int width, int height);
 
 // A pixel is dark when it lies below percent per cent of the mean of the (2r + 1)-square window
 // around it, cut off at the image border: g * area < floor(sum * percent / 100).
-// Window sums come from running column sums, exact while a window's sum fits in 32 bits
+// Window sums come from running sums modulo 2^32, exact while a window's sum fits in 32 bits
 // (every window up to 4104 x 4104 pixels).
 BinaryImage binarize(const GrayImage& gray, int percent);
 // The same with a window of half-size radius (at least 0; windows up to 409 x 409 keep the fast path).
 // threads: images of 250,000 pixels and more are thresholded in that many bands of rows at once,
-// with the same output as on one.
-BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads = 1);
+// with the same output as on one. storage: a buffer to take the output, such as an earlier
+// output's pixels; one of the right size is written over without being cleared first.
+BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads = 1, std::vector<std::uint8_t> storage = {});
 
 // binarize of the negative of gray (grey 255 - g), without making the negative: its window sums
 // are 255 area - sum, from the sums of gray.
-BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads = 1);
+BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads = 1, std::vector<std::uint8_t> storage = {});
 
 // Otsu's level of a histogram of 256 bins: the highest bin of the dark class, the one that
 // separates the two classes best; 127 when there are not two classes.
@@ -34,9 +37,11 @@ std::array<double, 256> greyHistogram(const GrayImage& gray, int threads = 1);
 // A pixel is dark when its grey value is at most the Otsu level of the whole image.
 BinaryImage binarizeGlobal(const GrayImage& gray);
 // The same with the image's histogram already counted.
-BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram, int threads = 1);
+BinaryImage binarizeGlobal(const GrayImage& gray, const std::array<double, 256>& histogram, int threads = 1,
+                           std::vector<std::uint8_t> storage = {});
 // binarizeGlobal of the negative of gray, from gray and its histogram: the negative's histogram
 // is the same one mirrored.
-BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram, int threads = 1);
+BinaryImage binarizeGlobalNegative(const GrayImage& gray, const std::array<double, 256>& histogram, int threads = 1,
+                                   std::vector<std::uint8_t> storage = {});
 
 }  // namespace qr

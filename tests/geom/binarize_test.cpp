@@ -109,14 +109,17 @@ TEST(Binarize, EveryPixelWithAnExplicitRadiusMatchesTheDefinition) {
 
 // Windows on either side of 84,000 and 168,000 pixels, where the arithmetic changes width, at
 // percents whose common factors with 100 differ (the test is reduced by them, which moves those
-// limits); the default radius reaches the first on images over 2,300 pixels high. They are too large to sum
+// limits); the default radius reaches the first on images over 2,300 pixels high. Sides 203 and
+// 205 (and 289 and 291) lie either side of where 100 (50) times the area passes 2^22, the most that
+// one 16-bit multiply-add of the grey and the area takes. They are too large to sum
 // for every pixel, so the rows and columns next to each border and to the window's reach from
 // it are checked, and a scatter of interior pixels.
 TEST(Binarize, LargeWindowsMatchTheDefinitionAtTheirEdges) {
     struct Case {
         int w, h, radius;
     };
-    const Case cases[] = {{2337, 2330, qr::windowRadius(2337, 2330)}, {707, 650, 144}, {707, 650, 145}, {707, 650, 204}, {707, 650, 205}};
+    const Case cases[] = {{2337, 2330, qr::windowRadius(2337, 2330)}, {707, 650, 101}, {707, 650, 102}, {707, 650, 144},
+                          {707, 650, 145}, {707, 650, 204}, {707, 650, 205}};
     for (const Case c : cases) {
         const int w = c.w, h = c.h, r = c.radius;
         const qr::GrayImage g = paint(w, h, Content::Bright);
@@ -347,4 +350,68 @@ TEST(Binarize, BandsOnThreadsGiveOneThreadsImage) {
     // One thread's image is the definition's: the bands are checked against more than themselves.
     const qr::GrayImage g = paint(700, 400, Content::Noise);
     EXPECT_EQ(wrongPixels(g, qr::binarize(g, 88, 20, 4), 88, 20), 0);
+}
+
+// Storage handed in from an earlier threshold is written over, not cleared: stale bytes of the
+// right size, and storage too short or too long, give the image fresh storage gives, on every path
+// (signed and unsigned lanes, windows past the fast path, percents above 100, the global levels)
+// and on bands of rows.
+TEST(Binarize, ReusedStorageGivesTheSameImage) {
+    struct Case {
+        int w, h, percent, radius, threads;
+        Content content;
+    };
+    const Case cases[] = {
+        {37, 29, 88, -1, 1, Content::Noise},     {701, 399, 94, -1, 3, Content::Blocks}, {620, 450, 87, 145, 1, Content::Bright},
+        {600, 500, 100, 250, 2, Content::Noise}, {65, 40, 120, 9, 1, Content::Extremes}, {15, 3, 80, 2, 1, Content::Noise},
+    };
+    for (const Case& c : cases) {
+        const qr::GrayImage g = paint(c.w, c.h, c.content);
+        const int r = c.radius < 0 ? qr::windowRadius(c.w, c.h) : c.radius;
+        const std::array<double, 256> histogram = qr::greyHistogram(g);
+        const std::size_t n = g.pixels.size();
+        const qr::BinaryImage fresh[] = {qr::binarize(g, c.percent, r), qr::binarizeNegative(g, c.percent, r),
+                                         qr::binarizeGlobal(g, histogram), qr::binarizeGlobalNegative(g, histogram)};
+        for (const std::vector<std::uint8_t>& stale : {std::vector<std::uint8_t>(n, 1), std::vector<std::uint8_t>(n, 7),
+                                                        std::vector<std::uint8_t>(n / 2, 1), std::vector<std::uint8_t>(2 * n + 5, 7)}) {
+            SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at " + std::to_string(c.percent) + " %, storage of " +
+                         std::to_string(stale.size()) + " holding " + std::to_string(stale[0]));
+            const qr::BinaryImage reused[] = {qr::binarize(g, c.percent, r, c.threads, stale), qr::binarizeNegative(g, c.percent, r, c.threads, stale),
+                                              qr::binarizeGlobal(g, histogram, c.threads, stale),
+                                              qr::binarizeGlobalNegative(g, histogram, c.threads, stale)};
+            for (std::size_t k = 0; k < std::size(fresh); ++k) {
+                EXPECT_EQ(reused[k].width, c.w) << k;
+                EXPECT_EQ(reused[k].height, c.h) << k;
+                EXPECT_TRUE(reused[k].pixels == fresh[k].pixels) << k;
+            }
+        }
+    }
+}
+
+// The histogram against a count of every pixel: level areas that start and end at every offset
+// within and across blocks of sixteen, single pixels of another grey inside them, noise, and
+// lengths around a block, on one thread and in bands.
+TEST(Binarize, GreyHistogramCountsEveryPixel) {
+    std::vector<qr::GrayImage> images;
+    for (Content content : {Content::Noise, Content::Black, Content::Blocks}) images.push_back(paint(701, 403, content));
+    for (int w : {1, 15, 16, 17, 18, 33}) images.push_back(paint(w, 3, Content::White));
+    qr::GrayImage runs{517, 497, std::vector<std::uint8_t>(517u * 497u, 200)};
+    qrtest::XorShift random{77u};
+    for (std::size_t i = 0; i < runs.pixels.size();) {
+        const std::size_t length = 1 + random.below(40);
+        const std::uint8_t grey = static_cast<std::uint8_t>(random.below(256));
+        for (std::size_t k = i; k < std::min(runs.pixels.size(), i + length); ++k) runs.pixels[k] = grey;
+        if (random.below(3) == 0) runs.pixels[std::min(runs.pixels.size() - 1, i + random.below(20))] ^= 1;
+        i += length;
+    }
+    images.push_back(runs);
+    for (std::size_t n = 0; n < images.size(); ++n) {
+        const qr::GrayImage& g = images[n];
+        std::array<double, 256> expected{};
+        for (std::uint8_t v : g.pixels) expected[v] += 1;
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "image " << n << " (" << g.width << " x " << g.height << ") on " << threads << " threads");
+            EXPECT_EQ(qr::greyHistogram(g, threads), expected);
+        }
+    }
 }

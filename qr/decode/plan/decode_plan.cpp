@@ -120,6 +120,9 @@ struct Search {
     PassSet omitted = 0;
     std::optional<std::array<double, 256>> histogram = std::nullopt;  // of the image as given
     int threads = 1;  // for the thresholds
+    // The pixels of the last pass's threshold, taken by the next one; dropped before anything
+    // else is made, so that the search never holds more than it did without them.
+    std::vector<std::uint8_t> spare = {};
 };
 
 // Candidates of a pass over the image as given or over the doubled one, in the given image's pixels.
@@ -146,6 +149,7 @@ const GreySums* sumsFor(Search& s, Source image, Polarity polarity);
 bool ready(Search& s, Source image, Polarity polarity) {
     Version& v = versionOf(s, image, polarity);
     if (v.gray || v.charged) return true;
+    if (image != Given) s.spare = {};
     if (image == Given && polarity == AsIs) {
         v.gray = &s.input;
     } else if (image == Given) {
@@ -176,6 +180,7 @@ bool ready(Search& s, Source image, Polarity polarity) {
 const GrayImage& greyFor(Search& s, Source image, Polarity polarity) {
     Version& v = versionOf(s, image, polarity);
     if (!v.gray) {
+        s.spare = {};
         v.own = negativeOf(s.input);
         v.gray = &*v.own;
     }
@@ -188,6 +193,7 @@ const GreySums* sumsFor(Search& s, Source image, Polarity polarity) {
         // The doubled image has four pixels to each of the image as given.
         const std::int64_t pixels = pixelsOf(s.input) * (image == Doubled ? 4 : 1);
         if (!(v.gray || v.charged) || !afford(s.budget, kSumsCost * pixels)) return nullptr;
+        s.spare = {};
         v.sums = buildGreySums(greyFor(s, image, polarity));
     }
     return &*v.sums;
@@ -209,23 +215,23 @@ std::optional<BinaryImage> thresholdFor(Search& s, const Pass& pass) {
     switch (pass.threshold) {
         case LocalMean:
             if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
-            if (fromAsIs) return binarizeNegative(gray, pass.percent, windowRadius(gray.width, gray.height), s.threads);
-            return binarize(gray, pass.percent, windowRadius(gray.width, gray.height), s.threads);
+            if (fromAsIs) return binarizeNegative(gray, pass.percent, windowRadius(gray.width, gray.height), s.threads, std::move(s.spare));
+            return binarize(gray, pass.percent, windowRadius(gray.width, gray.height), s.threads, std::move(s.spare));
         case WideLocalMean:
             if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
-            if (fromAsIs) return binarizeNegative(gray, 100, wideRadius(gray), s.threads);
-            return binarize(gray, 100, wideRadius(gray), s.threads);
+            if (fromAsIs) return binarizeNegative(gray, 100, wideRadius(gray), s.threads, std::move(s.spare));
+            return binarize(gray, 100, wideRadius(gray), s.threads, std::move(s.spare));
         case Global:
             if (!afford(s.budget, kGlobalCost * pixels)) return std::nullopt;
             // One histogram of the image as given serves both polarities.
-            if (fromAsIs) return binarizeGlobalNegative(gray, histogramOf(s), s.threads);
-            if (pass.image == Given && pass.polarity == AsIs) return binarizeGlobal(gray, histogramOf(s), s.threads);
-            return binarizeGlobal(gray, greyHistogram(gray, s.threads), s.threads);
+            if (fromAsIs) return binarizeGlobalNegative(gray, histogramOf(s), s.threads, std::move(s.spare));
+            if (pass.image == Given && pass.polarity == AsIs) return binarizeGlobal(gray, histogramOf(s), s.threads, std::move(s.spare));
+            return binarizeGlobal(gray, greyHistogram(gray, s.threads), s.threads, std::move(s.spare));
         case Smoothed: {
             const GreySums* sums = sumsFor(s, pass.image, pass.polarity);
             if (!sums || !afford(s.budget, (kSmoothCost + kLocalMeanCost) * pixels)) return std::nullopt;
             const GrayImage& grey = greyFor(s, pass.image, pass.polarity);
-            return binarize(smoothed(grey, *sums), 100, std::max(4, wideRadius(grey) / 2), s.threads);
+            return binarize(smoothed(grey, *sums), 100, std::max(4, wideRadius(grey) / 2), s.threads, std::move(s.spare));
         }
     }
     return std::nullopt;
@@ -283,21 +289,29 @@ bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary) {
     return read;
 }
 
+bool searchBinary(Search& s, const Pass& pass, const BinaryImage& binary);
+
 bool runPass(Search& s, const Pass& pass) {
     if (!ready(s, pass.image, pass.polarity)) return false;
-    const std::optional<BinaryImage> binary = thresholdFor(s, pass);
+    std::optional<BinaryImage> binary = thresholdFor(s, pass);
     if (!binary) return false;
+    const bool read = searchBinary(s, pass, *binary);
+    s.spare = std::move(binary->pixels);
+    return read;
+}
+
+bool searchBinary(Search& s, const Pass& pass, const BinaryImage& binary) {
     if (pass.finders == Standard) {
-        if (pass.polarity == AsIs) return locateSymbol(*binary, s.result, s.budget);
+        if (pass.polarity == AsIs) return locateSymbol(binary, s.result, s.budget);
         // The negative of a page of text shows many candidates, and its triples cost their cube.
-        std::vector<FinderCentre> candidates = findFinderCentres(*binary, s.budget, kNegativeCandidates);
+        std::vector<FinderCentre> candidates = findFinderCentres(binary, s.budget, kNegativeCandidates);
         const bool tooMany = candidates.size() > kNegativeCandidates;
         if (tooMany) candidates.clear();
         note(s, pass, candidates, tooMany || s.budget.spent());
-        return readAffine(*binary, candidates, s.result, s.budget);
+        return readAffine(binary, candidates, s.result, s.budget);
     }
     const bool seen = s.notes.symbolSeen;
-    const bool read = readProjective(s, pass, *binary);
+    const bool read = readProjective(s, pass, binary);
     if (s.notes.symbolSeen && !seen) s.symbolSeen[static_cast<std::size_t>(pass.polarity)] = true;
     return read;
 }
