@@ -172,9 +172,9 @@ int swings(const std::uint8_t* p, std::size_t stride, int count, int least) {
 // step taken up to kClip, so that edges weigh little); at least kLeast. The lower quartile, not
 // the median: where little but a blurred symbol is left, most squares are its own.
 constexpr int kBlock = 24;
+constexpr int kLeast = 8;
 
 int leastSwing(const GrayImage& gray, const std::vector<DecodeResult>& found) {
-    constexpr int kLeast = 8;
     constexpr int kClip = 32;
     constexpr int kSpan = 3;
     constexpr double kNoise = 4.5;
@@ -201,7 +201,9 @@ int leastSwing(const GrayImage& gray, const std::vector<DecodeResult>& found) {
 // smoothing: every pixel that lies between its two neighbours in a row or a column, at least
 // least from each, has the grey of a flat area there (a third colour one pixel wide between
 // two others). Blur, scaling, smoothing and compression put greys of no flat area on edges.
+// Nothing is, where the image shows noise (a photograph).
 bool drawnSharp(const GrayImage& gray, int x0, int y0, int x1, int y1, int least) {
+    if (least > kLeast) return false;
     x0 = std::max(1, x0), y0 = std::max(1, y0);
     x1 = std::min(gray.width - 2, x1), y1 = std::min(gray.height - 2, y1);
     const std::ptrdiff_t stride = gray.width;
