@@ -284,10 +284,11 @@ bool sharpAround(const GrayImage& gray, const FinderCentre& f, int least) {
 
 // Whether a candidate drawn sharp is a glyph's, not a finder's: the light next to its centre's
 // dark reaches out of a box that holds the whole finder however it is turned or seen, where a
-// finder's outer ring closes its light ring in. Light-on-dark candidates: the same with dark and
-// light swapped. Where the test cannot tell (the centre's dark reaches out too, the box leaves
-// the image), it is no glyph. Blur may open a thin ring: candidates not drawn sharp are not
-// tested.
+// finder's outer ring closes its light ring in; or, at two pixels a module or more, the centre's
+// dark itself reaches out, where the light ring, at least the diagonal of a pixel wide however
+// it is turned, closes the centre in. Light-on-dark candidates: the same with dark and light
+// swapped. Where the test cannot tell (smaller modules, the box leaves the image), it is no
+// glyph. Blur may open a thin ring: candidates not drawn sharp are not tested.
 bool ringOpen(const GrayImage& gray, const FinderCentre& f, int least, bool lightOnDark) {
     const int reach = static_cast<int>(std::ceil(7 * f.moduleSize)) + 2;
     const int cx = static_cast<int>(f.x), cy = static_cast<int>(f.y);
@@ -329,7 +330,7 @@ bool ringOpen(const GrayImage& gray, const FinderCentre& f, int least, bool ligh
         }
         return edge;
     };
-    if (fill(reach, reach, true, 1, true)) return false;
+    if (fill(reach, reach, true, 1, true)) return f.moduleSize >= 2;
     for (int y = 1; y < side - 1; ++y)
         for (int x = 1; x < side - 1; ++x) {
             if (mark[at(x, y)] != 1) continue;
