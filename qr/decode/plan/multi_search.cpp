@@ -209,19 +209,26 @@ bool drawnSharp(const GrayImage& gray, int x0, int y0, int x1, int y1, int least
     const std::ptrdiff_t stride = gray.width;
     const int near = std::max(1, least / 2);
     const auto close = [near](int a, int b) { return std::abs(a - b) < near; };
-    // The greys of flat areas: pixels that match a neighbour along a row and one along a column.
-    std::array<bool, 256> flat{};
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const std::uint8_t* p = gray.pixels.data() + gray.offset(x, y);
-            if ((close(p[0], p[-1]) || close(p[0], p[1])) && (close(p[0], p[-stride]) || close(p[0], p[stride])))
-                for (int v = std::max(0, p[0] - near + 1); v <= std::min(255, p[0] + near - 1); ++v) flat[static_cast<std::size_t>(v)] = true;
-        }
+    // The greys of flat areas, made when the first pixel between others needs them: pixels that
+    // match a neighbour along a row and one along a column.
+    std::optional<std::array<bool, 256>> flat;
+    const auto flatGreys = [&] {
+        std::array<bool, 256> greys{};
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const std::uint8_t* p = gray.pixels.data() + gray.offset(x, y);
+                if ((close(p[0], p[-1]) || close(p[0], p[1])) && (close(p[0], p[-stride]) || close(p[0], p[stride])))
+                    for (int v = std::max(0, p[0] - near + 1); v <= std::min(255, p[0] + near - 1); ++v) greys[static_cast<std::size_t>(v)] = true;
+            }
+        return greys;
+    };
     const auto between = [least](int a, int v, int b) { return (v - a >= least && b - v >= least) || (a - v >= least && v - b >= least); };
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const std::uint8_t* p = gray.pixels.data() + gray.offset(x, y);
-            if (!flat[p[0]] && (between(p[-1], p[0], p[1]) || between(p[-stride], p[0], p[stride]))) return false;
+            if (!between(p[-1], p[0], p[1]) && !between(p[-stride], p[0], p[stride])) continue;
+            if (!flat) flat = flatGreys();
+            if (!(*flat)[p[0]]) return false;
         }
     return true;
 }
