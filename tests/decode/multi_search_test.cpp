@@ -12,6 +12,7 @@
 #include "qr/decode/decode.h"
 #include "qr/decode/plan/multi_search.h"
 #include "qr/decode/work_budget.h"
+#include "qr/geom/homography.h"
 #include "tests/decode/symbols.h"
 #include "tests/support/screens.h"
 
@@ -238,6 +239,38 @@ TEST(AllSymbols, ReadsABlurredCodeThatIsMostOfWhatIsLeft) {
     std::vector<std::string> read;
     for (const qr::DecodeResult& r : qr::decodeAllSymbols(g)) read.push_back(r.bytes);
     EXPECT_EQ(read, (std::vector<std::string>{"clear", "blurred code"}));
+}
+
+// Drawn pixel for pixel in perspective, as a screen may draw an image without smoothing: only
+// the harder search reads such a code, and its finders, as sharp as glyphs, must still count as
+// evidence beside a clear code, in either polarity.
+TEST(AllSymbols, ReadsASharpCodeInPerspectiveBesideAClearOne) {
+    for (const bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted ? "light on dark" : "dark on light");
+        qr::GrayImage g = qrtest::blank(700, 400, 235);
+        qrtest::fill(g, 20, 20, 96, 96, 250);
+        ASSERT_TRUE(qrtest::drawSymbol(g, "left code", 28, 28, 2));
+        const qr::QrSymbol symbol = decodetest::makeSymbol("in perspective", 2, 0);
+        const int n = symbol.side, left = 300, top = 40;
+        const double w = (n + 8) * 3.0;
+        // Pixels to modules: the far side shorter, as seen from the left.
+        const double corners[8] = {left, top, left + 0.878 * w, top + 0.122 * w, left, top + w, left + 0.918 * w, top + 0.857 * w};
+        const double modules[8] = {-4, -4, n + 4.0, -4, -4, n + 4.0, n + 4.0, n + 4.0};
+        qr::Homography toModules;
+        ASSERT_TRUE(qr::homographyFromPoints(corners, modules, toModules));
+        for (int y = top; y <= top + static_cast<int>(w); ++y)
+            for (int x = left; x <= left + static_cast<int>(w); ++x) {
+                double u = 0, v = 0;
+                if (!toModules.map(x + 0.5, y + 0.5, u, v) || u < -4 || v < -4 || u >= n + 4 || v >= n + 4) continue;
+                const int c = static_cast<int>(std::floor(u)), r = static_cast<int>(std::floor(v));
+                const bool dark = c >= 0 && r >= 0 && c < n && r < n && symbol.modules[static_cast<std::size_t>(r * n + c)];
+                g.at(x, y) = dark != inverted ? 20 : 250;
+            }
+        std::vector<std::string> read;
+        for (const qr::DecodeResult& r : qr::decodeAllSymbols(g)) read.push_back(r.bytes);
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, (std::vector<std::string>{"in perspective", "left code"}));
+    }
 }
 
 // Thresholds on four threads: the same symbols, corners and order, and the same work charged

@@ -430,6 +430,13 @@ PassSet doubledPasses() {
     return set;
 }
 
+PassSet negativePasses() {
+    PassSet set = 0;
+    for (std::size_t i = 0; i < std::size(kPlan); ++i)
+        if (kPlan[i].polarity == Negative) set |= PassSet{1} << i;
+    return set;
+}
+
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
                   PassSet omitted, int threads) {
     return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen, omitted, threads);

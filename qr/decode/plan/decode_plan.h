@@ -77,6 +77,8 @@ using PassSet = std::uint32_t;
 
 // The harder passes over the doubled image.
 PassSet doubledPasses();
+// The passes over a negative, which read light-on-dark symbols.
+PassSet negativePasses();
 
 // The same, adding to seen the candidates of every pass it ran (the evidence of what a further
 // search could still read), and leaving out the passes in omitted. threads: for the thresholds.

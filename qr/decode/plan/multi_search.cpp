@@ -172,9 +172,9 @@ int swings(const std::uint8_t* p, std::size_t stride, int count, int least) {
 // step taken up to kClip, so that edges weigh little); at least kLeast. The lower quartile, not
 // the median: where little but a blurred symbol is left, most squares are its own.
 constexpr int kBlock = 24;
+constexpr int kLeast = 8;
 
 int leastSwing(const GrayImage& gray, const std::vector<DecodeResult>& found) {
-    constexpr int kLeast = 8;
     constexpr int kClip = 32;
     constexpr int kSpan = 3;
     constexpr double kNoise = 4.5;
@@ -197,10 +197,47 @@ int leastSwing(const GrayImage& gray, const std::vector<DecodeResult>& found) {
     return std::max(kLeast, static_cast<int>(std::ceil(kNoise * *low)));
 }
 
+// Whether the pixels of [x0, x1] x [y0, y1] are drawn one by one, as a screen draws text without
+// smoothing: every pixel that lies between its two neighbours in a row or a column, at least
+// least from each, has the grey of a flat area there (a third colour one pixel wide between
+// two others). Blur, scaling, smoothing and compression put greys of no flat area on edges.
+// Nothing is, where the image shows noise (a photograph).
+bool drawnSharp(const GrayImage& gray, int x0, int y0, int x1, int y1, int least) {
+    if (least > kLeast) return false;
+    x0 = std::max(1, x0), y0 = std::max(1, y0);
+    x1 = std::min(gray.width - 2, x1), y1 = std::min(gray.height - 2, y1);
+    const std::ptrdiff_t stride = gray.width;
+    const int near = std::max(1, least / 2);
+    const auto close = [near](int a, int b) { return std::abs(a - b) < near; };
+    // The greys of flat areas, made when the first pixel between others needs them: pixels that
+    // match a neighbour along a row and one along a column.
+    std::optional<std::array<bool, 256>> flat;
+    const auto flatGreys = [&] {
+        std::array<bool, 256> greys{};
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const std::uint8_t* p = gray.pixels.data() + gray.offset(x, y);
+                if ((close(p[0], p[-1]) || close(p[0], p[1])) && (close(p[0], p[-stride]) || close(p[0], p[stride])))
+                    for (int v = std::max(0, p[0] - near + 1); v <= std::min(255, p[0] + near - 1); ++v) greys[static_cast<std::size_t>(v)] = true;
+            }
+        return greys;
+    };
+    const auto between = [least](int a, int v, int b) { return (v - a >= least && b - v >= least) || (a - v >= least && v - b >= least); };
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const std::uint8_t* p = gray.pixels.data() + gray.offset(x, y);
+            if (!between(p[-1], p[0], p[1]) && !between(p[-stride], p[0], p[stride])) continue;
+            if (!flat) flat = flatGreys();
+            if (!(*flat)[p[0]]) return false;
+        }
+    return true;
+}
+
 // Whether some square of kBlock pixels swings from dark to light and back three times along three
 // of its rows and three of its columns: the modules of a symbol up to several pixels, sharp or
 // blurred, do; flat areas, noise, gradients and the edges and corners of a sheet seen at an
-// angle do not.
+// angle do not. Nor do squares drawn sharp: a symbol drawn so shows its finders to the exact
+// scans, and those are evidence of their own.
 bool textured(const GrayImage& gray, int least) {
     const int w = gray.width, h = gray.height;
     const std::size_t stride = static_cast<std::size_t>(w);
@@ -219,7 +256,7 @@ bool textured(const GrayImage& gray, int least) {
             for (int y = by; y <= y1 && rows < 3; ++y) rows += swings(at(bx, y), 1, x1 - bx + 1, least) >= 3 ? 1 : 0;
             if (rows < 3) continue;
             for (int x = bx; x <= x1 && columns < 3; ++x) columns += swings(at(x, by), stride, y1 - by + 1, least) >= 3 ? 1 : 0;
-            if (columns >= 3) return true;
+            if (columns >= 3 && !drawnSharp(gray, bx, by, x1, y1, least)) return true;
         }
     return false;
 }
@@ -245,8 +282,69 @@ bool unexplained(const GrayImage& gray, const std::vector<DecodeResult>& found, 
     return row && column;
 }
 
-bool anyUnexplained(const GrayImage& gray, const std::vector<FinderCentre>& candidates, const std::vector<DecodeResult>& found, int least) {
-    return std::any_of(candidates.begin(), candidates.end(), [&](const FinderCentre& f) { return unexplained(gray, found, f, least); });
+// Whether the finder and separator around a candidate are drawn sharp (drawnSharp).
+bool sharpAround(const GrayImage& gray, const FinderCentre& f, int least) {
+    const int r = static_cast<int>(std::ceil(4.5 * f.moduleSize)) + 1;
+    const int cx = static_cast<int>(f.x), cy = static_cast<int>(f.y);
+    return drawnSharp(gray, cx - r, cy - r, cx + r, cy + r, least);
+}
+
+// Whether a candidate drawn sharp is a glyph's, not a finder's: the light next to its centre's
+// dark reaches out of a box that holds the whole finder however it is turned or seen, where a
+// finder's outer ring closes its light ring in; or, at two pixels a module or more, the centre's
+// dark itself reaches out, where the light ring, at least the diagonal of a pixel wide however
+// it is turned, closes the centre in. Light-on-dark candidates: the same with dark and light
+// swapped. Where the test cannot tell (smaller modules, the box leaves the image), it is no
+// glyph. Blur may open a thin ring: candidates not drawn sharp are not tested.
+bool ringOpen(const GrayImage& gray, const FinderCentre& f, int least, bool lightOnDark) {
+    const int reach = static_cast<int>(std::ceil(7 * f.moduleSize)) + 2;
+    const int cx = static_cast<int>(f.x), cy = static_cast<int>(f.y);
+    const int x0 = cx - reach, y0 = cy - reach, x1 = cx + reach, y1 = cy + reach;
+    if (x0 < 0 || y0 < 0 || x1 >= gray.width || y1 >= gray.height) return false;
+    const int side = 2 * reach + 1;
+    const auto grey = [&](int x, int y) { const int v = gray.at(x0 + x, y0 + y); return lightOnDark ? 255 - v : v; };
+    int high = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) high = std::max(high, grey(x, y));
+    const int centre = grey(reach, reach);
+    if (high - centre < least) return false;
+    const int level = (centre + high) / 2;
+    // 0 unseen, 1 the centre's dark (8-connected), 2 the light next to it (4-connected).
+    std::vector<std::uint8_t> mark(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+    std::vector<int> stack;
+    const auto at = [side](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x); };
+    const auto fill = [&](int x, int y, bool dark, std::uint8_t label, bool diagonals) {
+        // True when the filled part touches the box's edge.
+        bool edge = false;
+        stack.assign(1, y * side + x);
+        mark[at(x, y)] = label;
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int px = p % side, py = p / side;
+            if (px == 0 || py == 0 || px == side - 1 || py == side - 1) {
+                edge = true;
+                continue;
+            }
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if ((dx == 0 && dy == 0) || (!diagonals && dx != 0 && dy != 0)) continue;
+                    const int qx = px + dx, qy = py + dy;
+                    if (mark[at(qx, qy)] || (grey(qx, qy) < level) != dark) continue;
+                    mark[at(qx, qy)] = label;
+                    stack.push_back(qy * side + qx);
+                }
+        }
+        return edge;
+    };
+    if (fill(reach, reach, true, 1, true)) return f.moduleSize >= 2;
+    for (int y = 1; y < side - 1; ++y)
+        for (int x = 1; x < side - 1; ++x) {
+            if (mark[at(x, y)] != 1) continue;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+                if (!mark[at(x + dx, y + dy)] && fill(x + dx, y + dy, false, 2, false)) return true;
+        }
+    return false;
 }
 
 // Light-on-dark symbols show no finders to the scans of the image as given: the finder
@@ -262,7 +360,9 @@ std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& 
 // may show only to the tolerant ones), texture (blurred, tilted and tiny symbols show to no
 // exact scan), a candidate of the negative's (large light-on-dark symbols). The tolerant scans'
 // candidates are no evidence of their own: on a photograph the noise fills them, and a symbol
-// they would find shows as texture.
+// they would find shows as texture. On a screen that draws its text sharp, glyphs make exact
+// candidates of both polarities and texture everywhere: there, texture is no evidence, nor a
+// candidate whose light ring is open, and a polarity that shows nothing skips its passes.
 void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
                             const std::vector<FinderCentre>& seen, int threads) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
@@ -281,26 +381,41 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     for (const DecodeResult& r : found) cover(rest, r);
     std::optional<std::vector<FinderCentre>> negative;
     int least = 0;
-    const auto somethingLeft = [&] {
+    // The passes that can read what is left, as a set of those left out; none when nothing is.
+    const auto whatIsLeft = [&]() -> std::optional<PassSet> {
         // Painting out changes the noise little; the least swing is measured once.
         if (!least) {
-            if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return false;
+            if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return std::nullopt;
             least = leastSwing(rest, found);
         }
-        if (anyUnexplained(rest, seen, found, least)) return true;
+        // A candidate not drawn sharp calls for every pass; one drawn sharp for the passes of
+        // its polarity, unless it is a glyph's.
+        bool darkOnLight = false;
+        for (const FinderCentre& f : seen) {
+            if (!unexplained(rest, found, f, least)) continue;
+            if (!sharpAround(rest, f, least)) return 0;
+            darkOnLight = darkOnLight || !ringOpen(rest, f, least, false);
+        }
         if (textured(rest, least)) {
             // The outline of a curved or tilted symbol fits its edges within a module or two:
             // what of them the painting left is no texture of another symbol.
             GrayImage wider = rest;
             for (const DecodeResult& r : found) cover(wider, r, kTextureMargin);
-            if (textured(wider, least)) return true;
+            if (textured(wider, least)) return 0;
         }
         if (!negative) negative = negativeCandidates(gray, budget, threads);
-        return anyUnexplained(rest, *negative, found, least);
+        const bool lightOnDark = std::any_of(negative->begin(), negative->end(), [&](const FinderCentre& f) {
+            return unexplained(rest, found, f, least) && !(sharpAround(rest, f, least) && ringOpen(rest, f, least, true));
+        });
+        // What is left shows in one polarity only (no texture): the other's passes need not run.
+        if (!darkOnLight && !lightOnDark) return std::nullopt;
+        return (darkOnLight ? 0 : ~negativePasses()) | (lightOnDark ? 0 : negativePasses());
     };
-    for (int round = 0; round < kHarderRounds && somethingLeft(); ++round) {
+    for (int round = 0; round < kHarderRounds; ++round) {
+        const std::optional<PassSet> left = whatIsLeft();
+        if (!left) return;
         DecodeResult result;
-        const PassSet omitted = unchanged(passes, found, tiny);
+        const PassSet omitted = unchanged(passes, found, tiny) | *left;
         passes.clear();
         if (!searchHarder(rest, result, budget, passes, omitted, threads) || alreadyFound(found, result)) return;
         tiny = tiny || readByDoubled();
