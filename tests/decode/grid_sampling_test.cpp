@@ -15,4 +15,22 @@ TEST(GridSampling, SideEstimates) {
     EXPECT_EQ(qr::estimateSide(degenerate, degenerate, degenerate), 0);
 }
 
+// Finders a hair under half a module from the next side class (59.5, 15.5, 27.5 modules): the
+// sum of squares' plain root lands on the half and rounds up, the distance itself does not.
+TEST(GridSampling, SideEstimatesNextToAHalfModuleFollowTheDistance) {
+    struct Case {
+        double dx, dy, module;
+        int side;
+    };
+    const Case cases[] = {
+        {0x1.a48993e807069p+6, 0x1.d90aa776a2225p+8, 0x1.049dd80efc2b5p+3, 65},
+        {0x1.1490d01f19d5p+5, 0x1.5a53b7978aecap+8, 0x1.67468a254e965p+4, 21},
+        {0x1.9a2aa745b055bp+7, 0x1.520867d1cc7ffp+6, 0x1.021beffc26b45p+3, 33},
+    };
+    for (const Case& c : cases) {
+        const qr::FinderCentre corner{0, 0, c.module}, column{c.dx, c.dy, c.module}, row{-c.dy, c.dx, c.module};
+        EXPECT_EQ(qr::estimateSide(corner, column, row), c.side) << c.side;
+    }
+}
+
 }  // namespace
