@@ -81,8 +81,8 @@ FinderTriple orient(const std::vector<FinderCentre>& c, int a, int b, int e) {
 // Whether the triangle of sides x, y, z (in any order) is certainly outside limits' leg length,
 // leg ratio in pixels and corner angle, as measure() and within() would find them with the corner
 // opposite the longest side: a few products on the distances, no division, with margins far above
-// the rounding of either way. Only for candidates whose coordinates are finite and within 2^20,
-// so that the distances are that exact.
+// the rounding of either way. Only for candidates whose coordinates are all finite and within
+// 2^20, so that the distances are that exact.
 class QuickReject {
 public:
     explicit QuickReject(const TripleLimits& limits)
@@ -122,14 +122,13 @@ bool visitAsFound(const std::vector<FinderCentre>& list, const TriplePolicy& pol
     std::vector<double> distances(n * n);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j) distances[i * n + j] = distance(list[i], list[j]);
-    std::vector<char> tame(n);
-    for (std::size_t i = 0; i < n; ++i) tame[i] = QuickReject::tame(list[i]);
+    const bool quickly = std::all_of(list.begin(), list.end(), QuickReject::tame);
     const QuickReject quick(policy.tight);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
             for (std::size_t k = j + 1; k < n; ++k) {
                 if (!budget.spend(2)) return false;
-                if (tame[i] && tame[j] && tame[k] && quick.outside(distances[i * n + j], distances[j * n + k], distances[i * n + k]))
+                if (quickly && quick.outside(distances[i * n + j], distances[j * n + k], distances[i * n + k]))
                     continue;
                 const std::size_t a = cornerOpposite(i, j, k, distances[i * n + j], distances[j * n + k], distances[i * n + k]);
                 const std::size_t b = a == i ? j : i, c = a == k ? j : k;
