@@ -1,6 +1,7 @@
 // Which triples each search's policy admits, and how it orients them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -79,6 +80,57 @@ TEST(FinderTriples, RankedPoliciesTrySquareTriplesFirstAndStopWhenVisitTakesOne)
         EXPECT_EQ(first.corner, 3);
         EXPECT_EQ(first.column, 4);
         EXPECT_EQ(first.row, 5);
+    }
+}
+
+// The standard policy at its limits: legs in pixels within 18 % of each other, 90 +- 20 degrees,
+// legs of 10 pixels. Shapes just inside are admitted whatever the order the candidates come in,
+// the corner found opposite the longest side.
+TEST(FinderTriples, StandardPolicyAdmitsShapesJustInsideItsLimitsInAnyOrder) {
+    struct Shape {
+        const char* name;
+        double leg, otherLeg, degrees;  // the corner's legs and the angle between them
+        bool admitted;
+    };
+    const Shape shapes[] = {
+        {"square", 100, 100, 90, true},
+        {"legs_within_18_percent", 100, 143, 90, true},
+        {"legs_beyond_18_percent", 100, 145, 90, false},
+        {"70_degrees", 120, 120, 70, true},
+        {"69_degrees", 120, 120, 69, false},
+        {"110_degrees", 120, 120, 110, true},
+        {"111_degrees", 120, 120, 111, false},
+        // The side across the corner hardly longer than the long leg.
+        {"unequal_legs_at_70_degrees", 100, 143, 70, true},
+        {"legs_of_10_5_pixels", 10.5, 10.5, 90, true},
+        {"legs_of_9_5_pixels", 9.5, 9.5, 90, false},
+        {"far_from_the_origin", 300, 310, 85, true},
+    };
+    const double pi = 3.14159265358979;
+    for (const Shape& shape : shapes) {
+        const double turn = 0.3, x = shape.leg > 200 ? 3000 : 150, y = 140;
+        const qr::FinderCentre corner{x, y, 2};
+        const qr::FinderCentre column{x + shape.leg * std::cos(turn), y + shape.leg * std::sin(turn), 2};
+        const double towards = turn + shape.degrees * pi / 180;
+        const qr::FinderCentre row{x + shape.otherLeg * std::cos(towards), y + shape.otherLeg * std::sin(towards), 2};
+        const qr::FinderCentre in[3] = {corner, column, row};
+        int order[3] = {0, 1, 2};
+        do {
+            SCOPED_TRACE(testing::Message() << shape.name << " given as " << order[0] << order[1] << order[2]);
+            const std::vector<qr::FinderCentre> list = {in[order[0]], in[order[1]], in[order[2]]};
+            qr::WorkBudget budget(1'000'000);
+            std::vector<qr::FinderTriple> seen;
+            qr::forEachTriple(list, qr::kStandardTriples, 4000, 4000, budget, [&](const qr::FinderTriple& t) {
+                seen.push_back(t);
+                return false;
+            });
+            ASSERT_EQ(seen.size(), shape.admitted ? 1u : 0u);
+            if (shape.admitted) {
+                EXPECT_EQ(order[seen[0].corner], 0);
+                EXPECT_EQ(order[seen[0].column], 1);
+                EXPECT_EQ(order[seen[0].row], 2);
+            }
+        } while (std::next_permutation(order, order + 3));
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "qr/decode/sample/grid_sampling.h"
+#include "qr/geom/image.h"
 
 namespace {
 
@@ -13,6 +14,45 @@ TEST(GridSampling, SideEstimates) {
     }
     const qr::FinderCentre degenerate{0, 0, 0};
     EXPECT_EQ(qr::estimateSide(degenerate, degenerate, degenerate), 0);
+}
+
+// Finders a hair under half a module from the next side class (59.5, 15.5, 27.5 modules): the
+// sum of squares' plain root lands on the half and rounds up, the distance itself does not.
+TEST(GridSampling, SideEstimatesNextToAHalfModuleFollowTheDistance) {
+    struct Case {
+        double dx, dy, module;
+        int side;
+    };
+    const Case cases[] = {
+        {0x1.a48993e807069p+6, 0x1.d90aa776a2225p+8, 0x1.049dd80efc2b5p+3, 65},
+        {0x1.1490d01f19d5p+5, 0x1.5a53b7978aecap+8, 0x1.67468a254e965p+4, 21},
+        {0x1.9a2aa745b055bp+7, 0x1.520867d1cc7ffp+6, 0x1.021beffc26b45p+3, 33},
+    };
+    for (const Case& c : cases) {
+        const qr::FinderCentre corner{0, 0, c.module}, column{c.dx, c.dy, c.module}, row{-c.dy, c.dx, c.module};
+        EXPECT_EQ(qr::estimateSide(corner, column, row), c.side) << c.side;
+    }
+}
+
+// Timing patterns that alternate as they should up to the image's lower edge and run on beyond it
+// (a symbol cut off by the edge): no grid, and no read outside the pixels, which the address
+// sanitizer checks.
+TEST(GridSampling, TimingPatternsRunningOffTheImageReadNothingBeyondIt) {
+    qr::BinaryImage image;
+    image.width = 64;
+    image.height = 40;
+    image.pixels.assign(static_cast<std::size_t>(image.width * image.height), 0);
+    // Two pixels a module from the corner finder's centre at (10.5, 10.5): row 6 of the symbol
+    // is pixel row 16, column 6 pixel column 16, dark on the even modules from module 8 on.
+    for (int p = 20; p < image.width; ++p)
+        if ((p - 20) / 2 % 2 == 0) image.at(p, 16) = 1;
+    for (int p = 20; p < image.height; ++p)
+        if ((p - 20) / 2 % 2 == 0) image.at(16, p) = 1;
+    const qr::FinderCentre corner{10.5, 10.5, 2}, column{54.5, 10.5, 2}, row{10.5, 54.5, 2};
+    qr::DecodeResult result;
+    qr::WorkBudget budget(1'000'000);
+    EXPECT_FALSE(qr::sampleGrid(image, corner, column, row, result, budget));
+    EXPECT_FALSE(qr::sampleGrid(image, corner, row, column, result, budget));
 }
 
 }  // namespace

@@ -78,6 +78,40 @@ FinderTriple orient(const std::vector<FinderCentre>& c, int a, int b, int e) {
     return cross > 0 ? FinderTriple{a, b, e} : FinderTriple{a, e, b};
 }
 
+// Whether the triangle of sides x, y, z (in any order) is certainly outside limits' leg length,
+// leg ratio in pixels and corner angle, as measure() and within() would find them with the corner
+// opposite the longest side: a few products on the distances, no division, with margins far above
+// the rounding of either way. Only for candidates whose coordinates are all finite and within
+// 2^20, so that the distances are that exact.
+class QuickReject {
+public:
+    explicit QuickReject(const TripleLimits& limits)
+        : minLeg_(limits.minLegPixels),
+          ratio_(limits.legsInModules || !(limits.maxUnequal < 1) ? 0 : (1 + limits.maxUnequal) / (1 - limits.maxUnequal) * (1 + kMargin)),
+          cosine_(limits.maxCosine) {}
+
+    static bool tame(const FinderCentre& f) { return std::abs(f.x) <= kReach && std::abs(f.y) <= kReach; }
+
+    // Without branches, so that a row of triples is weighed as fast as it is read.
+    bool outside(double x, double y, double z) const {
+        // The legs: the two shorter sides whichever the corner is.
+        const double low = std::min(x, y), high = std::max(x, y);
+        const double shortLeg = std::min(low, z), longLeg = std::max(low, std::min(high, z)), across = std::max(high, z);
+        // Twice the corner's dot product by the cosine rule.
+        const double a = shortLeg * shortLeg, b = longLeg * longLeg, c = across * across;
+        const double dot2 = std::abs(a + b - c) - kMargin * (a + b + c);
+        const bool unequal = (ratio_ > 0) & (longLeg > ratio_ * shortLeg);
+        const bool skew = dot2 > 2 * cosine_ * shortLeg * longLeg * (1 + kMargin);
+        // Below 1 pixel the margins are no longer far above the rounding.
+        return (shortLeg < minLeg_) | ((shortLeg >= 1) & (unequal | skew));
+    }
+
+private:
+    static constexpr double kReach = 1 << 20;
+    static constexpr double kMargin = 1e-7;
+    double minLeg_, ratio_, cosine_;
+};
+
 bool visitAsFound(const std::vector<FinderCentre>& list, const TriplePolicy& policy, int width, int height,
                   WorkBudget& budget, const std::function<bool(const FinderTriple&)>& visit) {
     const std::size_t n = list.size();
@@ -86,10 +120,23 @@ bool visitAsFound(const std::vector<FinderCentre>& list, const TriplePolicy& pol
     std::vector<double> distances(n * n);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j) distances[i * n + j] = distance(list[i], list[j]);
+    const bool quickly = std::all_of(list.begin(), list.end(), QuickReject::tame);
+    const QuickReject quick(policy.tight);
+    // The quick test runs over a stretch of third candidates before any of them is measured.
+    constexpr std::size_t kStretch = 64;
+    bool away[kStretch] = {};
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
             for (std::size_t k = j + 1; k < n; ++k) {
+                const std::size_t slot = (k - j - 1) % kStretch;
+                if (quickly && slot == 0) {
+                    const double* fromI = &distances[i * n];
+                    const double* fromJ = &distances[j * n];
+                    const std::size_t count = std::min(kStretch, n - k);
+                    for (std::size_t m = 0; m < count; ++m) away[m] = quick.outside(fromI[j], fromJ[k + m], fromI[k + m]);
+                }
                 if (!budget.spend(2)) return false;
+                if (away[slot]) continue;
                 const std::size_t a = cornerOpposite(i, j, k, distances[i * n + j], distances[j * n + k], distances[i * n + k]);
                 const std::size_t b = a == i ? j : i, c = a == k ? j : k;
                 if (!within(measure(list[a], list[b], list[c], distances[a * n + b], distances[a * n + c]), policy.tight)) continue;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "qr/decode/read/codeword_cells.h"
@@ -17,8 +16,15 @@ namespace qr {
 
 int estimateSide(const FinderCentre& corner, const FinderCentre& columnFinder, const FinderCentre& rowFinder) {
     const double module = (corner.moduleSize + columnFinder.moduleSize + rowFinder.moduleSize) / 3;
-    const double distance = std::hypot(columnFinder.x - corner.x, columnFinder.y - corner.y);
-    const double modules = std::round(distance / module);
+    const double dx = columnFinder.x - corner.x, dy = columnFinder.y - corner.y;
+    // The plain root differs from hypot() in the last bits at most, which only matters next to
+    // a half module; hypot() costs several times as much, and this runs for every triple tried.
+    const double squared = dx * dx + dy * dy;
+    double ratio = std::sqrt(squared) / module;
+    const double nearest = std::round(ratio);
+    if (!(squared >= 1e-200 && squared <= 1e200 && std::abs(std::abs(ratio - nearest) - 0.5) > 1e-9 * (1 + std::abs(ratio))))
+        ratio = std::hypot(dx, dy) / module;
+    const double modules = std::round(ratio);
     // Degenerate estimates (zero or absurd module sizes) map outside the valid range.
     if (!(modules >= 0 && modules < 1000)) return 0;
     const int side = static_cast<int>(modules) + 7;
@@ -127,15 +133,18 @@ int formatAt(const BinaryImage& image, const ModuleFrame& frame, int maxErrors) 
 // hundreds.
 bool timingAlternates(const BinaryImage& image, const ModuleFrame& frame, int side) {
     const int length = side - 16;
+    if (length <= 0) return true;
+    // Each coordinate of a module centre is a rounded product and sums of it, so along either
+    // pattern it moves one way only: the pattern is on the image when both its ends are.
+    const int last = 5 + length - 1;
+    if (!onImage(frame.at(5, 3), image.width, image.height) || !onImage(frame.at(last, 3), image.width, image.height) ||
+        !onImage(frame.at(3, 5), image.width, image.height) || !onImage(frame.at(3, last), image.width, image.height))
+        return false;
     int wrong = 0;
     for (int k = 0; k < length; ++k) {
-        const int i = 8 + k;
-        const unsigned expected = i % 2 == 0 ? 1u : 0u;
-        for (const auto& [r, c] : {std::pair<int, int>{6, i}, {i, 6}}) {
-            const Point p = frame.at(c - 3, r - 3);
-            if (!onImage(p, image.width, image.height)) return false;
-            wrong += (Frame::pixelAt(image, p) & 1u) != expected;
-        }
+        // Module 8 + k of row 6 and of column 6: dark on even modules.
+        const unsigned light = static_cast<unsigned>(k & 1);
+        wrong += ((Frame::pixelAt(image, frame.at(5 + k, 3)) & 1u) == light) + ((Frame::pixelAt(image, frame.at(3, 5 + k)) & 1u) == light);
         if (k < 10 && wrong > 3) return false;
         if (10 * wrong > 6 * length) return false;  // beyond three in ten of both patterns
     }
