@@ -345,6 +345,21 @@ TEST(Pnm, RejectsDamagedOrAbsurdFiles) {
 
 // The decoder reads PGM and PPM straight to grey: the same levels as through 32-bit pixels,
 // and the same refusals.
+
+// Reading straight to grey gives what reading in colour and converting gives, errors alike.
+void expectGreyAsFromColour(const std::string& file) {
+    cli::BgrxImage image;
+    std::string colourError, greyError;
+    const bool colourRead = cli::loadImage(file, image, colourError);
+    qr::GrayImage grey;
+    EXPECT_EQ(cli::loadGrayImage(file, grey, greyError), colourRead);
+    EXPECT_EQ(greyError, colourError);
+    const qr::GrayImage expected = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
+    EXPECT_EQ(grey.width, expected.width);
+    EXPECT_EQ(grey.height, expected.height);
+    EXPECT_EQ(grey.pixels, expected.pixels);
+}
+
 TEST(Pnm, GreyReadingMatchesTheColourReading) {
     std::string wide = "P5 300 2 255\n", deep = "P5 300 1 1000\n", colour = "P6 100 2 255\n";
     for (int i = 0; i < 600; ++i) wide += static_cast<char>(i * 7 % 256);
@@ -359,16 +374,7 @@ TEST(Pnm, GreyReadingMatchesTheColourReading) {
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file.substr(0, 14));
-        cli::BgrxImage image;
-        std::string colourError, greyError;
-        const bool colourRead = cli::loadImage(file, image, colourError);
-        qr::GrayImage grey;
-        EXPECT_EQ(cli::loadGrayImage(file, grey, greyError), colourRead);
-        EXPECT_EQ(greyError, colourError);
-        const qr::GrayImage expected = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
-        EXPECT_EQ(grey.width, expected.width);
-        EXPECT_EQ(grey.height, expected.height);
-        EXPECT_EQ(grey.pixels, expected.pixels);
+        expectGreyAsFromColour(file);
     }
 }
 
@@ -488,16 +494,7 @@ TEST(PngCodec, GreyReadingMatchesTheColourReading) {
     for (const std::string& file : files) {
         SCOPED_TRACE(file.size());
         ASSERT_GT(file.size(), 33u);
-        cli::BgrxImage image;
-        std::string colourError, greyError;
-        const bool colourRead = cli::loadImage(file, image, colourError);
-        qr::GrayImage grey;
-        EXPECT_EQ(cli::loadGrayImage(file, grey, greyError), colourRead);
-        EXPECT_EQ(greyError, colourError);
-        const qr::GrayImage expected = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
-        EXPECT_EQ(grey.width, expected.width);
-        EXPECT_EQ(grey.height, expected.height);
-        EXPECT_EQ(grey.pixels, expected.pixels);
+        expectGreyAsFromColour(file);
     }
 }
 #endif
