@@ -1,6 +1,8 @@
 // The affine sampler's side estimate.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qr/decode/sample/grid_sampling.h"
 #include "qr/geom/image.h"
 
@@ -17,7 +19,9 @@ TEST(GridSampling, SideEstimates) {
 }
 
 // Finders a hair under half a module from the next side class (59.5, 15.5, 27.5 modules): the
-// sum of squares' plain root lands on the half and rounds up, the distance itself does not.
+// sum of squares' plain root lands on the half and rounds up, the distance itself (with glibc's
+// hypot) does not. The estimate is the one of the same distance laid along a row, which any
+// library measures exactly; sides as glibc gives them.
 TEST(GridSampling, SideEstimatesNextToAHalfModuleFollowTheDistance) {
     struct Case {
         double dx, dy, module;
@@ -29,8 +33,14 @@ TEST(GridSampling, SideEstimatesNextToAHalfModuleFollowTheDistance) {
         {0x1.9a2aa745b055bp+7, 0x1.520867d1cc7ffp+6, 0x1.021beffc26b45p+3, 33},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
         const qr::FinderCentre corner{0, 0, c.module}, column{c.dx, c.dy, c.module}, row{-c.dy, c.dx, c.module};
-        EXPECT_EQ(qr::estimateSide(corner, column, row), c.side) << c.side;
+        const double distance = std::hypot(c.dx, c.dy);
+        const qr::FinderCentre alongRow{distance, 0, c.module}, alongColumn{0, distance, c.module};
+        EXPECT_EQ(qr::estimateSide(corner, column, row), qr::estimateSide(corner, alongRow, alongColumn));
+#ifdef __GLIBC__
+        EXPECT_EQ(qr::estimateSide(corner, column, row), c.side);
+#endif
     }
 }
 
