@@ -202,6 +202,9 @@ struct JpegRead {
     std::string refusal;
     BgrxImage image;
     std::unique_ptr<RowStore> rows;
+    // Set for grey levels: each row goes through one row of pixels straight to grey.
+    qr::GrayImage* grey = nullptr;
+    std::vector<std::uint8_t> line;
 };
 
 void jpegProgress(j_common_ptr common) {
@@ -210,6 +213,27 @@ void jpegProgress(j_common_ptr common) {
     state.refused = true;
     state.refusal = "JPEG refused: more than " + std::to_string(maxJpegScans) + " scans (the limit for one image)";
     std::longjmp(state.errors.jump, 1);  // no object with a destructor lives in this frame now
+}
+
+// Adobe writes inverted CMYK, and nearly every CMYK JPEG comes from Adobe software.
+void cmykToBgrx(std::uint8_t* pixels, std::size_t bytes, bool inverted) {
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        std::uint8_t* p = pixels + i;
+        unsigned ink[4];
+        for (int c = 0; c < 4; ++c) ink[c] = inverted ? p[c] : 255u - p[c];  // 255 = no ink
+        p[0] = static_cast<std::uint8_t>(ink[2] * ink[3] / 255);  // blue from yellow
+        p[1] = static_cast<std::uint8_t>(ink[1] * ink[3] / 255);
+        p[2] = static_cast<std::uint8_t>(ink[0] * ink[3] / 255);
+        p[3] = 255;
+    }
+}
+
+// The row just read, as grey levels at the end of the grey image (a frame of its own: nothing
+// with a destructor lives where libjpeg may jump).
+void appendGreyRow(JpegRead& state, bool cmyk) {
+    if (cmyk) cmykToBgrx(state.line.data(), state.line.size(), state.info.saw_Adobe_marker);
+    const qr::GrayImage row = qr::grayFromBgrx(state.line.data(), state.grey->width, 1);
+    state.grey->pixels.insert(state.grey->pixels.end(), row.pixels.begin(), row.pixels.end());
 }
 
 bool readJpeg(JpegRead& state, const std::string& bytes) {
@@ -243,6 +267,19 @@ bool readJpeg(JpegRead& state, const std::string& bytes) {
 
     const int width = static_cast<int>(info.output_width);
     const int height = static_cast<int>(info.output_height);
+    if (state.grey) {
+        // Reserving touches no page: the grey rows take memory as they arrive.
+        state.grey->width = width;
+        state.grey->height = height;
+        state.grey->pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        state.line.resize(static_cast<std::size_t>(width) * 4);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = state.line.data();
+            if (jpeg_read_scanlines(&info, &row, 1) == 1) appendGreyRow(state, cmyk);
+        }
+        jpeg_finish_decompress(&info);
+        return true;
+    }
     state.rows = std::make_unique<RowStore>(width, height);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = state.rows->row(static_cast<int>(info.output_scanline));
@@ -250,20 +287,7 @@ bool readJpeg(JpegRead& state, const std::string& bytes) {
     }
     jpeg_finish_decompress(&info);
     state.rows->finish(state.image);
-
-    if (cmyk) {
-        // Adobe writes inverted CMYK, and nearly every CMYK JPEG comes from Adobe software.
-        const bool inverted = info.saw_Adobe_marker;
-        for (std::size_t i = 0; i < state.image.pixels.size(); i += 4) {
-            std::uint8_t* p = &state.image.pixels[i];
-            unsigned ink[4];
-            for (int c = 0; c < 4; ++c) ink[c] = inverted ? p[c] : 255u - p[c];  // 255 = no ink
-            p[0] = static_cast<std::uint8_t>(ink[2] * ink[3] / 255);  // blue from yellow
-            p[1] = static_cast<std::uint8_t>(ink[1] * ink[3] / 255);
-            p[2] = static_cast<std::uint8_t>(ink[0] * ink[3] / 255);
-            p[3] = 255;
-        }
-    }
+    if (cmyk) cmykToBgrx(state.image.pixels.data(), state.image.pixels.size(), info.saw_Adobe_marker);
     return true;
 }
 
@@ -310,8 +334,12 @@ bool decodePngGray(const std::string& bytes, qr::GrayImage& grey, std::string& e
     return readPngFile(bytes, unused, &grey, error);
 }
 
-bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) {
+namespace {
+
+bool readJpegFile(const std::string& bytes, BgrxImage& image, qr::GrayImage* grey, std::string& error) {
     JpegRead state;
+    qr::GrayImage levels;
+    if (grey) state.grey = &levels;
     state.info.err = jpeg_std_error(&state.errors.manager);
     state.errors.manager.error_exit = jpegFail;
     state.errors.manager.emit_message = jpegMessage;
@@ -335,8 +363,20 @@ bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) 
         error = state.refused ? state.refusal : "corrupt JPEG: " + std::string(state.errors.message);
         return false;
     }
-    image = std::move(state.image);
+    if (grey) *grey = std::move(levels);
+    else image = std::move(state.image);
     return true;
+}
+
+}  // namespace
+
+bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) {
+    return readJpegFile(bytes, image, nullptr, error);
+}
+
+bool decodeJpegGray(const std::string& bytes, qr::GrayImage& grey, std::string& error) {
+    BgrxImage unused;
+    return readJpegFile(bytes, unused, &grey, error);
 }
 
 bool encodePng(const PackedBitmap& bitmap, std::string& png, std::string& error) {

@@ -23,6 +23,13 @@ bool decodeJpeg(const std::string& bytes, BgrxImage& image, std::string& error) 
     return platform::decodeImage(bytes, "JPEG", image, error);
 }
 
+bool decodeJpegGray(const std::string& bytes, qr::GrayImage& grey, std::string& error) {
+    BgrxImage image;
+    if (!decodeJpeg(bytes, image, error)) return false;
+    grey = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
+    return true;
+}
+
 bool decodeGif(const std::string& bytes, BgrxImage& image, std::string& error) {
     return platform::decodeImage(bytes, "GIF", image, error);
 }

@@ -101,6 +101,7 @@ bool loadImage(const std::string& bytes, BgrxImage& image, std::string& error) {
 bool loadGrayImage(std::string bytes, qr::GrayImage& gray, std::string& error) {
     if (isPnm(bytes)) return decodePnmGray(bytes, gray, error);
     if (isPng(bytes)) return !refusedBySize(bytes, error) && decodePngGray(bytes, gray, error);
+    if (isJpeg(bytes)) return !refusedBySize(bytes, error) && decodeJpegGray(bytes, gray, error);
     BgrxImage image;
     if (!loadImage(bytes, image, error)) return false;
     std::string().swap(bytes);

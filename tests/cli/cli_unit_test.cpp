@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
 #include <png.h>
 #endif
 
@@ -494,6 +496,52 @@ TEST(PngCodec, GreyReadingMatchesTheColourReading) {
     for (const std::string& file : files) {
         SCOPED_TRACE(file.size());
         ASSERT_GT(file.size(), 33u);
+        expectGreyAsFromColour(file);
+    }
+}
+
+// A JPEG through libjpeg's own encoder: samples a ramp over every component.
+std::string libjpegFile(J_COLOR_SPACE space, int components, int width, int height, bool progressive, bool adobe = true) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    info.write_Adobe_marker = adobe;
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width * components));
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<JSAMPLE>((i * 37 + static_cast<std::size_t>(y) * 101) % 256);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string jpeg(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return jpeg;
+}
+
+// The decoder reads JPEG row by row to grey: the same levels as through 32-bit pixels, CMYK
+// as the colour reading takes it (inverted where Adobe wrote it), the same refusals.
+TEST(JpegCodec, GreyReadingMatchesTheColourReading) {
+    const std::string colour = libjpegFile(JCS_RGB, 3, 53, 19, false);
+    const std::string files[] = {
+        colour, libjpegFile(JCS_RGB, 3, 40, 33, true), libjpegFile(JCS_GRAYSCALE, 1, 31, 7, false),
+        libjpegFile(JCS_CMYK, 4, 17, 9, false, true), libjpegFile(JCS_CMYK, 4, 17, 9, false, false),
+        colour.substr(0, colour.size() / 2), colour.substr(0, 40),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.size());
+        ASSERT_GT(file.size(), 20u);
         expectGreyAsFromColour(file);
     }
 }
