@@ -124,10 +124,41 @@ void cover(GrayImage& gray, const DecodeResult& symbol, double margin = 1) {
     }
     const int x0 = static_cast<int>(std::max(0.0, std::floor(left))), x1 = static_cast<int>(std::min<double>(gray.width, std::ceil(right)));
     const int y0 = static_cast<int>(std::max(0.0, std::floor(top))), y1 = static_cast<int>(std::min<double>(gray.height, std::ceil(bottom)));
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (insideQuad(area, x + 0.5, y + 0.5))
-                gray.at(x, y) = value;
+    // The crosses of a point with the four edges sum to twice the quad's signed area, whatever the
+    // point: where the area is not zero, insideQuad holds where every cross has the area's sign,
+    // an intersection of half-planes, so a row's pixels inside are one run. Its ends are computed
+    // and then settled with insideQuad itself, so that the same pixels are painted as one by one.
+    if (x0 >= x1 || y0 >= y1) return;
+    double area2 = 0;
+    for (std::size_t i = 0; i < 4; ++i) area2 += area[i].x * area[(i + 1) % 4].y - area[(i + 1) % 4].x * area[i].y;
+    if (!(std::abs(area2) > 1e-6)) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (insideQuad(area, x + 0.5, y + 0.5)) gray.at(x, y) = value;
+        return;
+    }
+    const double sign = area2 > 0 ? 1 : -1;
+    const auto inside = [&](int x, int y) { return insideQuad(area, x + 0.5, y + 0.5); };
+    for (int y = y0; y < y1; ++y) {
+        const double cy = y + 0.5;
+        double low = x0, high = x1 - 1.0;
+        for (std::size_t i = 0; i < 4 && low <= high; ++i) {
+            const PixelPoint& p = area[i];
+            const PixelPoint& q = area[(i + 1) % 4];
+            // sign * ((q.x - p.x) * (cy - p.y) - (q.y - p.y) * (cx - p.x)) >= 0, as a bound on cx.
+            const double a = sign * ((q.x - p.x) * (cy - p.y) + (q.y - p.y) * p.x), b = sign * (q.y - p.y);
+            if (b > 0) high = std::min(high, a / b - 0.5);
+            else if (b < 0) low = std::max(low, a / b - 0.5);
+            else if (a < 0) high = low - 1;
+        }
+        if (!(low <= high + 2)) continue;
+        int first = std::clamp(static_cast<int>(std::ceil(low)), x0, x1 - 1), last = std::clamp(static_cast<int>(std::floor(high)), x0, x1 - 1);
+        while (first > x0 && inside(first - 1, y)) --first;
+        while (first <= last && !inside(first, y)) ++first;
+        while (last < x1 - 1 && inside(last + 1, y)) ++last;
+        while (last >= first && !inside(last, y)) --last;
+        if (first <= last) std::fill_n(gray.row(y) + first, last - first + 1, value);
+    }
 }
 
 // Whether a harder pass could start a symbol not read yet: it saw three candidates outside
