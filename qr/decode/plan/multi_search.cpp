@@ -283,10 +283,14 @@ bool textured(const GrayImage& gray, int least) {
                 for (int x = 0; x <= x1 - bx; ++x) low = std::min(low, row[x]), high = std::max(high, row[x]);
             }
             if (high - low < least) continue;
+            // A symbol's modules swing between its dark and light, most of the square's range
+            // wherever the square lies on it; noise beside the edge of a sheet swings by a small
+            // part of the edge's step.
+            const int swing = std::max(least, (high - low) / 4);
             int rows = 0, columns = 0;
-            for (int y = by; y <= y1 && rows < 3; ++y) rows += swings(at(bx, y), 1, x1 - bx + 1, least) >= 3 ? 1 : 0;
+            for (int y = by; y <= y1 && rows < 3; ++y) rows += swings(at(bx, y), 1, x1 - bx + 1, swing) >= 3 ? 1 : 0;
             if (rows < 3) continue;
-            for (int x = bx; x <= x1 && columns < 3; ++x) columns += swings(at(x, by), stride, y1 - by + 1, least) >= 3 ? 1 : 0;
+            for (int x = bx; x <= x1 && columns < 3; ++x) columns += swings(at(x, by), stride, y1 - by + 1, swing) >= 3 ? 1 : 0;
             if (columns >= 3 && !drawnSharp(gray, bx, by, x1, y1, least)) return true;
         }
     return false;
