@@ -49,15 +49,15 @@ bool alreadyFound(const std::vector<DecodeResult>& found, const DecodeResult& re
 
 // Reads every symbol whose finders this binary image shows. True when a plausible triple failed
 // and none of its finders was taken by a symbol read: another threshold might read it. The
-// candidates outside the symbols known before are added to seen.
+// candidates outside the symbols known before are added to seen; failed: the triples whose grid
+// was not read, as indices into them.
 bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget,
-                     std::vector<FinderCentre>& seen) {
+                     std::vector<FinderCentre>& seen, std::vector<FinderTriple>& failed) {
     std::vector<FinderCentre> list = findFinderCentres(binary, budget);
     std::erase_if(list, [&](const FinderCentre& f) { return insideAny(found, f.x, f.y); });
     seen.insert(seen.end(), list.begin(), list.end());
     if (list.size() < 3) return false;
     std::vector<char> taken(list.size(), 0);
-    std::vector<FinderTriple> failed;
     forEachTriple(list, kManySymbolTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
         const auto c = static_cast<std::size_t>(t.corner), u = static_cast<std::size_t>(t.column), v = static_cast<std::size_t>(t.row);
         if (taken[c] || taken[u] || taken[v]) return false;
@@ -81,12 +81,18 @@ bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found
 
 // The triples of the search for one symbol over the same candidates (the first seen, as many as
 // it takes): the many-symbol triples look only at each corner's nearest mates, and among the
-// candidates of text around a large symbol its own finders may lie farther.
-void readAsOneSymbol(const BinaryImage& binary, std::vector<FinderCentre> list, std::vector<DecodeResult>& found, WorkBudget& budget) {
+// candidates of text around a large symbol its own finders may lie farther. A triple whose grid
+// failed over these candidates (failed) fails again: it is not sampled twice.
+void readAsOneSymbol(const BinaryImage& binary, std::vector<FinderCentre> list, std::vector<DecodeResult>& found, WorkBudget& budget,
+                     const std::vector<FinderTriple>& failed) {
     const std::size_t limit = asFoundLimit(binary.width, binary.height, budget);
     if (list.size() > limit) list.resize(limit);
     DecodeResult result;
     if (forEachTriple(list, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
+            if (std::any_of(failed.begin(), failed.end(), [&](const FinderTriple& f) {
+                    return f.corner == t.corner && f.column == t.column && f.row == t.row;
+                }))
+                return false;
             return sampleGrid(binary, list[static_cast<std::size_t>(t.corner)], list[static_cast<std::size_t>(t.column)],
                               list[static_cast<std::size_t>(t.row)], result, budget);
         }))
@@ -485,8 +491,10 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
             const BinaryImage binary = binarize(gray, pass.percent, windowRadius(gray.width, gray.height), threads);
             const std::size_t before = seen.size();
-            const bool leftover = searchThreshold(binary, found, budget, seen);
-            if (found.empty() && !budget.spent()) readAsOneSymbol(binary, {seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()}, found, budget);
+            std::vector<FinderTriple> failed;
+            const bool leftover = searchThreshold(binary, found, budget, seen, failed);
+            if (found.empty() && !budget.spent())
+                readAsOneSymbol(binary, {seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()}, found, budget, failed);
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
     }
