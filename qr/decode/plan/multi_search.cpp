@@ -282,11 +282,23 @@ bool textured(const GrayImage& gray, int least) {
     for (int by = 0; by < h; by += kBlock)
         for (int bx = 0; bx < w; bx += kBlock) {
             const int x1 = std::min(w - 1, bx + kBlock), y1 = std::min(h - 1, by + kBlock);
-            // No swing where the square's range is narrower than one: most squares, cheaply.
+            const int across = x1 - bx + 1, down = y1 - by + 1;
+            // No swing where the range is narrower than one: most squares, rows and columns,
+            // cheaply.
+            std::array<std::uint8_t, kBlock + 1> rowLow, rowHigh, columnLow, columnHigh;
+            columnLow.fill(255), columnHigh.fill(0);
             std::uint8_t low = 255, high = 0;
-            for (int y = by; y <= y1; ++y) {
-                const std::uint8_t* row = at(bx, y);
-                for (int x = 0; x <= x1 - bx; ++x) low = std::min(low, row[x]), high = std::max(high, row[x]);
+            for (int j = 0; j < down; ++j) {
+                const std::uint8_t* row = at(bx, by + j);
+                std::uint8_t rl = 255, rh = 0;
+                for (int i = 0; i < across; ++i) {
+                    const std::uint8_t v = row[i];
+                    rl = std::min(rl, v), rh = std::max(rh, v);
+                    columnLow[static_cast<std::size_t>(i)] = std::min(columnLow[static_cast<std::size_t>(i)], v);
+                    columnHigh[static_cast<std::size_t>(i)] = std::max(columnHigh[static_cast<std::size_t>(i)], v);
+                }
+                rowLow[static_cast<std::size_t>(j)] = rl, rowHigh[static_cast<std::size_t>(j)] = rh;
+                low = std::min(low, rl), high = std::max(high, rh);
             }
             if (high - low < least) continue;
             // A symbol's modules swing between its dark and light, most of the square's range
@@ -294,9 +306,13 @@ bool textured(const GrayImage& gray, int least) {
             // part of the edge's step.
             const int swing = std::max(least, (high - low) / 4);
             int rows = 0, columns = 0;
-            for (int y = by; y <= y1 && rows < 3; ++y) rows += swings(at(bx, y), 1, x1 - bx + 1, swing) >= 3 ? 1 : 0;
+            for (int j = 0; j < down && rows < 3; ++j)
+                if (rowHigh[static_cast<std::size_t>(j)] - rowLow[static_cast<std::size_t>(j)] >= swing)
+                    rows += swings(at(bx, by + j), 1, across, swing) >= 3 ? 1 : 0;
             if (rows < 3) continue;
-            for (int x = bx; x <= x1 && columns < 3; ++x) columns += swings(at(x, by), stride, y1 - by + 1, swing) >= 3 ? 1 : 0;
+            for (int i = 0; i < across && columns < 3; ++i)
+                if (columnHigh[static_cast<std::size_t>(i)] - columnLow[static_cast<std::size_t>(i)] >= swing)
+                    columns += swings(at(bx + i, by), stride, down, swing) >= 3 ? 1 : 0;
             if (columns >= 3 && !drawnSharp(gray, bx, by, x1, y1, least)) return true;
         }
     return false;
