@@ -222,9 +222,22 @@ int leastSwing(const GrayImage& gray, const std::vector<DecodeResult>& found) {
             const int x1 = std::min(w - kSpan, bx + kBlock), y1 = std::min(h, by + kBlock);
             if (x1 <= bx || insideAny(found, bx + kBlock / 2, by + kBlock / 2)) continue;
             int sum = 0;
-            for (int y = by; y < y1; ++y) {
-                const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-                for (int x = bx; x < x1; ++x) sum += std::min(kClip, std::abs(row[x + kSpan] - row[x]));
+            if (x1 - bx == kBlock) {
+                // A whole square's rows in loops of fixed length, added up per column: what a
+                // compiler turns into vector steps without a sum across each row.
+                std::array<std::uint16_t, kBlock> columns{};
+                static_assert(kBlock * kClip <= 0xFFFF, "a column's sum fits");
+                for (int y = by; y < y1; ++y) {
+                    const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + bx;
+                    for (std::size_t i = 0; i < static_cast<std::size_t>(kBlock); ++i)
+                        columns[i] = static_cast<std::uint16_t>(columns[i] + std::min(kClip, std::abs(row[i + kSpan] - row[i])));
+                }
+                for (const std::uint16_t c : columns) sum += c;
+            } else {
+                for (int y = by; y < y1; ++y) {
+                    const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + bx;
+                    for (int i = 0; i < x1 - bx; ++i) sum += std::min(kClip, std::abs(row[i + kSpan] - row[i]));
+                }
             }
             steps.push_back(static_cast<double>(sum) / ((x1 - bx) * (y1 - by)));
         }
@@ -286,16 +299,17 @@ bool textured(const GrayImage& gray, int least) {
             // No swing where the range is narrower than one: most squares, rows and columns,
             // cheaply.
             std::array<std::uint8_t, kBlock + 1> rowLow, rowHigh, columnLow, columnHigh;
-            columnLow.fill(255), columnHigh.fill(0);
             std::uint8_t low = 255, high = 0;
             for (int j = 0; j < down; ++j) {
                 const std::uint8_t* row = at(bx, by + j);
                 std::uint8_t rl = 255, rh = 0;
-                for (int i = 0; i < across; ++i) {
-                    const std::uint8_t v = row[i];
-                    rl = std::min(rl, v), rh = std::max(rh, v);
-                    columnLow[static_cast<std::size_t>(i)] = std::min(columnLow[static_cast<std::size_t>(i)], v);
-                    columnHigh[static_cast<std::size_t>(i)] = std::max(columnHigh[static_cast<std::size_t>(i)], v);
+                if (across == kBlock + 1) {
+                    // Two overlapping runs of 16: loops a compiler turns into a few vector steps.
+                    constexpr int kRun = 16, kOther = kBlock + 1 - kRun;
+                    for (int i = 0; i < kRun; ++i)
+                        rl = std::min(rl, std::min(row[i], row[i + kOther])), rh = std::max(rh, std::max(row[i], row[i + kOther]));
+                } else {
+                    for (int i = 0; i < across; ++i) rl = std::min(rl, row[i]), rh = std::max(rh, row[i]);
                 }
                 rowLow[static_cast<std::size_t>(j)] = rl, rowHigh[static_cast<std::size_t>(j)] = rh;
                 low = std::min(low, rl), high = std::max(high, rh);
@@ -310,6 +324,12 @@ bool textured(const GrayImage& gray, int least) {
                 if (rowHigh[static_cast<std::size_t>(j)] - rowLow[static_cast<std::size_t>(j)] >= swing)
                     rows += swings(at(bx, by + j), 1, across, swing) >= 3 ? 1 : 0;
             if (rows < 3) continue;
+            columnLow.fill(255), columnHigh.fill(0);
+            for (int j = 0; j < down; ++j) {
+                const std::uint8_t* row = at(bx, by + j);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(across); ++i)
+                    columnLow[i] = std::min(columnLow[i], row[i]), columnHigh[i] = std::max(columnHigh[i], row[i]);
+            }
             for (int i = 0; i < across && columns < 3; ++i)
                 if (columnHigh[static_cast<std::size_t>(i)] - columnLow[static_cast<std::size_t>(i)] >= swing)
                     columns += swings(at(bx + i, by), stride, down, swing) >= 3 ? 1 : 0;
