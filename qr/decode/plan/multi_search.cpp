@@ -16,6 +16,13 @@
 #include "qr/geom/binarize.h"
 #include "qr/symbol/version.h"
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define TESMO_SSE2 1
+#else
+#define TESMO_SSE2 0
+#endif
+
 namespace qr {
 namespace {
 
@@ -201,6 +208,37 @@ int swings(const std::uint8_t* p, std::size_t stride, int count, int least) {
         low = std::min(low, v), high = std::max(high, v);
     }
     return found;
+}
+
+// Whether some column swings at least three times by least (swings); with SSE2 sixteen columns
+// at a time, the same steps in each lane.
+bool anyColumnSwings(const GrayImage& gray, int least) {
+    const std::size_t w = static_cast<std::size_t>(gray.width);
+    std::size_t x0 = 0;
+#if TESMO_SSE2
+    const __m128i step = _mm_set1_epi8(static_cast<char>(least)), one = _mm_set1_epi8(1), three = _mm_set1_epi8(3);
+    for (; x0 + 16 <= w; x0 += 16) {
+        // Per column: the low and high since the last swing, whether it may fall or rise next
+        // (all ones), the swings counted up to 3.
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray.row(0) + x0)), high = low;
+        __m128i fall = _mm_set1_epi8(-1), rise = fall, found = _mm_setzero_si128();
+        for (int y = 1; y < gray.height; ++y) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray.row(y) + x0));
+            const __m128i below = _mm_subs_epu8(high, v), above = _mm_subs_epu8(v, low);
+            const __m128i down = _mm_and_si128(fall, _mm_cmpeq_epi8(_mm_max_epu8(below, step), below));
+            const __m128i up = _mm_andnot_si128(down, _mm_and_si128(rise, _mm_cmpeq_epi8(_mm_max_epu8(above, step), above)));
+            low = _mm_or_si128(_mm_and_si128(down, v), _mm_andnot_si128(down, _mm_min_epu8(low, v)));
+            high = _mm_or_si128(_mm_and_si128(up, v), _mm_andnot_si128(up, _mm_max_epu8(high, v)));
+            fall = _mm_andnot_si128(down, _mm_or_si128(fall, up));
+            rise = _mm_andnot_si128(up, _mm_or_si128(rise, down));
+            found = _mm_min_epu8(_mm_adds_epu8(found, _mm_and_si128(_mm_or_si128(down, up), one)), three);
+            if (((y & 15) == 0 || y + 1 == gray.height) && _mm_movemask_epi8(_mm_cmpeq_epi8(found, three))) return true;
+        }
+    }
+#endif
+    for (; x0 < w; ++x0)
+        if (swings(gray.pixels.data() + x0, w, gray.height, least) >= 3) return true;
+    return false;
 }
 
 // The least swing of grey that stands out from the image's noise, as the squares of kBlock
@@ -465,6 +503,11 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
             if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return std::nullopt;
             least = leastSwing(rest, found);
         }
+        // Every candidate that stands out from the noise (the exact scans', the negative's: all
+        // in the image) and every textured square has a column that swings three times by least
+        // across it, and a column swings at least as often as any part of it, by least as by
+        // more: where no column does, nothing is left.
+        if (!anyColumnSwings(rest, least)) return std::nullopt;
         // A candidate not drawn sharp calls for every pass; one drawn sharp for the passes of
         // its polarity, unless it is a glyph's.
         bool darkOnLight = false;
