@@ -178,15 +178,19 @@ TEST(AllSymbols, ReadsCodesOnlyTheHarderSearchSeesBesideAClearOne) {
         const char* name;
         std::vector<bool> inverted;  // the hard codes, left to right
         int noise = 0;               // amplitude of the noise added to the whole image
+        int ground = 235;            // the grey around the codes' sheets
     };
+    // On a dark ground, as a photograph shows a sheet on a table, the sheets' edges are the
+    // steepest steps left: the blurred code's texture must still count beside them.
     const Case cases[] = {{"light on dark", {true}},
                           {"blurred", {false}},
                           {"light on dark and blurred", {true, false}},
                           {"blurred on a noisy ground", {false}, 8},
-                          {"light on dark and blurred on a noisy ground", {true, false}, 8}};
+                          {"light on dark and blurred on a noisy ground", {true, false}, 8},
+                          {"blurred on sheets on a dark noisy ground", {false}, 8, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        qr::GrayImage g = qrtest::blank(1000, 400, 235);
+        qr::GrayImage g = qrtest::blank(1000, 400, static_cast<std::uint8_t>(c.ground));
         qrtest::fill(g, 20, 20, 96, 96, 250);
         ASSERT_TRUE(qrtest::drawSymbol(g, "left code", 28, 28, 2));
         std::vector<std::string> expected = {"left code"};

@@ -16,6 +16,13 @@
 #include "qr/geom/binarize.h"
 #include "qr/symbol/version.h"
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define TESMO_SSE2 1
+#else
+#define TESMO_SSE2 0
+#endif
+
 namespace qr {
 namespace {
 
@@ -49,15 +56,15 @@ bool alreadyFound(const std::vector<DecodeResult>& found, const DecodeResult& re
 
 // Reads every symbol whose finders this binary image shows. True when a plausible triple failed
 // and none of its finders was taken by a symbol read: another threshold might read it. The
-// candidates outside the symbols known before are added to seen.
+// candidates outside the symbols known before are added to seen; failed: the triples whose grid
+// was not read, as indices into them.
 bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget,
-                     std::vector<FinderCentre>& seen) {
+                     std::vector<FinderCentre>& seen, std::vector<FinderTriple>& failed) {
     std::vector<FinderCentre> list = findFinderCentres(binary, budget);
     std::erase_if(list, [&](const FinderCentre& f) { return insideAny(found, f.x, f.y); });
     seen.insert(seen.end(), list.begin(), list.end());
     if (list.size() < 3) return false;
     std::vector<char> taken(list.size(), 0);
-    std::vector<FinderTriple> failed;
     forEachTriple(list, kManySymbolTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
         const auto c = static_cast<std::size_t>(t.corner), u = static_cast<std::size_t>(t.column), v = static_cast<std::size_t>(t.row);
         if (taken[c] || taken[u] || taken[v]) return false;
@@ -81,12 +88,18 @@ bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found
 
 // The triples of the search for one symbol over the same candidates (the first seen, as many as
 // it takes): the many-symbol triples look only at each corner's nearest mates, and among the
-// candidates of text around a large symbol its own finders may lie farther.
-void readAsOneSymbol(const BinaryImage& binary, std::vector<FinderCentre> list, std::vector<DecodeResult>& found, WorkBudget& budget) {
+// candidates of text around a large symbol its own finders may lie farther. A triple whose grid
+// failed over these candidates (failed) fails again: it is not sampled twice.
+void readAsOneSymbol(const BinaryImage& binary, std::vector<FinderCentre> list, std::vector<DecodeResult>& found, WorkBudget& budget,
+                     const std::vector<FinderTriple>& failed) {
     const std::size_t limit = asFoundLimit(binary.width, binary.height, budget);
     if (list.size() > limit) list.resize(limit);
     DecodeResult result;
     if (forEachTriple(list, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
+            if (std::any_of(failed.begin(), failed.end(), [&](const FinderTriple& f) {
+                    return f.corner == t.corner && f.column == t.column && f.row == t.row;
+                }))
+                return false;
             return sampleGrid(binary, list[static_cast<std::size_t>(t.corner)], list[static_cast<std::size_t>(t.column)],
                               list[static_cast<std::size_t>(t.row)], result, budget);
         }))
@@ -124,10 +137,41 @@ void cover(GrayImage& gray, const DecodeResult& symbol, double margin = 1) {
     }
     const int x0 = static_cast<int>(std::max(0.0, std::floor(left))), x1 = static_cast<int>(std::min<double>(gray.width, std::ceil(right)));
     const int y0 = static_cast<int>(std::max(0.0, std::floor(top))), y1 = static_cast<int>(std::min<double>(gray.height, std::ceil(bottom)));
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (insideQuad(area, x + 0.5, y + 0.5))
-                gray.at(x, y) = value;
+    // The crosses of a point with the four edges sum to twice the quad's signed area, whatever the
+    // point: where the area is not zero, insideQuad holds where every cross has the area's sign,
+    // an intersection of half-planes, so a row's pixels inside are one run. Its ends are computed
+    // and then settled with insideQuad itself, so that the same pixels are painted as one by one.
+    if (x0 >= x1 || y0 >= y1) return;
+    double area2 = 0;
+    for (std::size_t i = 0; i < 4; ++i) area2 += area[i].x * area[(i + 1) % 4].y - area[(i + 1) % 4].x * area[i].y;
+    if (!(std::abs(area2) > 1e-6)) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (insideQuad(area, x + 0.5, y + 0.5)) gray.at(x, y) = value;
+        return;
+    }
+    const double sign = area2 > 0 ? 1 : -1;
+    const auto inside = [&](int x, int y) { return insideQuad(area, x + 0.5, y + 0.5); };
+    for (int y = y0; y < y1; ++y) {
+        const double cy = y + 0.5;
+        double low = x0, high = x1 - 1.0;
+        for (std::size_t i = 0; i < 4 && low <= high; ++i) {
+            const PixelPoint& p = area[i];
+            const PixelPoint& q = area[(i + 1) % 4];
+            // sign * ((q.x - p.x) * (cy - p.y) - (q.y - p.y) * (cx - p.x)) >= 0, as a bound on cx.
+            const double a = sign * ((q.x - p.x) * (cy - p.y) + (q.y - p.y) * p.x), b = sign * (q.y - p.y);
+            if (b > 0) high = std::min(high, a / b - 0.5);
+            else if (b < 0) low = std::max(low, a / b - 0.5);
+            else if (a < 0) high = low - 1;
+        }
+        if (!(low <= high + 2)) continue;
+        int first = std::clamp(static_cast<int>(std::ceil(low)), x0, x1 - 1), last = std::clamp(static_cast<int>(std::floor(high)), x0, x1 - 1);
+        while (first > x0 && inside(first - 1, y)) --first;
+        while (first <= last && !inside(first, y)) ++first;
+        while (last < x1 - 1 && inside(last + 1, y)) ++last;
+        while (last >= first && !inside(last, y)) --last;
+        if (first <= last) std::fill_n(gray.row(y) + first, last - first + 1, value);
+    }
 }
 
 // Whether a harder pass could start a symbol not read yet: it saw three candidates outside
@@ -166,6 +210,37 @@ int swings(const std::uint8_t* p, std::size_t stride, int count, int least) {
     return found;
 }
 
+// Whether some column swings at least three times by least (swings); with SSE2 sixteen columns
+// at a time, the same steps in each lane.
+bool anyColumnSwings(const GrayImage& gray, int least) {
+    const std::size_t w = static_cast<std::size_t>(gray.width);
+    std::size_t x0 = 0;
+#if TESMO_SSE2
+    const __m128i step = _mm_set1_epi8(static_cast<char>(least)), one = _mm_set1_epi8(1), three = _mm_set1_epi8(3);
+    for (; x0 + 16 <= w; x0 += 16) {
+        // Per column: the low and high since the last swing, whether it may fall or rise next
+        // (all ones), the swings counted up to 3.
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray.row(0) + x0)), high = low;
+        __m128i fall = _mm_set1_epi8(-1), rise = fall, found = _mm_setzero_si128();
+        for (int y = 1; y < gray.height; ++y) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray.row(y) + x0));
+            const __m128i below = _mm_subs_epu8(high, v), above = _mm_subs_epu8(v, low);
+            const __m128i down = _mm_and_si128(fall, _mm_cmpeq_epi8(_mm_max_epu8(below, step), below));
+            const __m128i up = _mm_andnot_si128(down, _mm_and_si128(rise, _mm_cmpeq_epi8(_mm_max_epu8(above, step), above)));
+            low = _mm_or_si128(_mm_and_si128(down, v), _mm_andnot_si128(down, _mm_min_epu8(low, v)));
+            high = _mm_or_si128(_mm_and_si128(up, v), _mm_andnot_si128(up, _mm_max_epu8(high, v)));
+            fall = _mm_andnot_si128(down, _mm_or_si128(fall, up));
+            rise = _mm_andnot_si128(up, _mm_or_si128(rise, down));
+            found = _mm_min_epu8(_mm_adds_epu8(found, _mm_and_si128(_mm_or_si128(down, up), one)), three);
+            if (((y & 15) == 0 || y + 1 == gray.height) && _mm_movemask_epi8(_mm_cmpeq_epi8(found, three))) return true;
+        }
+    }
+#endif
+    for (; x0 < w; ++x0)
+        if (swings(gray.pixels.data() + x0, w, gray.height, least) >= 3) return true;
+    return false;
+}
+
 // The least swing of grey that stands out from the image's noise, as the squares of kBlock
 // pixels outside the symbols found show it: kNoise times the lower quartile of their mean steps
 // between pixels kSpan apart in a row (apart, so that noise a blur has smoothed still shows; each
@@ -185,9 +260,22 @@ int leastSwing(const GrayImage& gray, const std::vector<DecodeResult>& found) {
             const int x1 = std::min(w - kSpan, bx + kBlock), y1 = std::min(h, by + kBlock);
             if (x1 <= bx || insideAny(found, bx + kBlock / 2, by + kBlock / 2)) continue;
             int sum = 0;
-            for (int y = by; y < y1; ++y) {
-                const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-                for (int x = bx; x < x1; ++x) sum += std::min(kClip, std::abs(row[x + kSpan] - row[x]));
+            if (x1 - bx == kBlock) {
+                // A whole square's rows in loops of fixed length, added up per column: what a
+                // compiler turns into vector steps without a sum across each row.
+                std::array<std::uint16_t, kBlock> columns{};
+                static_assert(kBlock * kClip <= 0xFFFF, "a column's sum fits");
+                for (int y = by; y < y1; ++y) {
+                    const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + bx;
+                    for (std::size_t i = 0; i < static_cast<std::size_t>(kBlock); ++i)
+                        columns[i] = static_cast<std::uint16_t>(columns[i] + std::min(kClip, std::abs(row[i + kSpan] - row[i])));
+                }
+                for (const std::uint16_t c : columns) sum += c;
+            } else {
+                for (int y = by; y < y1; ++y) {
+                    const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + bx;
+                    for (int i = 0; i < x1 - bx; ++i) sum += std::min(kClip, std::abs(row[i + kSpan] - row[i]));
+                }
             }
             steps.push_back(static_cast<double>(sum) / ((x1 - bx) * (y1 - by)));
         }
@@ -245,17 +333,44 @@ bool textured(const GrayImage& gray, int least) {
     for (int by = 0; by < h; by += kBlock)
         for (int bx = 0; bx < w; bx += kBlock) {
             const int x1 = std::min(w - 1, bx + kBlock), y1 = std::min(h - 1, by + kBlock);
-            // No swing where the square's range is narrower than one: most squares, cheaply.
+            const int across = x1 - bx + 1, down = y1 - by + 1;
+            // No swing where the range is narrower than one: most squares, rows and columns,
+            // cheaply.
+            std::array<std::uint8_t, kBlock + 1> rowLow, rowHigh, columnLow, columnHigh;
             std::uint8_t low = 255, high = 0;
-            for (int y = by; y <= y1; ++y) {
-                const std::uint8_t* row = at(bx, y);
-                for (int x = 0; x <= x1 - bx; ++x) low = std::min(low, row[x]), high = std::max(high, row[x]);
+            for (int j = 0; j < down; ++j) {
+                const std::uint8_t* row = at(bx, by + j);
+                std::uint8_t rl = 255, rh = 0;
+                if (across == kBlock + 1) {
+                    // Two overlapping runs of 16: loops a compiler turns into a few vector steps.
+                    constexpr int kRun = 16, kOther = kBlock + 1 - kRun;
+                    for (int i = 0; i < kRun; ++i)
+                        rl = std::min(rl, std::min(row[i], row[i + kOther])), rh = std::max(rh, std::max(row[i], row[i + kOther]));
+                } else {
+                    for (int i = 0; i < across; ++i) rl = std::min(rl, row[i]), rh = std::max(rh, row[i]);
+                }
+                rowLow[static_cast<std::size_t>(j)] = rl, rowHigh[static_cast<std::size_t>(j)] = rh;
+                low = std::min(low, rl), high = std::max(high, rh);
             }
             if (high - low < least) continue;
+            // A symbol's modules swing between its dark and light, most of the square's range
+            // wherever the square lies on it; noise beside the edge of a sheet swings by a small
+            // part of the edge's step.
+            const int swing = std::max(least, (high - low) / 4);
             int rows = 0, columns = 0;
-            for (int y = by; y <= y1 && rows < 3; ++y) rows += swings(at(bx, y), 1, x1 - bx + 1, least) >= 3 ? 1 : 0;
+            for (int j = 0; j < down && rows < 3; ++j)
+                if (rowHigh[static_cast<std::size_t>(j)] - rowLow[static_cast<std::size_t>(j)] >= swing)
+                    rows += swings(at(bx, by + j), 1, across, swing) >= 3 ? 1 : 0;
             if (rows < 3) continue;
-            for (int x = bx; x <= x1 && columns < 3; ++x) columns += swings(at(x, by), stride, y1 - by + 1, least) >= 3 ? 1 : 0;
+            columnLow.fill(255), columnHigh.fill(0);
+            for (int j = 0; j < down; ++j) {
+                const std::uint8_t* row = at(bx, by + j);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(across); ++i)
+                    columnLow[i] = std::min(columnLow[i], row[i]), columnHigh[i] = std::max(columnHigh[i], row[i]);
+            }
+            for (int i = 0; i < across && columns < 3; ++i)
+                if (columnHigh[static_cast<std::size_t>(i)] - columnLow[static_cast<std::size_t>(i)] >= swing)
+                    columns += swings(at(bx + i, by), stride, down, swing) >= 3 ? 1 : 0;
             if (columns >= 3 && !drawnSharp(gray, bx, by, x1, y1, least)) return true;
         }
     return false;
@@ -388,6 +503,11 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
             if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return std::nullopt;
             least = leastSwing(rest, found);
         }
+        // Every candidate that stands out from the noise (the exact scans', the negative's: all
+        // in the image) and every textured square has a column that swings three times by least
+        // across it, and a column swings at least as often as any part of it, by least as by
+        // more: where no column does, nothing is left.
+        if (!anyColumnSwings(rest, least)) return std::nullopt;
         // A candidate not drawn sharp calls for every pass; one drawn sharp for the passes of
         // its polarity, unless it is a glyph's.
         bool darkOnLight = false;
@@ -450,8 +570,10 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
             const BinaryImage binary = binarize(gray, pass.percent, windowRadius(gray.width, gray.height), threads);
             const std::size_t before = seen.size();
-            const bool leftover = searchThreshold(binary, found, budget, seen);
-            if (found.empty() && !budget.spent()) readAsOneSymbol(binary, {seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()}, found, budget);
+            std::vector<FinderTriple> failed;
+            const bool leftover = searchThreshold(binary, found, budget, seen, failed);
+            if (found.empty() && !budget.spent())
+                readAsOneSymbol(binary, {seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()}, found, budget, failed);
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
     }
