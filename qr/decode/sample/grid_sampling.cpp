@@ -130,22 +130,32 @@ int formatAt(const BinaryImage& image, const ModuleFrame& frame, int maxErrors) 
 // seven in ten modules, and on all but three of the first ten of each, next to the finders that
 // place the grid: a wrong side or a triple of false finders rarely does, and the first few
 // modules settle most of them for a few pixel reads where the first block's correction costs
-// hundreds. Asked of the three shifted frames of one side at once (bit i for frames[i]): one walk
+// hundreds. Asked of one side's three frames at once (bit i for frames[i]), their origins the
+// corner finder's centre, a quarter pixel less and a quarter pixel more on both axes: one walk
 // reads all three, so that a side whose grids all fail, as nearly all do, ends once rather than
-// three times, each end a branch that no predictor foresees.
+// three times, and the three share their products.
 unsigned timingAlternates(const BinaryImage& image, const ModuleFrame (&frames)[3], int side) {
     const int length = side - 16;
     if (length <= 0) return 7;
     // Each coordinate of a module centre is a rounded product and sums of it, so along either
     // pattern it moves one way only: the pattern is on the image when both its ends are.
     const int last = 5 + length - 1;
+    const auto endsOn = [&](const ModuleFrame& f) {
+        return onImage(f.at(5, 3), image.width, image.height) && onImage(f.at(last, 3), image.width, image.height) &&
+               onImage(f.at(3, 5), image.width, image.height) && onImage(f.at(3, last), image.width, image.height);
+    };
+    // Rounded sums never fall when a term grows, so no coordinate of frames[0] lies below that of
+    // frames[1] (the origin a quarter pixel less) or above that of frames[2]: when the ends of
+    // frames[1] clear the image's top and left and those of frames[2] its bottom and right, all
+    // three frames' ends are on the image.
+    const auto clears = [&](Point low, Point high) { return low.x >= 0 && low.y >= 0 && high.x < image.width && high.y < image.height; };
+    const ModuleFrame &less = frames[1], &more = frames[2];
     unsigned alive = 0;
-    for (unsigned i = 0; i < 3; ++i) {
-        const ModuleFrame& f = frames[i];
-        if (onImage(f.at(5, 3), image.width, image.height) && onImage(f.at(last, 3), image.width, image.height) &&
-            onImage(f.at(3, 5), image.width, image.height) && onImage(f.at(3, last), image.width, image.height))
-            alive |= 1u << i;
-    }
+    if (clears(less.at(5, 3), more.at(5, 3)) && clears(less.at(last, 3), more.at(last, 3)) && clears(less.at(3, 5), more.at(3, 5)) &&
+        clears(less.at(3, last), more.at(3, last)))
+        alive = 7;
+    else
+        for (unsigned i = 0; i < 3; ++i) alive |= static_cast<unsigned>(endsOn(frames[i])) << i;
     if (alive == 0) return 0;
     // The frames differ in their origins alone. Module centres are summed as ModuleFrame::at
     // sums them, to the same bits: (du u + origin) + dv v, the products shared by the three.
