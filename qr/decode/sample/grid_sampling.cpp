@@ -174,23 +174,31 @@ unsigned timingAlternates(const BinaryImage& image, const ModuleFrame (&frames)[
     const auto at = [&](double x, double y) {
         return pixels[static_cast<std::size_t>(static_cast<int>(y)) * width + static_cast<std::size_t>(static_cast<int>(x))] & 1u;
     };
+    const auto wrongAt = [&](unsigned i, int k) {
+        // Module 8 + k of row 6 and of column 6: dark on even modules.
+        const unsigned light = static_cast<unsigned>(k & 1);
+        const double along = 5 + k;
+        const unsigned inRow = at((along * u.x + originX[i]) + rowX, (along * u.y + originY[i]) + rowY);
+        const unsigned inColumn = at(columnX[i] + along * v.x, columnY[i] + along * v.y);
+        return static_cast<int>(inRow == light) + static_cast<int>(inColumn == light);
+    };
     // Beyond three wrong modules of the first ten, or beyond three in ten of both patterns:
     // 10 wrong > 6 length.
     const int most = 6 * length / 10, mostEarly = std::min(3, most);
     int wrong[3] = {};
-    for (int k = 0; k < length && alive != 0; ++k) {
-        // Module 8 + k of row 6 and of column 6: dark on even modules.
-        const unsigned light = static_cast<unsigned>(k & 1);
-        const int allowed = k < 10 ? mostEarly : most;
-        const double along = 5 + k;
-        const double alongUX = along * u.x, alongUY = along * u.y, alongVX = along * v.x, alongVY = along * v.y;
+    // Nearly every grid fails within the first ten modules; the few that pass them are followed
+    // one by one, so that one long pattern does not drag the others along.
+    const int early = std::min(length, 10);
+    for (int k = 0; k < early && alive != 0; ++k)
         for (unsigned i = 0; i < 3; ++i) {
-            const unsigned inRow = at((alongUX + originX[i]) + rowX, (alongUY + originY[i]) + rowY);
-            const unsigned inColumn = at(columnX[i] + alongVX, columnY[i] + alongVY);
-            wrong[i] += static_cast<int>(inRow == light) + static_cast<int>(inColumn == light);
-            alive &= ~(static_cast<unsigned>(wrong[i] > allowed) << i);
+            wrong[i] += wrongAt(i, k);
+            alive &= ~(static_cast<unsigned>(wrong[i] > mostEarly) << i);
         }
-    }
+    for (unsigned i = 0; i < 3; ++i)
+        for (int k = early; k < length && (alive >> i & 1u); ++k) {
+            wrong[i] += wrongAt(i, k);
+            alive &= ~(static_cast<unsigned>(wrong[i] > most) << i);
+        }
     return alive;
 }
 
