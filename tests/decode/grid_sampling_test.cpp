@@ -45,24 +45,35 @@ TEST(GridSampling, SideEstimatesNextToAHalfModuleFollowTheDistance) {
 }
 
 // Timing patterns that alternate as they should up to the image's lower edge and run on beyond it
-// (a symbol cut off by the edge): no grid, and no read outside the pixels, which the address
-// sanitizer checks.
+// (a symbol cut off by the edge), for the grid's every side and shift or for some of them alone:
+// no grid, and no read outside the pixels, which the address sanitizer checks.
 TEST(GridSampling, TimingPatternsRunningOffTheImageReadNothingBeyondIt) {
-    qr::BinaryImage image;
-    image.width = 64;
-    image.height = 40;
-    image.pixels.assign(static_cast<std::size_t>(image.width * image.height), 0);
-    // Two pixels a module from the corner finder's centre at (10.5, 10.5): row 6 of the symbol
-    // is pixel row 16, column 6 pixel column 16, dark on the even modules from module 8 on.
-    for (int p = 20; p < image.width; ++p)
-        if ((p - 20) / 2 % 2 == 0) image.at(p, 16) = 1;
-    for (int p = 20; p < image.height; ++p)
-        if ((p - 20) / 2 % 2 == 0) image.at(16, p) = 1;
-    const qr::FinderCentre corner{10.5, 10.5, 2}, column{54.5, 10.5, 2}, row{10.5, 54.5, 2};
-    qr::DecodeResult result;
-    qr::WorkBudget budget(1'000'000);
-    EXPECT_FALSE(qr::sampleGrid(image, corner, column, row, result, budget));
-    EXPECT_FALSE(qr::sampleGrid(image, corner, row, column, result, budget));
+    struct Case {
+        double centre;  // of the corner finder, on both axes
+        int height;
+    };
+    // Two pixels a module. The last module of the column pattern (side 29, the first side tried)
+    // lies 34 pixels below the corner finder's centre: off the image for every shift, off for the
+    // +0.25 pixel shift alone (its centre at 45.15), and just inside for all.
+    const Case cases[] = {{10.5, 40}, {10.9, 45}, {10.5, 45}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        qr::BinaryImage image;
+        image.width = 64;
+        image.height = c.height;
+        image.pixels.assign(static_cast<std::size_t>(image.width * image.height), 0);
+        // Row 6 of the symbol is pixel row 16, column 6 pixel column 16, dark on the even modules
+        // from module 8 (pixels 20 and 21) on.
+        for (int p = 20; p < image.width; ++p)
+            if ((p - 20) / 2 % 2 == 0) image.at(p, 16) = 1;
+        for (int p = 20; p < image.height; ++p)
+            if ((p - 20) / 2 % 2 == 0) image.at(16, p) = 1;
+        const qr::FinderCentre corner{c.centre, c.centre, 2}, column{c.centre + 44, c.centre, 2}, row{c.centre, c.centre + 44, 2};
+        qr::DecodeResult result;
+        qr::WorkBudget budget(1'000'000);
+        EXPECT_FALSE(qr::sampleGrid(image, corner, column, row, result, budget));
+        EXPECT_FALSE(qr::sampleGrid(image, corner, row, column, result, budget));
+    }
 }
 
 }  // namespace

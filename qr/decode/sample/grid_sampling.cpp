@@ -130,25 +130,76 @@ int formatAt(const BinaryImage& image, const ModuleFrame& frame, int maxErrors) 
 // seven in ten modules, and on all but three of the first ten of each, next to the finders that
 // place the grid: a wrong side or a triple of false finders rarely does, and the first few
 // modules settle most of them for a few pixel reads where the first block's correction costs
-// hundreds.
-bool timingAlternates(const BinaryImage& image, const ModuleFrame& frame, int side) {
+// hundreds. Asked of one side's three frames at once (bit i for frames[i]), their origins the
+// corner finder's centre, a quarter pixel less and a quarter pixel more on both axes: one walk
+// reads all three, so that a side whose grids all fail, as nearly all do, ends once rather than
+// three times, and the three share their products.
+unsigned timingAlternates(const BinaryImage& image, const ModuleFrame (&frames)[3], int side) {
     const int length = side - 16;
-    if (length <= 0) return true;
+    if (length <= 0) return 7;
     // Each coordinate of a module centre is a rounded product and sums of it, so along either
     // pattern it moves one way only: the pattern is on the image when both its ends are.
     const int last = 5 + length - 1;
-    if (!onImage(frame.at(5, 3), image.width, image.height) || !onImage(frame.at(last, 3), image.width, image.height) ||
-        !onImage(frame.at(3, 5), image.width, image.height) || !onImage(frame.at(3, last), image.width, image.height))
-        return false;
-    int wrong = 0;
-    for (int k = 0; k < length; ++k) {
+    const auto endsOn = [&](const ModuleFrame& f) {
+        return onImage(f.at(5, 3), image.width, image.height) && onImage(f.at(last, 3), image.width, image.height) &&
+               onImage(f.at(3, 5), image.width, image.height) && onImage(f.at(3, last), image.width, image.height);
+    };
+    // Rounded sums never fall when a term grows, so no coordinate of frames[0] lies below that of
+    // frames[1] (the origin a quarter pixel less) or above that of frames[2]: when the ends of
+    // frames[1] clear the image's top and left and those of frames[2] its bottom and right, all
+    // three frames' ends are on the image.
+    const auto clears = [&](Point low, Point high) { return low.x >= 0 && low.y >= 0 && high.x < image.width && high.y < image.height; };
+    const ModuleFrame &less = frames[1], &more = frames[2];
+    unsigned alive = 0;
+    if (clears(less.at(5, 3), more.at(5, 3)) && clears(less.at(last, 3), more.at(last, 3)) && clears(less.at(3, 5), more.at(3, 5)) &&
+        clears(less.at(3, last), more.at(3, last)))
+        alive = 7;
+    else
+        for (unsigned i = 0; i < 3; ++i) alive |= static_cast<unsigned>(endsOn(frames[i])) << i;
+    if (alive == 0) return 0;
+    // The frames differ in their origins alone. Module centres are summed as ModuleFrame::at
+    // sums them, to the same bits: (du u + origin) + dv v, the products shared by the three.
+    // A frame off the image reads another's pixels, whose verdict is dropped.
+    const Vector u = frames[0].u, v = frames[0].v;
+    const unsigned some = alive & 1u ? 0 : alive & 2u ? 1 : 2;
+    double originX[3], originY[3], columnX[3], columnY[3];
+    for (unsigned i = 0; i < 3; ++i) {
+        const Point origin = frames[alive >> i & 1u ? i : some].origin;
+        originX[i] = origin.x, originY[i] = origin.y;
+        columnX[i] = 3 * u.x + origin.x, columnY[i] = 3 * u.y + origin.y;  // column 3: the column pattern
+    }
+    const double rowX = 3 * v.x, rowY = 3 * v.y;  // row 3: the row pattern
+    const std::uint8_t* pixels = image.pixels.data();
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto at = [&](double x, double y) {
+        return pixels[static_cast<std::size_t>(static_cast<int>(y)) * width + static_cast<std::size_t>(static_cast<int>(x))] & 1u;
+    };
+    const auto wrongAt = [&](unsigned i, int k) {
         // Module 8 + k of row 6 and of column 6: dark on even modules.
         const unsigned light = static_cast<unsigned>(k & 1);
-        wrong += ((Frame::pixelAt(image, frame.at(5 + k, 3)) & 1u) == light) + ((Frame::pixelAt(image, frame.at(3, 5 + k)) & 1u) == light);
-        if (k < 10 && wrong > 3) return false;
-        if (10 * wrong > 6 * length) return false;  // beyond three in ten of both patterns
-    }
-    return true;
+        const double along = 5 + k;
+        const unsigned inRow = at((along * u.x + originX[i]) + rowX, (along * u.y + originY[i]) + rowY);
+        const unsigned inColumn = at(columnX[i] + along * v.x, columnY[i] + along * v.y);
+        return static_cast<int>(inRow == light) + static_cast<int>(inColumn == light);
+    };
+    // Beyond three wrong modules of the first ten, or beyond three in ten of both patterns:
+    // 10 wrong > 6 length.
+    const int most = 6 * length / 10, mostEarly = std::min(3, most);
+    int wrong[3] = {};
+    // Nearly every grid fails within the first ten modules; the few that pass them are followed
+    // one by one, so that one long pattern does not drag the others along.
+    const int early = std::min(length, 10);
+    for (int k = 0; k < early && alive != 0; ++k)
+        for (unsigned i = 0; i < 3; ++i) {
+            wrong[i] += wrongAt(i, k);
+            alive &= ~(static_cast<unsigned>(wrong[i] > mostEarly) << i);
+        }
+    for (unsigned i = 0; i < 3; ++i)
+        for (int k = early; k < length && (alive >> i & 1u); ++k) {
+            wrong[i] += wrongAt(i, k);
+            alive &= ~(static_cast<unsigned>(wrong[i] > most) << i);
+        }
+    return alive;
 }
 
 }  // namespace
@@ -166,12 +217,15 @@ bool sampleGrid(const BinaryImage& image, const FinderCentre& corner, const Find
         const Point centre{corner.x, corner.y};
         const Vector u = (Point{columnFinder.x, columnFinder.y} - centre) / span;
         const Vector v = (Point{rowFinder.x, rowFinder.y} - centre) / span;
-        for (double shift : {0.0, -0.25, 0.25}) {
-            const ModuleFrame shifted{{corner.x + shift, corner.y + shift}, u, v};
-            // The timing patterns first: a mirrored grid reads the very same pixels for them.
+        const ModuleFrame frames[3] = {{{corner.x + 0.0, corner.y + 0.0}, u, v}, {{corner.x - 0.25, corner.y - 0.25}, u, v},
+                                       {{corner.x + 0.25, corner.y + 0.25}, u, v}};
+        // The timing patterns first: a mirrored grid reads the very same pixels for them.
+        const unsigned alternating = timingAlternates(image, frames, side);
+        for (unsigned i = 0; i < 3; ++i) {
+            const ModuleFrame& shifted = frames[i];
             // Two reads a timing module, charged like sampled cells.
             if (!budget.spend(8 * static_cast<std::int64_t>(side))) return false;
-            if (!timingAlternates(image, shifted, side)) continue;
+            if (!(alternating >> i & 1u)) continue;
             // A mirrored symbol lies with rows and columns swapped: its grid is sampled with the two
             // finders exchanged. Nearly half of all words lie within 3 bits of a format code, so that
             // second look takes a closer match.
