@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <numeric>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -70,8 +71,10 @@ void inBands(int h, int threads, std::size_t pixels, const Band& band) {
 // Any window and percent: column and prefix sums in 32 bits as in the fast path (exact while a
 // window's sum fits), the test in 64; of the negative, 100 ((255 - g) area + 1) <= (255 area - sum) p.
 // Rows [y0, y1): the column sums start as they stand after row y0 - 1, the rows
-// y0 - 1 - r to y0 - 1 + r within the image.
-void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool negative, BinaryImage& image, int y0, int y1) {
+// y0 - 1 - r to y0 - 1 + r within the image. The pixel goes to bit bit of its byte, the bits of
+// keep kept.
+void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool negative, BinaryImage& image, int y0, int y1, int bit = 0,
+                        std::uint8_t keep = 0) {
     const int w = gray.width, h = gray.height;
     std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0), prefix(static_cast<std::size_t>(w) + 1, 0);
     for (int y = std::max(0, y0 - 1 - r); y < std::min(h, y0 + r); ++y)
@@ -90,7 +93,8 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool nega
             std::uint64_t g = gray.at(x, y);
             if (negative) g = 255 - g, sum = 255 * area - sum;
             // g * area < floor(sum * p / 100)  <=>  100 * (g * area + 1) <= sum * p
-            image.at(x, y) = 100 * (g * area + 1) <= sum * p ? 1 : 0;
+            std::uint8_t& out = image.at(x, y);
+            out = static_cast<std::uint8_t>((out & keep) | (100 * (g * area + 1) <= sum * p ? 1u << bit : 0u));
         }
     }
 }
@@ -329,6 +333,165 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
     }
 }
 
+// One plane of thresholdPlanes: its percent, polarity and bit.
+struct PlaneTest {
+    std::uint32_t p;
+    bool negative;
+    int bit;
+};
+
+// The rows of thresholdPlanes' tests: the grey row, f = 100 area in 16-bit halves, 25,500 area + 100
+// and 255 area for the negative, the unscaled prefix sums a window's width apart.
+struct PlaneInputs {
+    const std::uint8_t* in;
+    const std::uint16_t* factorsLow;
+    const std::uint16_t* factorsHigh;
+    const std::uint32_t* bases;
+    const std::uint32_t* fulls;
+    const std::uint32_t* lo;
+    const std::uint32_t* hi;
+};
+
+#if TESMO_SSE2
+// v times c (below 2^15 in every 16-bit lane) modulo 2^32 in each 32-bit lane: the products of v's
+// low halves whole, those of its high halves moved up 16 bits.
+__m128i timesSmall(__m128i v, __m128i c) { return _mm_add_epi32(_mm_mullo_epi16(v, c), _mm_slli_epi32(_mm_mulhi_epu16(v, c), 16)); }
+
+// The tests of thresholdPlanes sixteen pixels at a time from column from below w, as its scalar
+// loop takes them, which goes on from the returned column.
+template <bool Signed>
+int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std::uint8_t keep, std::uint8_t* out, int from, int w) {
+    const __m128i zero = _mm_setzero_si128(), hundred = _mm_set1_epi32(100), keeps = _mm_set1_epi8(static_cast<char>(keep));
+    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    const auto flip = [&](__m128i v) { return Signed ? v : _mm_xor_si128(v, bias); };
+    bool positive = false, negative = false;
+    __m128i percents[8], bits[8];
+    for (int k = 0; k < count; ++k) {
+        percents[k] = _mm_set1_epi16(static_cast<std::int16_t>(planes[k].p));
+        bits[k] = _mm_set1_epi8(static_cast<char>(1u << planes[k].bit));
+        (planes[k].negative ? negative : positive) = true;
+    }
+    int x = from;
+    for (; x + 16 <= w; x += 16) {
+        const __m128i g = load(t.in + x);
+        __m128i products[4], sums[4], left[4] = {}, leftNegative[4] = {}, sumsNegative[4] = {};
+        for (int half = 0; half < 2; ++half) {
+            const int at = x + 8 * half;
+            const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
+            const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
+            const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
+            const __m128i high = _mm_mullo_epi16(g16, factorHigh);
+            products[2 * half] = _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
+            products[2 * half + 1] = _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high));
+        }
+        for (int q = 0; q < 4; ++q) {
+            const int i = x + 4 * q;
+            sums[q] = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
+            if (positive) left[q] = flip(_mm_add_epi32(products[q], hundred));
+            if (negative) {
+                leftNegative[q] = flip(_mm_sub_epi32(load(t.bases + i), products[q]));
+                sumsNegative[q] = _mm_sub_epi32(load(t.fulls + i), sums[q]);
+            }
+        }
+        __m128i bytes = keep ? _mm_and_si128(load(out + x), keeps) : zero;
+        for (int k = 0; k < count; ++k) {
+            __m128i light[4];  // all ones where the test fails
+            for (int q = 0; q < 4; ++q) {
+                const __m128i right = flip(timesSmall(planes[k].negative ? sumsNegative[q] : sums[q], percents[k]));
+                light[q] = _mm_cmpgt_epi32(planes[k].negative ? leftNegative[q] : left[q], right);
+            }
+            const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(light[0], light[1]), _mm_packs_epi32(light[2], light[3]));
+            bytes = _mm_or_si128(bytes, _mm_andnot_si128(packed, bits[k]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+    }
+    return x;
+}
+#else
+template <bool Signed>
+int testPlanesRow(const PlaneInputs&, const PlaneTest*, int, std::uint8_t, std::uint8_t*, int from, int) {
+    return from;
+}
+#endif
+
+// Several thresholds of thresholdSmallWindow's kind (percents at most 100, windows below 168,000
+// pixels) from one set of window sums, each to its own bit of the output bytes, the bits of keep
+// kept. The sums are not scaled by a percent: every test is taken over the denominator 100,
+// 100 (g area + 1) <= p sum, of the negative 100 ((255 - g) area + 1) <= p (255 area - sum), both
+// sides within 32 bits there (Signed: within 31). The left sides do not depend on the percent, so a
+// further plane costs a multiplication by its percent and a comparison. Rows [y0, y1), the column
+// sums started as in thresholdAnyWindow.
+template <bool Signed>
+void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>& planes, std::uint8_t keep, BinaryImage& image, int y0, int y1) {
+    const int w = gray.width, h = gray.height;
+    const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
+    // As in thresholdSmallWindow, unscaled.
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(r) + 2, 0);
+    std::uint32_t* const s = sums.data() + r + 1;
+    std::vector<std::uint32_t> widths(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
+    std::vector<std::uint16_t> factors(2 * static_cast<std::size_t>(w));
+    std::uint16_t* const factorsLow = factors.data();
+    std::uint16_t* const factorsHigh = factors.data() + w;
+    std::vector<std::uint32_t> bases(static_cast<std::size_t>(w)), fulls(static_cast<std::size_t>(w));
+    const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
+    {
+        std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+        for (int y = std::max(0, y0 - 1 - r); y < std::min(h, y0 + r); ++y) {
+            const std::uint8_t* row = rowOf(y);
+            for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += row[x];
+        }
+        std::uint32_t running = 0;
+        for (int x = 0; x < w; ++x) s[x] = running += columns[static_cast<std::size_t>(x)];
+    }
+    const int count = static_cast<int>(planes.size());
+    int factorRows = -1;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
+        const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
+        const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
+        if (rows != factorRows) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(x);
+                const std::uint32_t area = widths[i] * static_cast<std::uint32_t>(rows), factor = 100 * area;
+                factorsLow[i] = static_cast<std::uint16_t>(factor);
+                factorsHigh[i] = static_cast<std::uint16_t>(factor >> 16);
+                bases[i] = 25500 * area + 100;
+                fulls[i] = 255 * area;
+            }
+            factorRows = rows;
+        }
+        const std::uint8_t* in = rowOf(y);
+        std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
+        const PlaneInputs inputs{in, factorsLow, factorsHigh, bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1};
+        constexpr int kStretch = 256;
+        std::uint32_t carried = 0;
+        int tested = 0;
+        for (int x0 = 0; x0 < w; x0 += kStretch) {
+            const int x1 = std::min(w, x0 + kStretch);
+            carried = advanceSums(entering, leaving, 1, s, x0, x1, carried);
+            int upto = w;
+            if (x1 == w)
+                std::fill(s + w, sums.data() + sums.size(), s[w - 1]);
+            else
+                upto = tested + std::max(0, x1 - r - tested) / 16 * 16;
+            const int vectors = testPlanesRow<Signed>(inputs, planes.data(), count, keep, out, tested, upto);
+            for (int x = vectors; x < upto; ++x) {
+                const std::uint32_t factor = inputs.factorsLow[x] + (static_cast<std::uint32_t>(inputs.factorsHigh[x]) << 16);
+                const std::uint32_t product = in[x] * factor, sum = inputs.hi[x] - inputs.lo[x];
+                std::uint32_t byte = out[x] & keep;
+                for (const PlaneTest& plane : planes) {
+                    const std::uint32_t left = plane.negative ? inputs.bases[x] - product : product + 100;
+                    const std::uint32_t right = plane.p * (plane.negative ? inputs.fulls[x] - sum : sum);
+                    if (left <= right) byte |= 1u << plane.bit;
+                }
+                out[x] = static_cast<std::uint8_t>(byte);
+            }
+            tested = upto;
+        }
+    }
+}
+
 }  // namespace
 
 BinaryImage binarize(const GrayImage& gray, int percent) { return binarize(gray, percent, windowRadius(gray.width, gray.height)); }
@@ -379,6 +542,45 @@ BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads
 
 BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads, std::vector<std::uint8_t> storage) {
     return localMean(gray, percent, radius, true, threads, std::move(storage));
+}
+
+BinaryImage binarizePlanes(const GrayImage& gray, int radius, std::span<const PlaneThreshold> planes, int threads,
+                           std::vector<std::uint8_t> storage) {
+    BinaryImage image;
+    image.width = gray.width;
+    image.height = gray.height;
+    const int w = gray.width, h = gray.height;
+    if (w <= 0 || h <= 0) return image;
+    if (gray.pixels.size() / static_cast<std::size_t>(w) < static_cast<std::size_t>(h)) return BinaryImage{};
+    image.pixels = sized(std::move(storage), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    if (planes.empty()) return image;
+    image.plane = std::clamp(planes[0].bit, 0, 7);
+    const int r = std::min(std::max(radius, 0), std::max(w, h));
+    const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1, largestArea = side * side;
+    std::vector<PlaneTest> tests;
+    std::uint8_t written = 0;
+    bool anyWindow = largestArea >= 168000;
+    for (const PlaneThreshold& plane : planes) {
+        const int bit = std::clamp(plane.bit, 0, 7);
+        const std::uint32_t p = static_cast<std::uint32_t>(std::max(plane.percent, 0));
+        anyWindow = anyWindow || p > 100;
+        tests.push_back({p, plane.negative, bit});
+        written = static_cast<std::uint8_t>(written | 1u << bit);
+    }
+    const std::uint8_t keep = static_cast<std::uint8_t>(~written);
+    const bool fits31 = 100 * (255 * largestArea + 1) < (std::uint64_t{1} << 31);
+    const auto band = [&](int y0, int y1) {
+        if (anyWindow) {
+            for (const PlaneTest& t : tests)
+                thresholdAnyWindow(gray, r, t.p, t.negative, image, y0, y1, t.bit, static_cast<std::uint8_t>(~(1u << t.bit)));
+        } else if (fits31) {
+            thresholdPlanes<true>(gray, r, tests, keep, image, y0, y1);
+        } else {
+            thresholdPlanes<false>(gray, r, tests, keep, image, y0, y1);
+        }
+    };
+    inBands(h, threads, image.pixels.size(), band);
+    return image;
 }
 
 int otsuLevel(const std::array<double, 256>& histogram) {
