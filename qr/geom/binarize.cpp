@@ -340,8 +340,8 @@ struct PlaneTest {
     int bit;
 };
 
-// The rows of thresholdPlanes' tests: the grey row, f = 100 area in 16-bit halves, 25,500 area + 100
-// and 255 area for the negative, the unscaled prefix sums a window's width apart.
+// The rows of thresholdPlanes' tests: the grey row, f = d area in 16-bit halves, 255 d area + d and
+// 255 area for the negative, the unscaled prefix sums a window's width apart; d.
 struct PlaneInputs {
     const std::uint8_t* in;
     const std::uint16_t* factorsLow;
@@ -350,6 +350,7 @@ struct PlaneInputs {
     const std::uint32_t* fulls;
     const std::uint32_t* lo;
     const std::uint32_t* hi;
+    std::uint32_t d;
 };
 
 #if TESMO_SSE2
@@ -361,7 +362,7 @@ __m128i timesSmall(__m128i v, __m128i c) { return _mm_add_epi32(_mm_mullo_epi16(
 // loop takes them, which goes on from the returned column.
 template <bool Signed>
 int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std::uint8_t keep, std::uint8_t* out, int from, int w) {
-    const __m128i zero = _mm_setzero_si128(), hundred = _mm_set1_epi32(100), keeps = _mm_set1_epi8(static_cast<char>(keep));
+    const __m128i zero = _mm_setzero_si128(), d = _mm_set1_epi32(static_cast<int>(t.d)), keeps = _mm_set1_epi8(static_cast<char>(keep));
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const auto flip = [&](__m128i v) { return Signed ? v : _mm_xor_si128(v, bias); };
     bool positive = false, negative = false;
@@ -387,7 +388,7 @@ int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std:
         for (int q = 0; q < 4; ++q) {
             const int i = x + 4 * q;
             sums[q] = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
-            if (positive) left[q] = flip(_mm_add_epi32(products[q], hundred));
+            if (positive) left[q] = flip(_mm_add_epi32(products[q], d));
             if (negative) {
                 leftNegative[q] = flip(_mm_sub_epi32(load(t.bases + i), products[q]));
                 sumsNegative[q] = _mm_sub_epi32(load(t.fulls + i), sums[q]);
@@ -397,7 +398,8 @@ int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std:
         for (int k = 0; k < count; ++k) {
             __m128i light[4];  // all ones where the test fails
             for (int q = 0; q < 4; ++q) {
-                const __m128i right = flip(timesSmall(planes[k].negative ? sumsNegative[q] : sums[q], percents[k]));
+                const __m128i sum = planes[k].negative ? sumsNegative[q] : sums[q];
+                const __m128i right = flip(planes[k].p == 1 ? sum : timesSmall(sum, percents[k]));
                 light[q] = _mm_cmpgt_epi32(planes[k].negative ? leftNegative[q] : left[q], right);
             }
             const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(light[0], light[1]), _mm_packs_epi32(light[2], light[3]));
@@ -416,13 +418,15 @@ int testPlanesRow(const PlaneInputs&, const PlaneTest*, int, std::uint8_t, std::
 
 // Several thresholds of thresholdSmallWindow's kind (percents at most 100, windows below 168,000
 // pixels) from one set of window sums, each to its own bit of the output bytes, the bits of keep
-// kept. The sums are not scaled by a percent: every test is taken over the denominator 100,
-// 100 (g area + 1) <= p sum, of the negative 100 ((255 - g) area + 1) <= p (255 area - sum), both
-// sides within 32 bits there (Signed: within 31). The left sides do not depend on the percent, so a
-// further plane costs a multiplication by its percent and a comparison. Rows [y0, y1), the column
-// sums started as in thresholdAnyWindow.
+// kept. The sums are not scaled by a percent: every test is taken over one denominator d, a divisor
+// of 100 that each plane's 100 / gcd(100, percent) divides, as d (g area + 1) <= q sum with
+// q = percent d / 100, of the negative d ((255 - g) area + 1) <= q (255 area - sum), both sides
+// within 32 bits there (Signed: within 31). The left sides do not depend on the percent, so a
+// further plane costs a multiplication by its q and a comparison. Rows [y0, y1), the column sums
+// started as in thresholdAnyWindow.
 template <bool Signed>
-void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>& planes, std::uint8_t keep, BinaryImage& image, int y0, int y1) {
+void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>& planes, std::uint32_t d, std::uint8_t keep, BinaryImage& image,
+                     int y0, int y1) {
     const int w = gray.width, h = gray.height;
     const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
     // As in thresholdSmallWindow, unscaled.
@@ -453,17 +457,17 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
         if (rows != factorRows) {
             for (int x = 0; x < w; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
-                const std::uint32_t area = widths[i] * static_cast<std::uint32_t>(rows), factor = 100 * area;
+                const std::uint32_t area = widths[i] * static_cast<std::uint32_t>(rows), factor = d * area;
                 factorsLow[i] = static_cast<std::uint16_t>(factor);
                 factorsHigh[i] = static_cast<std::uint16_t>(factor >> 16);
-                bases[i] = 25500 * area + 100;
+                bases[i] = 255 * factor + d;
                 fulls[i] = 255 * area;
             }
             factorRows = rows;
         }
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const PlaneInputs inputs{in, factorsLow, factorsHigh, bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1};
+        const PlaneInputs inputs{in, factorsLow, factorsHigh, bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1, d};
         constexpr int kStretch = 256;
         std::uint32_t carried = 0;
         int tested = 0;
@@ -481,7 +485,7 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
                 const std::uint32_t product = in[x] * factor, sum = inputs.hi[x] - inputs.lo[x];
                 std::uint32_t byte = out[x] & keep;
                 for (const PlaneTest& plane : planes) {
-                    const std::uint32_t left = plane.negative ? inputs.bases[x] - product : product + 100;
+                    const std::uint32_t left = plane.negative ? inputs.bases[x] - product : product + d;
                     const std::uint32_t right = plane.p * (plane.negative ? inputs.fulls[x] - sum : sum);
                     if (left <= right) byte |= 1u << plane.bit;
                 }
@@ -557,26 +561,29 @@ BinaryImage binarizePlanes(const GrayImage& gray, int radius, std::span<const Pl
     image.plane = std::clamp(planes[0].bit, 0, 7);
     const int r = std::min(std::max(radius, 0), std::max(w, h));
     const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1, largestArea = side * side;
-    std::vector<PlaneTest> tests;
+    std::vector<PlaneTest> tests, scaled;
     std::uint8_t written = 0;
     bool anyWindow = largestArea >= 168000;
+    std::uint32_t d = 1;
     for (const PlaneThreshold& plane : planes) {
         const int bit = std::clamp(plane.bit, 0, 7);
         const std::uint32_t p = static_cast<std::uint32_t>(std::max(plane.percent, 0));
         anyWindow = anyWindow || p > 100;
         tests.push_back({p, plane.negative, bit});
         written = static_cast<std::uint8_t>(written | 1u << bit);
+        d = std::lcm(d, 100 / std::gcd(100u, p));
     }
+    for (const PlaneTest& t : tests) scaled.push_back({t.p * d / 100, t.negative, t.bit});
     const std::uint8_t keep = static_cast<std::uint8_t>(~written);
-    const bool fits31 = 100 * (255 * largestArea + 1) < (std::uint64_t{1} << 31);
+    const bool fits31 = d * (255 * largestArea + 1) < (std::uint64_t{1} << 31);
     const auto band = [&](int y0, int y1) {
         if (anyWindow) {
             for (const PlaneTest& t : tests)
                 thresholdAnyWindow(gray, r, t.p, t.negative, image, y0, y1, t.bit, static_cast<std::uint8_t>(~(1u << t.bit)));
         } else if (fits31) {
-            thresholdPlanes<true>(gray, r, tests, keep, image, y0, y1);
+            thresholdPlanes<true>(gray, r, scaled, d, keep, image, y0, y1);
         } else {
-            thresholdPlanes<false>(gray, r, tests, keep, image, y0, y1);
+            thresholdPlanes<false>(gray, r, scaled, d, keep, image, y0, y1);
         }
     };
     inBands(h, threads, image.pixels.size(), band);

@@ -544,7 +544,8 @@ void HeldThresholds::giveBack(BinaryImage&& binary) {
 
 void HeldThresholds::drop() {
     if (lent_) return;
-    pixels_ = {};
+    // Assigning {} would keep the capacity.
+    pixels_ = std::vector<std::uint8_t>();
     held_ = 0;
 }
 
