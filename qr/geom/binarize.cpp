@@ -101,7 +101,7 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool nega
 
 // The rows of a threshold's test: the grey row, m area in 16-bit halves, or where m area is below
 // 2^22 instead as pairs (low 7 bits, the rest) side by side, the negative's offsets, the prefix sums
-// a window's width apart.
+// a window's width apart; with Merge, the output bit and the bits of the output kept.
 struct TestInputs {
     const std::uint8_t* in;
     const std::uint16_t* factorsLow;
@@ -111,6 +111,8 @@ struct TestInputs {
     const std::uint32_t* lo;
     const std::uint32_t* hi;
     std::uint32_t m;
+    int bit = 0;
+    std::uint8_t keep = 0;
 };
 
 #if TESMO_SSE2
@@ -121,9 +123,10 @@ __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>
 
 // Paired: g f as one multiply-add of (g, 128 g) by (f mod 128, f / 128), every term within the
 // signed 16 and 31 bits it takes; else from 16-bit products of f's halves.
-template <bool Signed, bool Negative, bool Paired>
+template <bool Signed, bool Negative, bool Paired, bool Merge>
 int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), m = _mm_set1_epi32(static_cast<int>(t.m));
+    const __m128i zero = _mm_setzero_si128(), m = _mm_set1_epi32(static_cast<int>(t.m));
+    const __m128i one = _mm_set1_epi8(static_cast<char>(1u << t.bit)), keeps = _mm_set1_epi8(static_cast<char>(t.keep));
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
     int x = from;
     for (; x + 16 <= w; x += 16) {
@@ -165,12 +168,14 @@ int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
             }
         }
         const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(light[0], light[1]), _mm_packs_epi32(light[2], light[3]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(packed, one));
+        __m128i bytes = _mm_andnot_si128(packed, one);
+        if constexpr (Merge) bytes = _mm_or_si128(bytes, _mm_and_si128(load(out + x), keeps));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
     }
     return x;
 }
 #else
-template <bool Signed, bool Negative, bool Paired>
+template <bool Signed, bool Negative, bool Paired, bool Merge>
 int testRow(const TestInputs&, std::uint8_t*, int from, int) {
     return from;
 }
@@ -227,9 +232,11 @@ std::uint32_t advanceSums(const std::uint8_t* entering, const std::uint8_t* leav
 // code, at 80, 88, 94 and 100 % for all those windows. Negative: the test of the negative (grey
 // 255 - g, sum 255 area - sum), rearranged to q sum + c <= m g area with
 // c = m + (m - q) 255 area, whose terms are all non-negative and within the same bounds.
-// Rows [y0, y1), the column sums started as in thresholdAnyWindow.
-template <bool Signed, bool Negative>
-void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image, int y0, int y1) {
+// Rows [y0, y1), the column sums started as in thresholdAnyWindow. Merge: the pixel goes to bit
+// bit of its byte, the bits of keep kept.
+template <bool Signed, bool Negative, bool Merge = false>
+void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::uint32_t m, BinaryImage& image, int y0, int y1, int bit = 0,
+                          std::uint8_t keep = 0) {
     const int w = gray.width, h = gray.height;
     const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
     // sums[i] is p times the sum of the window's rows over the columns left of i - r, clamped to
@@ -298,7 +305,7 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         }
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const TestInputs inputs{in, factorsLow, factorsHigh, factors.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m};
+        const TestInputs inputs{in, factorsLow, factorsHigh, factors.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m, bit, keep};
         // The row in stretches of kStretch columns, each tested as soon as its windows' sums are
         // in: whole rows of columns, sums and factors outgrew the first-level cache on 4K images.
         // A pixel's window ends r columns to its right; tests stop at whole vectors until the row's end.
@@ -313,7 +320,8 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
                 std::fill(s + w, sums.data() + sums.size(), s[w - 1]);
             else
                 upto = tested + std::max(0, x1 - r - tested) / 16 * 16;
-            const int vectors = paired ? testRow<Signed, Negative, true>(inputs, out, tested, upto) : testRow<Signed, Negative, false>(inputs, out, tested, upto);
+            const int vectors = paired ? testRow<Signed, Negative, true, Merge>(inputs, out, tested, upto)
+                                       : testRow<Signed, Negative, false, Merge>(inputs, out, tested, upto);
             for (int x = vectors; x < upto; ++x) {
                 // g f in 16-bit multiplications: f's high half is below 2^7, so g times it fits.
                 const std::uint16_t g = in[x];
@@ -323,10 +331,15 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
                                  (static_cast<std::uint32_t>(static_cast<std::uint16_t>(g * inputs.factorsHigh[x])) << 16);
                 std::uint32_t left = product + m, right = inputs.hi[x] - inputs.lo[x];
                 if constexpr (Negative) left = right + inputs.offsets[x], right = product;
+                bool dark;
                 if constexpr (Signed)
-                    out[x] = static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(right) ? 1 : 0;
+                    dark = static_cast<std::int32_t>(left) <= static_cast<std::int32_t>(right);
                 else
-                    out[x] = left <= right ? 1 : 0;
+                    dark = left <= right;
+                if constexpr (Merge)
+                    out[x] = static_cast<std::uint8_t>((out[x] & keep) | (dark ? 1u << bit : 0u));
+                else
+                    out[x] = dark ? 1 : 0;
             }
             tested = upto;
         }
@@ -340,17 +353,24 @@ struct PlaneTest {
     int bit;
 };
 
-// The rows of thresholdPlanes' tests: the grey row, f = d area in 16-bit halves, 255 d area + d and
-// 255 area for the negative, the unscaled prefix sums a window's width apart; d.
+// The rows of thresholdPlanes' tests: the grey row, f = d area in 16-bit halves or, where it is
+// below 2^22, as pairs (low 7 bits, the rest) side by side, 255 d area + d and 255 area for the
+// negative, the unscaled prefix sums a window's width apart; d; and rows of w words for the left
+// sides and sums the planes share.
 struct PlaneInputs {
     const std::uint8_t* in;
     const std::uint16_t* factorsLow;
     const std::uint16_t* factorsHigh;
+    const std::uint16_t* pairs;
     const std::uint32_t* bases;
     const std::uint32_t* fulls;
     const std::uint32_t* lo;
     const std::uint32_t* hi;
     std::uint32_t d;
+    std::uint32_t* lefts;
+    std::uint32_t* leftsNegative;
+    std::uint32_t* sums;
+    std::uint32_t* sumsNegative;
 };
 
 #if TESMO_SSE2
@@ -359,58 +379,75 @@ struct PlaneInputs {
 __m128i timesSmall(__m128i v, __m128i c) { return _mm_add_epi32(_mm_mullo_epi16(v, c), _mm_slli_epi32(_mm_mulhi_epu16(v, c), 16)); }
 
 // The tests of thresholdPlanes sixteen pixels at a time from column from below w, as its scalar
-// loop takes them, which goes on from the returned column.
-template <bool Signed>
+// loop takes them, which goes on from the returned column. First the sides all planes share, for
+// the whole stretch, then each plane over it: one loop over every plane at once kept too many
+// vectors for the registers. Unsigned comparisons as signed ones of values less 2^31.
+template <bool Signed, bool Paired>
 int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std::uint8_t keep, std::uint8_t* out, int from, int w) {
     const __m128i zero = _mm_setzero_si128(), d = _mm_set1_epi32(static_cast<int>(t.d)), keeps = _mm_set1_epi8(static_cast<char>(keep));
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const auto flip = [&](__m128i v) { return Signed ? v : _mm_xor_si128(v, bias); };
+    const auto store = [](std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     bool positive = false, negative = false;
-    __m128i percents[8], bits[8];
-    for (int k = 0; k < count; ++k) {
-        percents[k] = _mm_set1_epi16(static_cast<std::int16_t>(planes[k].p));
-        bits[k] = _mm_set1_epi8(static_cast<char>(1u << planes[k].bit));
-        (planes[k].negative ? negative : positive) = true;
-    }
-    int x = from;
-    for (; x + 16 <= w; x += 16) {
+    for (int k = 0; k < count; ++k) (planes[k].negative ? negative : positive) = true;
+    const int end = from + std::max(0, w - from) / 16 * 16;
+    for (int x = from; x < end; x += 16) {
         const __m128i g = load(t.in + x);
-        __m128i products[4], sums[4], left[4] = {}, leftNegative[4] = {}, sumsNegative[4] = {};
         for (int half = 0; half < 2; ++half) {
             const int at = x + 8 * half;
             const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
-            const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
-            const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
-            const __m128i high = _mm_mullo_epi16(g16, factorHigh);
-            products[2 * half] = _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
-            products[2 * half + 1] = _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high));
-        }
-        for (int q = 0; q < 4; ++q) {
-            const int i = x + 4 * q;
-            sums[q] = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
-            if (positive) left[q] = flip(_mm_add_epi32(products[q], d));
-            if (negative) {
-                leftNegative[q] = flip(_mm_sub_epi32(load(t.bases + i), products[q]));
-                sumsNegative[q] = _mm_sub_epi32(load(t.fulls + i), sums[q]);
+            __m128i products[2];
+            if constexpr (Paired) {
+                const __m128i scaled = _mm_slli_epi16(g16, 7);
+                products[0] = _mm_madd_epi16(_mm_unpacklo_epi16(g16, scaled), load(t.pairs + 2 * at));
+                products[1] = _mm_madd_epi16(_mm_unpackhi_epi16(g16, scaled), load(t.pairs + 2 * at + 8));
+            } else {
+                const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
+                const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
+                const __m128i high = _mm_mullo_epi16(g16, factorHigh);
+                products[0] = _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
+                products[1] = _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high));
+            }
+            for (int quarter = 0; quarter < 2; ++quarter) {
+                const int i = at + 4 * quarter;
+                const __m128i sum = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
+                if (positive) {
+                    store(t.sums + i, sum);
+                    store(t.lefts + i, flip(_mm_add_epi32(products[quarter], d)));
+                }
+                if (negative) {
+                    store(t.sumsNegative + i, _mm_sub_epi32(load(t.fulls + i), sum));
+                    store(t.leftsNegative + i, flip(_mm_sub_epi32(load(t.bases + i), products[quarter])));
+                }
             }
         }
-        __m128i bytes = keep ? _mm_and_si128(load(out + x), keeps) : zero;
-        for (int k = 0; k < count; ++k) {
-            __m128i light[4];  // all ones where the test fails
-            for (int q = 0; q < 4; ++q) {
-                const __m128i sum = planes[k].negative ? sumsNegative[q] : sums[q];
-                const __m128i right = flip(planes[k].p == 1 ? sum : timesSmall(sum, percents[k]));
-                light[q] = _mm_cmpgt_epi32(planes[k].negative ? leftNegative[q] : left[q], right);
-            }
-            const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(light[0], light[1]), _mm_packs_epi32(light[2], light[3]));
-            bytes = _mm_or_si128(bytes, _mm_andnot_si128(packed, bits[k]));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), keep ? _mm_and_si128(load(out + x), keeps) : zero);
     }
-    return x;
+    for (int k = 0; k < count; ++k) {
+        const std::uint32_t* lefts = planes[k].negative ? t.leftsNegative : t.lefts;
+        const std::uint32_t* sums = planes[k].negative ? t.sumsNegative : t.sums;
+        const __m128i q = _mm_set1_epi16(static_cast<std::int16_t>(planes[k].p)), bit = _mm_set1_epi8(static_cast<char>(1u << planes[k].bit));
+        const auto test = [&](auto times) {
+            for (int x = from; x < end; x += 16) {
+                __m128i light[4];  // all ones where the test fails
+                for (int quarter = 0; quarter < 4; ++quarter) {
+                    const int i = x + 4 * quarter;
+                    light[quarter] = _mm_cmpgt_epi32(load(lefts + i), flip(times(load(sums + i))));
+                }
+                const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(light[0], light[1]), _mm_packs_epi32(light[2], light[3]));
+                __m128i* at = reinterpret_cast<__m128i*>(out + x);
+                _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), _mm_andnot_si128(packed, bit)));
+            }
+        };
+        if (planes[k].p == 1)
+            test([](__m128i v) { return v; });
+        else
+            test([&](__m128i v) { return timesSmall(v, q); });
+    }
+    return end;
 }
 #else
-template <bool Signed>
+template <bool Signed, bool Paired>
 int testPlanesRow(const PlaneInputs&, const PlaneTest*, int, std::uint8_t, std::uint8_t*, int from, int) {
     return from;
 }
@@ -428,19 +465,22 @@ template <bool Signed>
 void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>& planes, std::uint32_t d, std::uint8_t keep, BinaryImage& image,
                      int y0, int y1) {
     const int w = gray.width, h = gray.height;
+    const std::size_t width = static_cast<std::size_t>(w);
     const auto rowOf = [&](int y) { return gray.pixels.data() + indexOf(0, y, w); };
     // As in thresholdSmallWindow, unscaled.
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(r) + 2, 0);
+    std::vector<std::uint32_t> sums(width + 2 * static_cast<std::size_t>(r) + 2, 0);
     std::uint32_t* const s = sums.data() + r + 1;
-    std::vector<std::uint32_t> widths(static_cast<std::size_t>(w));
+    std::vector<std::uint32_t> widths(width);
     for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
-    std::vector<std::uint16_t> factors(2 * static_cast<std::size_t>(w));
+    const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1;
+    const bool paired = d * side * side < (std::uint64_t{1} << 22);
+    std::vector<std::uint16_t> factors(2 * width);
     std::uint16_t* const factorsLow = factors.data();
     std::uint16_t* const factorsHigh = factors.data() + w;
-    std::vector<std::uint32_t> bases(static_cast<std::size_t>(w)), fulls(static_cast<std::size_t>(w));
-    const std::vector<std::uint8_t> blank(static_cast<std::size_t>(w), 0);
+    std::vector<std::uint32_t> bases(width), fulls(width), shared(4 * width);
+    const std::vector<std::uint8_t> blank(width, 0);
     {
-        std::vector<std::uint32_t> columns(static_cast<std::size_t>(w), 0);
+        std::vector<std::uint32_t> columns(width, 0);
         for (int y = std::max(0, y0 - 1 - r); y < std::min(h, y0 + r); ++y) {
             const std::uint8_t* row = rowOf(y);
             for (int x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] += row[x];
@@ -458,8 +498,13 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
             for (int x = 0; x < w; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 const std::uint32_t area = widths[i] * static_cast<std::uint32_t>(rows), factor = d * area;
-                factorsLow[i] = static_cast<std::uint16_t>(factor);
-                factorsHigh[i] = static_cast<std::uint16_t>(factor >> 16);
+                if (paired) {
+                    factors[2 * i] = static_cast<std::uint16_t>(factor & 127);
+                    factors[2 * i + 1] = static_cast<std::uint16_t>(factor >> 7);
+                } else {
+                    factorsLow[i] = static_cast<std::uint16_t>(factor);
+                    factorsHigh[i] = static_cast<std::uint16_t>(factor >> 16);
+                }
                 bases[i] = 255 * factor + d;
                 fulls[i] = 255 * area;
             }
@@ -467,7 +512,8 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
         }
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const PlaneInputs inputs{in, factorsLow, factorsHigh, bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1, d};
+        const PlaneInputs inputs{in,          factorsLow, factorsHigh, factors.data(), bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1, d,
+                                 shared.data(), shared.data() + w, shared.data() + 2 * width, shared.data() + 3 * width};
         constexpr int kStretch = 256;
         std::uint32_t carried = 0;
         int tested = 0;
@@ -479,9 +525,11 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
                 std::fill(s + w, sums.data() + sums.size(), s[w - 1]);
             else
                 upto = tested + std::max(0, x1 - r - tested) / 16 * 16;
-            const int vectors = testPlanesRow<Signed>(inputs, planes.data(), count, keep, out, tested, upto);
+            const int vectors = paired ? testPlanesRow<Signed, true>(inputs, planes.data(), count, keep, out, tested, upto)
+                                       : testPlanesRow<Signed, false>(inputs, planes.data(), count, keep, out, tested, upto);
             for (int x = vectors; x < upto; ++x) {
-                const std::uint32_t factor = inputs.factorsLow[x] + (static_cast<std::uint32_t>(inputs.factorsHigh[x]) << 16);
+                const std::uint32_t factor = paired ? inputs.pairs[2 * x] + 128u * inputs.pairs[2 * x + 1]
+                                                    : inputs.factorsLow[x] + (static_cast<std::uint32_t>(inputs.factorsHigh[x]) << 16);
                 const std::uint32_t product = in[x] * factor, sum = inputs.hi[x] - inputs.lo[x];
                 std::uint32_t byte = out[x] & keep;
                 for (const PlaneTest& plane : planes) {
@@ -576,10 +624,21 @@ BinaryImage binarizePlanes(const GrayImage& gray, int radius, std::span<const Pl
     for (const PlaneTest& t : tests) scaled.push_back({t.p * d / 100, t.negative, t.bit});
     const std::uint8_t keep = static_cast<std::uint8_t>(~written);
     const bool fits31 = d * (255 * largestArea + 1) < (std::uint64_t{1} << 31);
+    // One plane alone: the test of binarize, which costs less than the shared sides.
+    const std::uint32_t m = d, q = tests[0].p * d / 100;
+    const bool small31 = std::max<std::uint64_t>(m * (255 * largestArea + 1), q * 255 * largestArea) < (std::uint64_t{1} << 31);
     const auto band = [&](int y0, int y1) {
         if (anyWindow) {
             for (const PlaneTest& t : tests)
                 thresholdAnyWindow(gray, r, t.p, t.negative, image, y0, y1, t.bit, static_cast<std::uint8_t>(~(1u << t.bit)));
+        } else if (tests.size() == 1) {
+            const PlaneTest& t = tests[0];
+            if (small31)
+                t.negative ? thresholdSmallWindow<true, true, true>(gray, r, q, m, image, y0, y1, t.bit, keep)
+                           : thresholdSmallWindow<true, false, true>(gray, r, q, m, image, y0, y1, t.bit, keep);
+            else
+                t.negative ? thresholdSmallWindow<false, true, true>(gray, r, q, m, image, y0, y1, t.bit, keep)
+                           : thresholdSmallWindow<false, false, true>(gray, r, q, m, image, y0, y1, t.bit, keep);
         } else if (fits31) {
             thresholdPlanes<true>(gray, r, scaled, d, keep, image, y0, y1);
         } else {

@@ -211,16 +211,17 @@ HeldThresholds::Plane planeOf(const Pass& pass, const GrayImage& gray) {
     return {pass.percent, windowRadius(gray.width, gray.height), false};
 }
 
-// The thresholds of the image as given that the passes after pass index may ask for, of the same
-// window as its own: none after the first pass, which on screens with symbols usually reads them
-// all. Those of the negative only when negatives (its thresholds come from the image as given).
+// The thresholds of the image as given that the passes after pass index may ask for, of the
+// standard window as its own: none after the first pass, which on screens with symbols usually
+// reads them all. Those of the negative only when negatives (its thresholds come from the image
+// as given). The wide window's two are made one at a time: together they cost as much.
 std::vector<HeldThresholds::Plane> planesAlong(std::size_t index, const GrayImage& input, PassSet omitted, bool negatives) {
     std::vector<HeldThresholds::Plane> along;
-    if (index == 0) return along;
+    if (index == 0 || kPlan[index].threshold != LocalMean) return along;
     const int radius = planeOf(kPlan[index], input).radius;
     for (std::size_t i = index + 1; i < std::size(kPlan); ++i) {
         const Pass& pass = kPlan[i];
-        if (pass.image != Given || (pass.threshold != LocalMean && pass.threshold != WideLocalMean)) continue;
+        if (pass.image != Given || pass.threshold != LocalMean) continue;
         if ((omitted >> i & 1) || (pass.largestImage != kAny && input.pixels.size() > pass.largestImage)) continue;
         if (pass.polarity == Negative && !negatives) continue;
         HeldThresholds::Plane plane = planeOf(pass, input);
