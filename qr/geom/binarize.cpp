@@ -355,8 +355,8 @@ struct PlaneTest {
 
 // The rows of thresholdPlanes' tests: the grey row, f = d area in 16-bit halves or, where it is
 // below 2^22, as pairs (low 7 bits, the rest) side by side, 255 d area + d and 255 area for the
-// negative, the unscaled prefix sums a window's width apart; d; and rows of w words for the left
-// sides and sums the planes share.
+// negative, the unscaled prefix sums a window's width apart; d; and kShared words each for the left
+// sides and sums the planes share, from the first column tested on.
 struct PlaneInputs {
     const std::uint8_t* in;
     const std::uint16_t* factorsLow;
@@ -373,15 +373,17 @@ struct PlaneInputs {
     std::uint32_t* sumsNegative;
 };
 
+constexpr int kShared = 256;
+
 #if TESMO_SSE2
 // v times c (below 2^15 in every 16-bit lane) modulo 2^32 in each 32-bit lane: the products of v's
 // low halves whole, those of its high halves moved up 16 bits.
 __m128i timesSmall(__m128i v, __m128i c) { return _mm_add_epi32(_mm_mullo_epi16(v, c), _mm_slli_epi32(_mm_mulhi_epu16(v, c), 16)); }
 
-// The tests of thresholdPlanes sixteen pixels at a time from column from below w, as its scalar
-// loop takes them, which goes on from the returned column. First the sides all planes share, for
-// the whole stretch, then each plane over it: one loop over every plane at once kept too many
-// vectors for the registers. Unsigned comparisons as signed ones of values less 2^31.
+// The tests of thresholdPlanes sixteen pixels at a time from column from below w, at most kShared
+// columns on, as its scalar loop takes them, which goes on from the returned column. First the
+// sides all planes share, then each plane over them: one loop over every plane at once kept too
+// many vectors for the registers. Unsigned comparisons as signed ones of values less 2^31.
 template <bool Signed, bool Paired>
 int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std::uint8_t keep, std::uint8_t* out, int from, int w) {
     const __m128i zero = _mm_setzero_si128(), d = _mm_set1_epi32(static_cast<int>(t.d)), keeps = _mm_set1_epi8(static_cast<char>(keep));
@@ -390,7 +392,8 @@ int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std:
     const auto store = [](std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     bool positive = false, negative = false;
     for (int k = 0; k < count; ++k) (planes[k].negative ? negative : positive) = true;
-    const int end = from + std::max(0, w - from) / 16 * 16;
+    const int end = from + std::min(kShared, std::max(0, w - from) / 16 * 16);
+    const auto shared = [from](std::uint32_t* row, int i) { return row + (i - from); };
     for (int x = from; x < end; x += 16) {
         const __m128i g = load(t.in + x);
         for (int half = 0; half < 2; ++half) {
@@ -412,20 +415,20 @@ int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std:
                 const int i = at + 4 * quarter;
                 const __m128i sum = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
                 if (positive) {
-                    store(t.sums + i, sum);
-                    store(t.lefts + i, flip(_mm_add_epi32(products[quarter], d)));
+                    store(shared(t.sums, i), sum);
+                    store(shared(t.lefts, i), flip(_mm_add_epi32(products[quarter], d)));
                 }
                 if (negative) {
-                    store(t.sumsNegative + i, _mm_sub_epi32(load(t.fulls + i), sum));
-                    store(t.leftsNegative + i, flip(_mm_sub_epi32(load(t.bases + i), products[quarter])));
+                    store(shared(t.sumsNegative, i), _mm_sub_epi32(load(t.fulls + i), sum));
+                    store(shared(t.leftsNegative, i), flip(_mm_sub_epi32(load(t.bases + i), products[quarter])));
                 }
             }
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), keep ? _mm_and_si128(load(out + x), keeps) : zero);
     }
     for (int k = 0; k < count; ++k) {
-        const std::uint32_t* lefts = planes[k].negative ? t.leftsNegative : t.lefts;
-        const std::uint32_t* sums = planes[k].negative ? t.sumsNegative : t.sums;
+        const std::uint32_t* lefts = (planes[k].negative ? t.leftsNegative : t.lefts) - from;
+        const std::uint32_t* sums = (planes[k].negative ? t.sumsNegative : t.sums) - from;
         const __m128i q = _mm_set1_epi16(static_cast<std::int16_t>(planes[k].p)), bit = _mm_set1_epi8(static_cast<char>(1u << planes[k].bit));
         const auto test = [&](auto times) {
             for (int x = from; x < end; x += 16) {
@@ -470,14 +473,14 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
     // As in thresholdSmallWindow, unscaled.
     std::vector<std::uint32_t> sums(width + 2 * static_cast<std::size_t>(r) + 2, 0);
     std::uint32_t* const s = sums.data() + r + 1;
-    std::vector<std::uint32_t> widths(width);
-    for (int x = 0; x < w; ++x) widths[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
     const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1;
     const bool paired = d * side * side < (std::uint64_t{1} << 22);
     std::vector<std::uint16_t> factors(2 * width);
     std::uint16_t* const factorsLow = factors.data();
     std::uint16_t* const factorsHigh = factors.data() + w;
-    std::vector<std::uint32_t> bases(width), fulls(width), shared(4 * width);
+    // No more memory than binarize takes: the negative's rows only when a plane needs them.
+    const bool negative = std::any_of(planes.begin(), planes.end(), [](const PlaneTest& t) { return t.negative; });
+    std::vector<std::uint32_t> bases(negative ? width : 0), fulls(negative ? width : 0), shared(4 * kShared);
     const std::vector<std::uint8_t> blank(width, 0);
     {
         std::vector<std::uint32_t> columns(width, 0);
@@ -497,7 +500,8 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
         if (rows != factorRows) {
             for (int x = 0; x < w; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
-                const std::uint32_t area = widths[i] * static_cast<std::uint32_t>(rows), factor = d * area;
+                const std::uint32_t columns = static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
+                const std::uint32_t area = columns * static_cast<std::uint32_t>(rows), factor = d * area;
                 if (paired) {
                     factors[2 * i] = static_cast<std::uint16_t>(factor & 127);
                     factors[2 * i + 1] = static_cast<std::uint16_t>(factor >> 7);
@@ -505,15 +509,14 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
                     factorsLow[i] = static_cast<std::uint16_t>(factor);
                     factorsHigh[i] = static_cast<std::uint16_t>(factor >> 16);
                 }
-                bases[i] = 255 * factor + d;
-                fulls[i] = 255 * area;
+                if (negative) bases[i] = 255 * factor + d, fulls[i] = 255 * area;
             }
             factorRows = rows;
         }
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
         const PlaneInputs inputs{in,          factorsLow, factorsHigh, factors.data(), bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1, d,
-                                 shared.data(), shared.data() + w, shared.data() + 2 * width, shared.data() + 3 * width};
+                                 shared.data(), shared.data() + kShared, shared.data() + 2 * kShared, shared.data() + 3 * kShared};
         constexpr int kStretch = 256;
         std::uint32_t carried = 0;
         int tested = 0;
@@ -525,8 +528,12 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
                 std::fill(s + w, sums.data() + sums.size(), s[w - 1]);
             else
                 upto = tested + std::max(0, x1 - r - tested) / 16 * 16;
-            const int vectors = paired ? testPlanesRow<Signed, true>(inputs, planes.data(), count, keep, out, tested, upto)
-                                       : testPlanesRow<Signed, false>(inputs, planes.data(), count, keep, out, tested, upto);
+            int vectors = tested;
+            for (int done = -1; done != vectors && vectors < upto;) {
+                done = vectors;
+                vectors = paired ? testPlanesRow<Signed, true>(inputs, planes.data(), count, keep, out, vectors, upto)
+                                 : testPlanesRow<Signed, false>(inputs, planes.data(), count, keep, out, vectors, upto);
+            }
             for (int x = vectors; x < upto; ++x) {
                 const std::uint32_t factor = paired ? inputs.pairs[2 * x] + 128u * inputs.pairs[2 * x + 1]
                                                     : inputs.factorsLow[x] + (static_cast<std::uint32_t>(inputs.factorsHigh[x]) << 16);
