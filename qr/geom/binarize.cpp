@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <numeric>
@@ -367,6 +368,7 @@ struct PlaneInputs {
     const std::uint32_t* lo;
     const std::uint32_t* hi;
     std::uint32_t d;
+    int split;  // the sums kept as 16-bit pairs (low split bits, the rest), when not 0
     std::uint32_t* lefts;
     std::uint32_t* leftsNegative;
     std::uint32_t* sums;
@@ -384,14 +386,18 @@ __m128i timesSmall(__m128i v, __m128i c) { return _mm_add_epi32(_mm_mullo_epi16(
 // columns on, as its scalar loop takes them, which goes on from the returned column. First the
 // sides all planes share, then each plane over them: one loop over every plane at once kept too
 // many vectors for the registers. Unsigned comparisons as signed ones of values less 2^31.
-template <bool Signed, bool Paired>
+template <bool Signed, bool Paired, bool Positive, bool Negative>
 int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std::uint8_t keep, std::uint8_t* out, int from, int w) {
     const __m128i zero = _mm_setzero_si128(), d = _mm_set1_epi32(static_cast<int>(t.d)), keeps = _mm_set1_epi8(static_cast<char>(keep));
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const auto flip = [&](__m128i v) { return Signed ? v : _mm_xor_si128(v, bias); };
     const auto store = [](std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
-    bool positive = false, negative = false;
-    for (int k = 0; k < count; ++k) (planes[k].negative ? negative : positive) = true;
+    // A sum as (sum mod 2^split, sum / 2^split) in the halves of its lane: a multiply-add by
+    // (q, q 2^split) then takes q sum in one instruction.
+    // Unsplit: the sum itself, the shifted copy masked out.
+    const __m128i lows = _mm_set1_epi32(t.split ? (1 << t.split) - 1 : -1), highs = _mm_set1_epi32(t.split ? static_cast<int>(0xffff0000u) : 0);
+    const __m128i up = _mm_cvtsi32_si128(16 - t.split);
+    const auto pairOf = [&](__m128i v) { return _mm_or_si128(_mm_and_si128(v, lows), _mm_and_si128(_mm_sll_epi32(v, up), highs)); };
     const int end = from + std::min(kShared, std::max(0, w - from) / 16 * 16);
     const auto shared = [from](std::uint32_t* row, int i) { return row + (i - from); };
     for (int x = from; x < end; x += 16) {
@@ -414,12 +420,12 @@ int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std:
             for (int quarter = 0; quarter < 2; ++quarter) {
                 const int i = at + 4 * quarter;
                 const __m128i sum = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));
-                if (positive) {
-                    store(shared(t.sums, i), sum);
+                if constexpr (Positive) {
+                    store(shared(t.sums, i), pairOf(sum));
                     store(shared(t.lefts, i), flip(_mm_add_epi32(products[quarter], d)));
                 }
-                if (negative) {
-                    store(shared(t.sumsNegative, i), _mm_sub_epi32(load(t.fulls + i), sum));
+                if constexpr (Negative) {
+                    store(shared(t.sumsNegative, i), pairOf(_mm_sub_epi32(load(t.fulls + i), sum)));
                     store(shared(t.leftsNegative, i), flip(_mm_sub_epi32(load(t.bases + i), products[quarter])));
                 }
             }
@@ -442,7 +448,30 @@ int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std:
                 _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), _mm_andnot_si128(packed, bit)));
             }
         };
-        if (planes[k].p == 1)
+        const auto factorsOf = [&](const PlaneTest& plane) { return _mm_set1_epi32(static_cast<int>(plane.p | (plane.p << t.split) << 16)); };
+        const __m128i factors = factorsOf(planes[k]);
+        if (t.split && k + 1 < count && planes[k + 1].negative == planes[k].negative) {
+            // Two planes of one polarity a loop, on the same loads.
+            const __m128i other = factorsOf(planes[k + 1]), otherBit = _mm_set1_epi8(static_cast<char>(1u << planes[k + 1].bit));
+            for (int x = from; x < end; x += 16) {
+                __m128i light[4], otherLight[4];
+                for (int quarter = 0; quarter < 4; ++quarter) {
+                    const int i = x + 4 * quarter;
+                    const __m128i left = load(lefts + i), sum = load(sums + i);
+                    light[quarter] = _mm_cmpgt_epi32(left, flip(_mm_madd_epi16(sum, factors)));
+                    otherLight[quarter] = _mm_cmpgt_epi32(left, flip(_mm_madd_epi16(sum, other)));
+                }
+                const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(light[0], light[1]), _mm_packs_epi32(light[2], light[3]));
+                const __m128i otherPacked =
+                    _mm_packs_epi16(_mm_packs_epi32(otherLight[0], otherLight[1]), _mm_packs_epi32(otherLight[2], otherLight[3]));
+                __m128i* at = reinterpret_cast<__m128i*>(out + x);
+                const __m128i bits = _mm_or_si128(_mm_andnot_si128(packed, bit), _mm_andnot_si128(otherPacked, otherBit));
+                _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), bits));
+            }
+            ++k;
+        } else if (t.split)
+            test([&](__m128i v) { return _mm_madd_epi16(v, factors); });
+        else if (planes[k].p == 1)
             test([](__m128i v) { return v; });
         else
             test([&](__m128i v) { return timesSmall(v, q); });
@@ -450,7 +479,7 @@ int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std:
     return end;
 }
 #else
-template <bool Signed, bool Paired>
+template <bool Signed, bool Paired, bool Positive, bool Negative>
 int testPlanesRow(const PlaneInputs&, const PlaneTest*, int, std::uint8_t, std::uint8_t*, int from, int) {
     return from;
 }
@@ -475,6 +504,11 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
     std::uint32_t* const s = sums.data() + r + 1;
     const std::uint64_t side = 2 * static_cast<std::uint64_t>(r) + 1;
     const bool paired = d * side * side < (std::uint64_t{1} << 22);
+    // The sums split for the multiply-add where q 2^split and sum / 2^split both fit in 15 bits.
+    std::uint32_t most = 0, least = ~0u;
+    for (const PlaneTest& t : planes) most = std::max(most, t.p), least = std::min(least, t.p);
+    int split = 14 - std::bit_width(std::max(most, 1u)) + 1;
+    if (least <= 1 || split <= 0 || (255 * side * side >> split) >= (1u << 15)) split = 0;
     std::vector<std::uint16_t> factors(2 * width);
     std::uint16_t* const factorsLow = factors.data();
     std::uint16_t* const factorsHigh = factors.data() + w;
@@ -492,30 +526,51 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
         for (int x = 0; x < w; ++x) s[x] = running += columns[static_cast<std::size_t>(x)];
     }
     const int count = static_cast<int>(planes.size());
+    const bool positive = std::any_of(planes.begin(), planes.end(), [](const PlaneTest& t) { return !t.negative; });
+    using Test = int (*)(const PlaneInputs&, const PlaneTest*, int, std::uint8_t, std::uint8_t*, int, int);
+    const Test testRowOf = paired ? (!negative ? testPlanesRow<Signed, true, true, false>
+                                     : positive ? testPlanesRow<Signed, true, true, true> : testPlanesRow<Signed, true, false, true>)
+                                  : (!negative ? testPlanesRow<Signed, false, true, false>
+                                     : positive ? testPlanesRow<Signed, false, true, true> : testPlanesRow<Signed, false, false, true>);
     int factorRows = -1;
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* entering = y + r <= h - 1 ? rowOf(y + r) : blank.data();
         const std::uint8_t* leaving = y - r - 1 >= 0 ? rowOf(y - r - 1) : blank.data();
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
         if (rows != factorRows) {
-            for (int x = 0; x < w; ++x) {
-                const std::size_t i = static_cast<std::size_t>(x);
-                const std::uint32_t columns = static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
-                const std::uint32_t area = columns * static_cast<std::uint32_t>(rows), factor = d * area;
-                if (paired) {
-                    factors[2 * i] = static_cast<std::uint16_t>(factor & 127);
-                    factors[2 * i + 1] = static_cast<std::uint16_t>(factor >> 7);
-                } else {
-                    factorsLow[i] = static_cast<std::uint16_t>(factor);
-                    factorsHigh[i] = static_cast<std::uint16_t>(factor >> 16);
+            // Every row near the top and bottom: columns whose window lies inside the image share
+            // one value, written without a multiplication for each (as in thresholdSmallWindow).
+            const auto put = [&](int from, int to, bool inside) {
+                for (int x = from; x < to;) {
+                    const std::uint32_t columns = static_cast<std::uint32_t>(std::min(w - 1, x + r) - std::max(0, x - r) + 1);
+                    const std::uint32_t area = columns * static_cast<std::uint32_t>(rows), factor = d * area;
+                    const int end = inside ? to : x + 1;
+                    const std::size_t i0 = static_cast<std::size_t>(x), i1 = static_cast<std::size_t>(end);
+                    if (paired) {
+                        for (std::size_t i = i0; i < i1; ++i) {
+                            factors[2 * i] = static_cast<std::uint16_t>(factor & 127);
+                            factors[2 * i + 1] = static_cast<std::uint16_t>(factor >> 7);
+                        }
+                    } else {
+                        std::fill(factorsLow + i0, factorsLow + i1, static_cast<std::uint16_t>(factor));
+                        std::fill(factorsHigh + i0, factorsHigh + i1, static_cast<std::uint16_t>(factor >> 16));
+                    }
+                    if (negative) {
+                        std::fill(bases.begin() + static_cast<std::ptrdiff_t>(i0), bases.begin() + static_cast<std::ptrdiff_t>(i1), 255 * factor + d);
+                        std::fill(fulls.begin() + static_cast<std::ptrdiff_t>(i0), fulls.begin() + static_cast<std::ptrdiff_t>(i1), 255 * area);
+                    }
+                    x = end;
                 }
-                if (negative) bases[i] = 255 * factor + d, fulls[i] = 255 * area;
-            }
+            };
+            const int insideFrom = std::min(r, w), insideTo = std::max(insideFrom, w - r);
+            put(0, insideFrom, false);
+            put(insideFrom, insideTo, true);
+            put(insideTo, w, false);
             factorRows = rows;
         }
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const PlaneInputs inputs{in,          factorsLow, factorsHigh, factors.data(), bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1, d,
+        const PlaneInputs inputs{in,          factorsLow, factorsHigh, factors.data(), bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1, d, split,
                                  shared.data(), shared.data() + kShared, shared.data() + 2 * kShared, shared.data() + 3 * kShared};
         constexpr int kStretch = 256;
         std::uint32_t carried = 0;
@@ -531,8 +586,7 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
             int vectors = tested;
             for (int done = -1; done != vectors && vectors < upto;) {
                 done = vectors;
-                vectors = paired ? testPlanesRow<Signed, true>(inputs, planes.data(), count, keep, out, vectors, upto)
-                                 : testPlanesRow<Signed, false>(inputs, planes.data(), count, keep, out, vectors, upto);
+                vectors = testRowOf(inputs, planes.data(), count, keep, out, vectors, upto);
             }
             for (int x = vectors; x < upto; ++x) {
                 const std::uint32_t factor = paired ? inputs.pairs[2 * x] + 128u * inputs.pairs[2 * x + 1]
