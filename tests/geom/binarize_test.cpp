@@ -405,6 +405,8 @@ TEST(Binarize, BitPlanesMatchSeparateThresholds) {
     const std::vector<qr::PlaneThreshold> planes = {{94, false, 1}, {80, false, 2}, {88, true, 3}, {94, true, 4},
                                                    {80, true, 5}, {100, false, 6}, {100, true, 7}};
     const std::vector<qr::PlaneThreshold> odd = {{120, false, 0}, {87, true, 5}, {0, false, 2}};
+    // Whole percents only (no multiplication), and one plane alone (binarize's own test).
+    const std::vector<qr::PlaneThreshold> whole = {{100, true, 7}, {100, false, 6}}, alone = {{80, true, 2}};
     for (const Case& c : cases) {
         const qr::GrayImage g = paint(c.w, c.h, c.content);
         const int r = c.radius < 0 ? qr::windowRadius(c.w, c.h) : c.radius;
@@ -413,7 +415,8 @@ TEST(Binarize, BitPlanesMatchSeparateThresholds) {
         std::vector<std::uint8_t> stale(n);
         for (std::size_t i = 0; i < n; ++i) stale[i] = static_cast<std::uint8_t>(i * 37 + 11);
         std::vector<std::uint8_t> bytes = qr::binarize(g, 88, r, c.threads).pixels;
-        for (const auto& [list, storage] : {std::pair{planes, bytes}, std::pair{odd, stale}, std::pair{planes, std::vector<std::uint8_t>(n / 3, 9)}}) {
+        for (const auto& [list, storage] : {std::pair{planes, bytes}, std::pair{odd, stale}, std::pair{planes, std::vector<std::uint8_t>(n / 3, 9)},
+                                            std::pair{whole, stale}, std::pair{alone, stale}}) {
             SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", radius " + std::to_string(r) + ", " + std::to_string(c.threads) +
                          " threads, " + std::to_string(list.size()) + " planes into storage of " + std::to_string(storage.size()));
             const bool kept = storage.size() == n;
