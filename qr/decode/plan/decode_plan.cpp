@@ -214,10 +214,12 @@ HeldThresholds::Plane planeOf(const Pass& pass, const GrayImage& gray) {
 // The thresholds of the image as given that the passes after pass index may ask for, of the
 // standard window as its own: none after the first pass, which on screens with symbols usually
 // reads them all. Those of the negative only when negatives (its thresholds come from the image
-// as given). The wide window's two are made one at a time: together they cost as much.
+// as given), and from a pass over the image as is only on screens: a selection or a photo is
+// read by the wide window often, before the negative's passes.
 std::vector<HeldThresholds::Plane> planesAlong(std::size_t index, const GrayImage& input, PassSet omitted, bool negatives) {
     std::vector<HeldThresholds::Plane> along;
     if (index == 0 || kPlan[index].threshold != LocalMean) return along;
+    negatives = negatives && (kPlan[index].polarity == Negative || input.pixels.size() > kPhoto);
     const int radius = planeOf(kPlan[index], input).radius;
     for (std::size_t i = index + 1; i < std::size(kPlan); ++i) {
         const Pass& pass = kPlan[i];
@@ -501,6 +503,8 @@ BinaryImage HeldThresholds::localMean(const GrayImage& gray, const Plane& wanted
         std::vector<Plane> missing{wanted};
         for (const Plane& p : along)
             if (p.radius == wanted.radius && heldBit(p) < 0 && std::find(missing.begin(), missing.end(), p) == missing.end()) missing.push_back(p);
+        // Two planes together cost about what they cost apart (the wide window's too): three at least.
+        if (missing.size() < 3) missing.resize(1);
         // Too many for the free bits: the held ones give way.
         if (static_cast<int>(missing.size()) > 8 - std::popcount(held_)) held_ = 0;
         if (missing.size() > 8) missing.resize(8);

@@ -101,7 +101,8 @@ public:
         bool operator==(const Plane&) const = default;
     };
     // The threshold over the held bytes, made when it is not held, with the planes along of the
-    // same radius not held either. Given back before the next is asked for.
+    // same radius not held either when they make three or more. Given back before the next is
+    // asked for.
     BinaryImage localMean(const GrayImage& gray, const Plane& wanted, std::span<const Plane> along, int threads);
     // The bytes as storage for a threshold of another kind: no plane is held after.
     std::vector<std::uint8_t> take();
@@ -120,7 +121,7 @@ private:
 
 // The threshold of standardPasses()[pass] over gray, from held; the first pass's alone, a later
 // one's with the other thresholds of the image's window the rest of the search may run (those of
-// its negative only when negatives).
+// its negative only when negatives, and on screens).
 BinaryImage standardThreshold(HeldThresholds& held, const GrayImage& gray, std::size_t pass, bool negatives, int threads = 1);
 // searchHarder over the image whose standard thresholds held keeps.
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
