@@ -3,6 +3,7 @@
 // level for the whole image.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "qr/geom/image.h"
@@ -26,6 +27,21 @@ BinaryImage binarize(const GrayImage& gray, int percent, int radius, int threads
 // binarize of the negative of gray (grey 255 - g), without making the negative: its window sums
 // are 255 area - sum, from the sums of gray.
 BinaryImage binarizeNegative(const GrayImage& gray, int percent, int radius, int threads = 1, std::vector<std::uint8_t> storage = {});
+
+// One threshold of binarizePlanes: binarize at percent (binarizeNegative when negative) into bit
+// bit (0 to 7) of every byte.
+struct PlaneThreshold {
+    int percent = 0;
+    bool negative = false;
+    int bit = 0;
+};
+
+// Several thresholds of one window radius at once, from one set of window sums: bit planes[k].bit
+// of every byte is the pixel of binarize(gray, planes[k].percent, radius) (or binarizeNegative).
+// The other bits keep their values when storage has the image's size, else are 0. The image's
+// plane is that of planes[0]. threads and storage as for binarize.
+BinaryImage binarizePlanes(const GrayImage& gray, int radius, std::span<const PlaneThreshold> planes, int threads = 1,
+                           std::vector<std::uint8_t> storage = {});
 
 // Otsu's level of a histogram of 256 bins: the highest bin of the dark class, the one that
 // separates the two classes best; 127 when there are not two classes.

@@ -12,6 +12,7 @@
 
 #include "qr/geom/binarize.h"
 #include "qr/decode/locate/finder_search.h"
+#include "qr/decode/locate/tolerant_finders.h"
 #include "qr/decode/work_budget.h"
 
 namespace {
@@ -186,6 +187,50 @@ TEST(FinderSearch, ScanGivesWhatAPixelWalkGives) {
         if (round % 3 == 2) ringsFound += expected.size();
     }
     EXPECT_GE(ringsFound, 20u);
+}
+
+// An image held as one bit of bytes whose other bits hold other thresholds: the exact and the
+// tolerant scans see its plane alone, and find and charge what they do on the image by itself.
+TEST(FinderSearch, PlaneOfSharedBytesScansAsItsOwnImage) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 16; ++round) {
+        const int width = 60 + static_cast<int>(random() % 250), height = 60 + static_cast<int>(random() % 200);
+        const int scale = 1 + static_cast<int>(random() % 4);
+        qr::BinaryImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+        qr::BinaryImage shared = image;
+        shared.plane = round % 8;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int mx = (x / scale) % 9, my = (y / scale) % 9;
+                const int ring = std::max(std::abs(mx - 3), std::abs(my - 3));
+                const bool dark = random() % 16 ? (ring != 2 && ring <= 3) : random() % 2;
+                const std::size_t i = static_cast<std::size_t>(y) * width + x;
+                image.pixels[i] = dark ? 1 : 0;
+                shared.pixels[i] = static_cast<std::uint8_t>((random() & ~unsigned{shared.mask()}) | (dark ? shared.mask() : 0u));
+            }
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        qr::WorkBudget alone = qr::WorkBudget::forImage(width, height), planed = alone;
+        const auto want = qr::findFinderCentres(image, alone);
+        const auto got = qr::findFinderCentres(shared, planed);
+        EXPECT_EQ(planed.remaining(), alone.remaining());
+        EXPECT_FALSE(want.empty());
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, want[i].x);
+            EXPECT_EQ(got[i].y, want[i].y);
+            EXPECT_EQ(got[i].moduleSize, want[i].moduleSize);
+        }
+        const auto tolerantWant = qr::findTolerantFinders(image, 10, alone);
+        const auto tolerantGot = qr::findTolerantFinders(shared, 10, planed);
+        EXPECT_EQ(planed.remaining(), alone.remaining());
+        EXPECT_FALSE(tolerantWant.empty());
+        ASSERT_EQ(tolerantGot.size(), tolerantWant.size());
+        for (std::size_t i = 0; i < tolerantGot.size(); ++i) {
+            EXPECT_EQ(tolerantGot[i].x, tolerantWant[i].x);
+            EXPECT_EQ(tolerantGot[i].y, tolerantWant[i].y);
+            EXPECT_EQ(tolerantGot[i].moduleSize, tolerantWant[i].moduleSize);
+        }
+    }
 }
 
 }  // namespace

@@ -70,6 +70,18 @@ TEST(RowRuns, DarkBitsOfEveryPath) {
         ASSERT_EQ(qr::blockDarkBits(block), expected) << round;
         ASSERT_EQ(qr::uniformBlock(block, true), expected == ~std::uint64_t{0}) << round;
         ASSERT_EQ(qr::uniformBlock(block, false), expected == 0) << round;
+        // One bit of each byte, the others noise: a plane of several thresholds.
+        const std::uint8_t mask = static_cast<std::uint8_t>(1u << (round % 8));
+        std::uint64_t plane = 0;
+        for (int i = 0; i < 64; ++i) {
+            const bool dark = random() % 4 < density;
+            block[i] = static_cast<std::uint8_t>((random() & ~unsigned{mask}) | (dark ? mask : 0u));
+            plane |= static_cast<std::uint64_t>(dark) << i;
+        }
+        ASSERT_EQ(qr::blockDarkBitsPortable(block, mask), plane) << round;
+        ASSERT_EQ(qr::blockDarkBits(block, mask), plane) << round;
+        ASSERT_EQ(qr::uniformBlock(block, true, mask), plane == ~std::uint64_t{0}) << round;
+        ASSERT_EQ(qr::uniformBlock(block, false, mask), plane == 0) << round;
     }
 }
 

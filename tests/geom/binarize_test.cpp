@@ -388,6 +388,59 @@ TEST(Binarize, ReusedStorageGivesTheSameImage) {
     }
 }
 
+// Thresholds held as bit planes of one byte a pixel: each plane, seen through the image's plane
+// and read back byte by byte, is the image binarize or binarizeNegative gives, on every path
+// (signed and unsigned lanes, windows past the fast path, percents above 100) and in bands of
+// rows; bits no plane names keep what the storage held, or are 0 in fresh storage.
+TEST(Binarize, BitPlanesMatchSeparateThresholds) {
+    struct Case {
+        int w, h, radius, threads;
+        Content content;
+    };
+    const Case cases[] = {
+        {700, 400, -1, 1, Content::Noise},    {701, 399, -1, 3, Content::Blocks},  {37, 29, -1, 1, Content::Extremes},
+        {620, 450, 145, 2, Content::Bright},  {600, 500, 250, 2, Content::Noise},  {1100, 300, 200, 4, Content::Blocks},
+        {15, 3, 2, 1, Content::Noise},        {640, 420, 9, 8, Content::Bright},   {250'000, 1, 7, 3, Content::Extremes},
+    };
+    const std::vector<qr::PlaneThreshold> planes = {{94, false, 1}, {80, false, 2}, {88, true, 3}, {94, true, 4},
+                                                   {80, true, 5}, {100, false, 6}, {100, true, 7}};
+    const std::vector<qr::PlaneThreshold> odd = {{120, false, 0}, {87, true, 5}, {0, false, 2}};
+    // Whole percents only (no multiplication), and one plane alone (binarize's own test).
+    const std::vector<qr::PlaneThreshold> whole = {{100, true, 7}, {100, false, 6}}, alone = {{80, true, 2}};
+    for (const Case& c : cases) {
+        const qr::GrayImage g = paint(c.w, c.h, c.content);
+        const int r = c.radius < 0 ? qr::windowRadius(c.w, c.h) : c.radius;
+        const std::size_t n = g.pixels.size();
+        // Plane 0 first, as a search makes it, then the others into the same bytes.
+        std::vector<std::uint8_t> stale(n);
+        for (std::size_t i = 0; i < n; ++i) stale[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        std::vector<std::uint8_t> bytes = qr::binarize(g, 88, r, c.threads).pixels;
+        for (const auto& [list, storage] : {std::pair{planes, bytes}, std::pair{odd, stale}, std::pair{planes, std::vector<std::uint8_t>(n / 3, 9)},
+                                            std::pair{whole, stale}, std::pair{alone, stale}}) {
+            SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", radius " + std::to_string(r) + ", " + std::to_string(c.threads) +
+                         " threads, " + std::to_string(list.size()) + " planes into storage of " + std::to_string(storage.size()));
+            const bool kept = storage.size() == n;
+            qr::BinaryImage image = qr::binarizePlanes(g, r, list, c.threads, storage);
+            ASSERT_EQ(image.pixels.size(), n);
+            EXPECT_EQ(image.plane, list[0].bit);
+            std::uint8_t written = 0;
+            for (const qr::PlaneThreshold& plane : list) {
+                written = static_cast<std::uint8_t>(written | 1u << plane.bit);
+                const qr::BinaryImage one = plane.negative ? qr::binarizeNegative(g, plane.percent, r) : qr::binarize(g, plane.percent, r);
+                image.plane = plane.bit;
+                const qr::BinaryImage& seen = image;
+                std::size_t wrong = 0;
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x) wrong += seen.at(x, y) != one.at(x, y);
+                EXPECT_EQ(wrong, 0u) << plane.percent << (plane.negative ? " % of the negative" : " %");
+            }
+            std::size_t changed = 0;
+            for (std::size_t i = 0; i < n; ++i) changed += (image.pixels[i] & ~written) != (kept ? storage[i] & ~written : 0);
+            EXPECT_EQ(changed, 0u);
+        }
+    }
+}
+
 // The histogram against a count of every pixel: level areas that start and end at every offset
 // within and across blocks of sixteen, single pixels of another grey inside them, noise, and
 // lengths around a block, on one thread and in bands.

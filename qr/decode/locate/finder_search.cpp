@@ -48,8 +48,9 @@ double crossCheckVertical(const BinaryImage& image, int row, int column, int max
     // The column as a pointer and a stride: the walk is a string of loads a row apart.
     const std::uint8_t* top = image.pixels.data() + column;
     const std::ptrdiff_t stride = image.width;
+    const std::uint8_t mask = image.mask();
     const auto dark = [&](int y) {
-        return top[y * stride] != 0;
+        return (top[y * stride] & mask) != 0;
     };
     int s[5] = {0, 0, 0, 0, 0};
     int y = row;
@@ -135,7 +136,7 @@ std::vector<FinderCentre> findFinderCentres(const BinaryImage& image, WorkBudget
     const int step = h > 400 ? 2 : 1;
     for (int y = 0; y < h; y += step) {
         if (budget.spent() || candidates.list().size() > stopAbove) break;
-        runs.read(image.row(y), w, y + step < h ? image.row(y + step) : nullptr);
+        runs.read(image.row(y), w, y + step < h ? image.row(y + step) : nullptr, image.mask());
         markNear(runs, w);
         runs.forEachMarked([&](int k) {
             const int* e = runs.windowEdges() + 2 * k;

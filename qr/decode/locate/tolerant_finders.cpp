@@ -153,7 +153,7 @@ std::vector<FinderCentre> findTolerantFinders(const BinaryImage& image, int maxC
     for (int y = 0; y < image.height; y += step) {
         // Charged as a walk over every pixel, a few steps each, as the budget was set for.
         if (!budget.spend(4 * static_cast<std::int64_t>(image.width))) break;
-        runs.read(image.row(y), image.width, y + step < image.height ? image.row(y + step) : nullptr);
+        runs.read(image.row(y), image.width, y + step < image.height ? image.row(y + step) : nullptr, image.mask());
         markNear(runs, image.width);
         runs.forEachMarked([&](int k) {
             const int* e = runs.windowEdges() + 2 * k;

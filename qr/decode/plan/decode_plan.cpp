@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -121,8 +122,11 @@ struct Search {
     std::optional<std::array<double, 256>> histogram = std::nullopt;  // of the image as given
     int threads = 1;  // for the thresholds
     // The pixels of the last pass's threshold, taken by the next one; dropped before anything
-    // else is made, so that the search never holds more than it did without them.
-    std::vector<std::uint8_t> spare = {};
+    // else is made, so that the search never holds more than it did without them. The caller's,
+    // when it made the image's standard thresholds.
+    HeldThresholds* shared = nullptr;
+    HeldThresholds own = {};
+    HeldThresholds& held() { return shared ? *shared : own; }
 };
 
 // Candidates of a pass over the image as given or over the doubled one, in the given image's pixels.
@@ -149,7 +153,7 @@ const GreySums* sumsFor(Search& s, Source image, Polarity polarity);
 bool ready(Search& s, Source image, Polarity polarity) {
     Version& v = versionOf(s, image, polarity);
     if (v.gray || v.charged) return true;
-    if (image != Given) s.spare = {};
+    if (image != Given) s.held().drop();
     if (image == Given && polarity == AsIs) {
         v.gray = &s.input;
     } else if (image == Given) {
@@ -180,7 +184,7 @@ bool ready(Search& s, Source image, Polarity polarity) {
 const GrayImage& greyFor(Search& s, Source image, Polarity polarity) {
     Version& v = versionOf(s, image, polarity);
     if (!v.gray) {
-        s.spare = {};
+        s.held().drop();
         v.own = negativeOf(s.input);
         v.gray = &*v.own;
     }
@@ -193,13 +197,41 @@ const GreySums* sumsFor(Search& s, Source image, Polarity polarity) {
         // The doubled image has four pixels to each of the image as given.
         const std::int64_t pixels = pixelsOf(s.input) * (image == Doubled ? 4 : 1);
         if (!(v.gray || v.charged) || !afford(s.budget, kSumsCost * pixels)) return nullptr;
-        s.spare = {};
+        s.held().drop();
         v.sums = buildGreySums(greyFor(s, image, polarity));
     }
     return &*v.sums;
 }
 
 int wideRadius(const GrayImage& gray) { return std::clamp(std::min(gray.width, gray.height) / 6, 8, 200); }
+
+// The window of a LocalMean or WideLocalMean pass over gray (as is).
+HeldThresholds::Plane planeOf(const Pass& pass, const GrayImage& gray) {
+    if (pass.threshold == WideLocalMean) return {100, wideRadius(gray), false};
+    return {pass.percent, windowRadius(gray.width, gray.height), false};
+}
+
+// The thresholds of the image as given that the passes after pass index may ask for, of the
+// standard window as its own: none after the first pass, which on screens with symbols usually
+// reads them all. Those of the negative only when negatives (its thresholds come from the image
+// as given), and from a pass over the image as is only on screens: a selection or a photo is
+// read by the wide window often, before the negative's passes.
+std::vector<HeldThresholds::Plane> planesAlong(std::size_t index, const GrayImage& input, PassSet omitted, bool negatives) {
+    std::vector<HeldThresholds::Plane> along;
+    if (index == 0 || kPlan[index].threshold != LocalMean) return along;
+    negatives = negatives && (kPlan[index].polarity == Negative || input.pixels.size() > kPhoto);
+    const int radius = planeOf(kPlan[index], input).radius;
+    for (std::size_t i = index + 1; i < std::size(kPlan); ++i) {
+        const Pass& pass = kPlan[i];
+        if (pass.image != Given || pass.threshold != LocalMean) continue;
+        if ((omitted >> i & 1) || (pass.largestImage != kAny && input.pixels.size() > pass.largestImage)) continue;
+        if (pass.polarity == Negative && !negatives) continue;
+        HeldThresholds::Plane plane = planeOf(pass, input);
+        plane.negative = pass.polarity == Negative;
+        if (plane.radius == radius && std::find(along.begin(), along.end(), plane) == along.end()) along.push_back(plane);
+    }
+    return along;
+}
 
 const std::array<double, 256>& histogramOf(Search& s) {
     if (!s.histogram) s.histogram = greyHistogram(s.input, s.threads);
@@ -214,24 +246,27 @@ std::optional<BinaryImage> thresholdFor(Search& s, const Pass& pass) {
     const std::int64_t pixels = pixelsOf(gray);
     switch (pass.threshold) {
         case LocalMean:
+        case WideLocalMean: {
             if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
-            if (fromAsIs) return binarizeNegative(gray, pass.percent, windowRadius(gray.width, gray.height), s.threads, std::move(s.spare));
-            return binarize(gray, pass.percent, windowRadius(gray.width, gray.height), s.threads, std::move(s.spare));
-        case WideLocalMean:
-            if (!afford(s.budget, kLocalMeanCost * pixels)) return std::nullopt;
-            if (fromAsIs) return binarizeNegative(gray, 100, wideRadius(gray), s.threads, std::move(s.spare));
-            return binarize(gray, 100, wideRadius(gray), s.threads, std::move(s.spare));
+            const HeldThresholds::Plane plane = planeOf(pass, gray);
+            if (&gray == &s.input) {
+                const bool negatives = !versionOf(s, Given, Negative).gray;
+                const std::vector<HeldThresholds::Plane> along = planesAlong(static_cast<std::size_t>(&pass - kPlan), s.input, s.omitted, negatives);
+                return s.held().localMean(gray, {plane.percent, plane.radius, fromAsIs}, along, s.threads);
+            }
+            return binarize(gray, plane.percent, plane.radius, s.threads, s.held().take());
+        }
         case Global:
             if (!afford(s.budget, kGlobalCost * pixels)) return std::nullopt;
             // One histogram of the image as given serves both polarities.
-            if (fromAsIs) return binarizeGlobalNegative(gray, histogramOf(s), s.threads, std::move(s.spare));
-            if (pass.image == Given && pass.polarity == AsIs) return binarizeGlobal(gray, histogramOf(s), s.threads, std::move(s.spare));
-            return binarizeGlobal(gray, greyHistogram(gray, s.threads), s.threads, std::move(s.spare));
+            if (fromAsIs) return binarizeGlobalNegative(gray, histogramOf(s), s.threads, s.held().take());
+            if (pass.image == Given && pass.polarity == AsIs) return binarizeGlobal(gray, histogramOf(s), s.threads, s.held().take());
+            return binarizeGlobal(gray, greyHistogram(gray, s.threads), s.threads, s.held().take());
         case Smoothed: {
             const GreySums* sums = sumsFor(s, pass.image, pass.polarity);
             if (!sums || !afford(s.budget, (kSmoothCost + kLocalMeanCost) * pixels)) return std::nullopt;
             const GrayImage& grey = greyFor(s, pass.image, pass.polarity);
-            return binarize(smoothed(grey, *sums), 100, std::max(4, wideRadius(grey) / 2), s.threads, std::move(s.spare));
+            return binarize(smoothed(grey, *sums), 100, std::max(4, wideRadius(grey) / 2), s.threads, s.held().take());
         }
     }
     return std::nullopt;
@@ -296,7 +331,7 @@ bool runPass(Search& s, const Pass& pass) {
     std::optional<BinaryImage> binary = thresholdFor(s, pass);
     if (!binary) return false;
     const bool read = searchBinary(s, pass, *binary);
-    s.spare = std::move(binary->pixels);
+    s.held().giveBack(std::move(*binary));
     return read;
 }
 
@@ -387,10 +422,10 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
 }
 
 bool runPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::size_t first, std::size_t last,
-             std::vector<PassCandidates>* seen = nullptr, PassSet omitted = 0, int threads = 1) {
+             std::vector<PassCandidates>* seen = nullptr, PassSet omitted = 0, int threads = 1, HeldThresholds* held = nullptr) {
     if (!searchable(gray) || budget.spent()) return false;
     DecodeResult found;
-    Search s{budget, found, gray, {}, kGridBudget, {}, {}, seen, omitted, std::nullopt, threads};
+    Search s{budget, found, gray, {}, kGridBudget, {}, {}, seen, omitted, std::nullopt, threads, held};
     if (!runPasses(s, first, last)) return false;
     result = std::move(found);
     return true;
@@ -440,6 +475,83 @@ PassSet negativePasses() {
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
                   PassSet omitted, int threads) {
     return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen, omitted, threads);
+}
+
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
+                  PassSet omitted, int threads, HeldThresholds& held) {
+    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen, omitted, threads, &held);
+}
+
+BinaryImage standardThreshold(HeldThresholds& held, const GrayImage& gray, std::size_t pass, bool negatives, int threads) {
+    const std::size_t index = std::min(pass, kStandardPassCount - 1);
+    return held.localMean(gray, planeOf(kPlan[index], gray), planesAlong(index, gray, 0, negatives), threads);
+}
+
+BinaryImage HeldThresholds::localMean(const GrayImage& gray, const Plane& wanted, std::span<const Plane> along, int threads) {
+    // A pass still holding the bytes (none does): a threshold of its own.
+    if (lent_) return wanted.negative ? binarizeNegative(gray, wanted.percent, wanted.radius, threads) : binarize(gray, wanted.percent, wanted.radius, threads);
+    const std::size_t n = static_cast<std::size_t>(std::max(gray.width, 0)) * static_cast<std::size_t>(std::max(gray.height, 0));
+    if (gray_ != &gray || pixels_.size() != n) held_ = 0;
+    gray_ = &gray;
+    const auto heldBit = [&](const Plane& p) {
+        for (int k = 0; k < 8; ++k)
+            if ((held_ >> k & 1) && planes_[k] == p) return k;
+        return -1;
+    };
+    int bit = heldBit(wanted);
+    if (bit < 0) {
+        std::vector<Plane> missing{wanted};
+        for (const Plane& p : along)
+            if (p.radius == wanted.radius && heldBit(p) < 0 && std::find(missing.begin(), missing.end(), p) == missing.end()) missing.push_back(p);
+        // Two planes together cost about what they cost apart (the wide window's too): three at least.
+        if (missing.size() < 3) missing.resize(1);
+        // Too many for the free bits: the held ones give way.
+        if (static_cast<int>(missing.size()) > 8 - std::popcount(held_)) held_ = 0;
+        if (missing.size() > 8) missing.resize(8);
+        BinaryImage image;
+        if (held_ == 0 && missing.size() == 1) {
+            image = wanted.negative ? binarizeNegative(gray, wanted.percent, wanted.radius, threads, std::move(pixels_))
+                                    : binarize(gray, wanted.percent, wanted.radius, threads, std::move(pixels_));
+            planes_[0] = wanted;
+            held_ = 1;
+        } else {
+            std::vector<PlaneThreshold> thresholds;
+            unsigned writing = held_;
+            for (const Plane& p : missing) {
+                const int k = std::countr_one(writing);
+                writing |= 1u << k;
+                planes_[k] = p;
+                thresholds.push_back({p.percent, p.negative, k});
+            }
+            image = binarizePlanes(gray, wanted.radius, thresholds, threads, std::move(pixels_));
+            held_ = writing;
+        }
+        // An image too short for its size holds nothing.
+        if (image.pixels.size() != n) held_ = 0;
+        lent_ = true;
+        image.plane = held_ ? heldBit(wanted) : 0;
+        return image;
+    }
+    BinaryImage image{gray.width, gray.height, std::move(pixels_), bit};
+    lent_ = true;
+    return image;
+}
+
+std::vector<std::uint8_t> HeldThresholds::take() {
+    held_ = 0;
+    return std::move(pixels_);
+}
+
+void HeldThresholds::giveBack(BinaryImage&& binary) {
+    pixels_ = std::move(binary.pixels);
+    lent_ = false;
+}
+
+void HeldThresholds::drop() {
+    if (lent_) return;
+    // Assigning {} would keep the capacity.
+    pixels_ = std::vector<std::uint8_t>();
+    held_ = 0;
 }
 
 bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, int threads) {

@@ -89,6 +89,44 @@ bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budge
 // thresholds on up to threads cores, with the same results and charges as on one.
 bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, int threads = 1);
 
+// Local-mean thresholds of one grey image kept between the passes of a search as bit planes of
+// one byte a pixel (binarizePlanes): passes of one window share its sums, and the search holds no
+// more than one binary image. The bytes are also the storage of the next threshold of any kind.
+class HeldThresholds {
+public:
+    struct Plane {
+        int percent = 0;
+        int radius = 0;
+        bool negative = false;  // binarizeNegative's
+        bool operator==(const Plane&) const = default;
+    };
+    // The threshold over the held bytes, made when it is not held, with the planes along of the
+    // same radius not held either when they make three or more. Given back before the next is
+    // asked for.
+    BinaryImage localMean(const GrayImage& gray, const Plane& wanted, std::span<const Plane> along, int threads);
+    // The bytes as storage for a threshold of another kind: no plane is held after.
+    std::vector<std::uint8_t> take();
+    // The image of a pass done.
+    void giveBack(BinaryImage&& binary);
+    // Frees the bytes, unless a pass has them.
+    void drop();
+
+private:
+    const GrayImage* gray_ = nullptr;
+    std::vector<std::uint8_t> pixels_;
+    Plane planes_[8] = {};
+    unsigned held_ = 0;  // the bits whose planes_ are in the bytes
+    bool lent_ = false;
+};
+
+// The threshold of standardPasses()[pass] over gray, from held; the first pass's alone, a later
+// one's with the other thresholds of the image's window the rest of the search may run (those of
+// its negative only when negatives, and on screens).
+BinaryImage standardThreshold(HeldThresholds& held, const GrayImage& gray, std::size_t pass, bool negatives, int threads = 1);
+// searchHarder over the image whose standard thresholds held keeps.
+bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
+                  PassSet omitted, int threads, HeldThresholds& held);
+
 // One Standard pass over a binary image: finder candidates up to what the triple search can take
 // (the first seen), their triples as found, an affine grid for each.
 bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget);

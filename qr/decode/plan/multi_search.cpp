@@ -479,7 +479,7 @@ std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& 
 // candidates of both polarities and texture everywhere: there, texture is no evidence, nor a
 // candidate whose light ring is open, and a polarity that shows nothing skips its passes.
 void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
-                            const std::vector<FinderCentre>& seen, int threads) {
+                            const std::vector<FinderCentre>& seen, int threads, HeldThresholds& held) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
     std::vector<PassCandidates> passes;
     bool tiny = false;  // a symbol found in the doubled image
@@ -487,7 +487,9 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
-        if (!searchHarder(gray, result, budget, passes, 0, threads)) return;
+        const bool read = searchHarder(gray, result, budget, passes, 0, threads, held);
+        held.drop();
+        if (!read) return;
         tiny = readByDoubled();
         found.push_back(std::move(result));
     }
@@ -562,22 +564,25 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
     std::vector<DecodeResult> found;
     if (!searchable(gray)) return found;
     std::vector<FinderCentre> seen;
+    HeldThresholds held;  // the standard thresholds, for the harder search's passes of the same window
     {
         // As for one symbol, the harder search keeps half of the budget.
         const WorkBudget::Reserve harder(budget, budget.available() / 2);
         // The next threshold only while nothing was read or some plausible triple is left unread.
-        for (const Pass& pass : standardPasses()) {
+        for (std::size_t pass = 0; pass < standardPasses().size(); ++pass) {
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
-            const BinaryImage binary = binarize(gray, pass.percent, windowRadius(gray.width, gray.height), threads);
+            BinaryImage binary = standardThreshold(held, gray, pass, found.empty(), threads);
             const std::size_t before = seen.size();
             std::vector<FinderTriple> failed;
             const bool leftover = searchThreshold(binary, found, budget, seen, failed);
             if (found.empty() && !budget.spent())
                 readAsOneSymbol(binary, {seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()}, found, budget, failed);
+            held.giveBack(std::move(binary));
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
     }
-    searchHarderForTheRest(gray, found, budget, seen, threads);
+    if (!found.empty()) held.drop();
+    searchHarderForTheRest(gray, found, budget, seen, threads, held);
     return found;
 }
 
