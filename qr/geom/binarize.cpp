@@ -117,13 +117,30 @@ struct TestInputs {
 };
 
 #if TESMO_SSE2
+__m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+// g f for the eight pixels from column at, g in 16-bit lanes, f the pixels' factors. Paired: as
+// one multiply-add of (g, 128 g) by (f mod 128, f / 128), every term within the signed 16 and 31
+// bits it takes; else g fl as whole 32-bit products, plus the low half of g fh moved up 16 bits.
+template <bool Paired, class Inputs>
+void productsOf(const Inputs& t, __m128i g16, int at, __m128i products[2]) {
+    if constexpr (Paired) {
+        const __m128i scaled = _mm_slli_epi16(g16, 7);
+        products[0] = _mm_madd_epi16(_mm_unpacklo_epi16(g16, scaled), load(t.pairs + 2 * at));
+        products[1] = _mm_madd_epi16(_mm_unpackhi_epi16(g16, scaled), load(t.pairs + 2 * at + 8));
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
+        const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
+        const __m128i high = _mm_mullo_epi16(g16, factorHigh);
+        products[0] = _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
+        products[1] = _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high));
+    }
+}
+
 // The test of thresholdSmallWindow sixteen pixels at a time from column from below w, the same
 // arithmetic as its scalar loop, which takes the pixels from the returned column on: compilers
 // vectorise that loop only at their highest settings, and it is about half of a threshold's time.
-__m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-
-// Paired: g f as one multiply-add of (g, 128 g) by (f mod 128, f / 128), every term within the
-// signed 16 and 31 bits it takes; else from 16-bit products of f's halves.
 template <bool Signed, bool Negative, bool Paired, bool Merge>
 int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
     const __m128i zero = _mm_setzero_si128(), m = _mm_set1_epi32(static_cast<int>(t.m));
@@ -137,18 +154,7 @@ int testRow(const TestInputs& t, std::uint8_t* out, int from, int w) {
             const int at = x + 8 * half;
             const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
             __m128i products[2];
-            if constexpr (Paired) {
-                const __m128i scaled = _mm_slli_epi16(g16, 7);
-                products[0] = _mm_madd_epi16(_mm_unpacklo_epi16(g16, scaled), load(t.pairs + 2 * at));
-                products[1] = _mm_madd_epi16(_mm_unpackhi_epi16(g16, scaled), load(t.pairs + 2 * at + 8));
-            } else {
-                const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
-                const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
-                const __m128i high = _mm_mullo_epi16(g16, factorHigh);
-                // g fl as whole 32-bit products, plus the low half of g fh moved up 16 bits.
-                products[0] = _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
-                products[1] = _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high));
-            }
+            productsOf<Paired>(t, g16, at, products);
             for (int quarter = 0; quarter < 2; ++quarter) {
                 const int i = at + 4 * quarter;
                 const __m128i product = products[quarter];
@@ -406,17 +412,7 @@ int testPlanesRow(const PlaneInputs& t, const PlaneTest* planes, int count, std:
             const int at = x + 8 * half;
             const __m128i g16 = half ? _mm_unpackhi_epi8(g, zero) : _mm_unpacklo_epi8(g, zero);
             __m128i products[2];
-            if constexpr (Paired) {
-                const __m128i scaled = _mm_slli_epi16(g16, 7);
-                products[0] = _mm_madd_epi16(_mm_unpacklo_epi16(g16, scaled), load(t.pairs + 2 * at));
-                products[1] = _mm_madd_epi16(_mm_unpackhi_epi16(g16, scaled), load(t.pairs + 2 * at + 8));
-            } else {
-                const __m128i factorLow = load(t.factorsLow + at), factorHigh = load(t.factorsHigh + at);
-                const __m128i productLow = _mm_mullo_epi16(g16, factorLow), productHigh = _mm_mulhi_epu16(g16, factorLow);
-                const __m128i high = _mm_mullo_epi16(g16, factorHigh);
-                products[0] = _mm_add_epi32(_mm_unpacklo_epi16(productLow, productHigh), _mm_unpacklo_epi16(zero, high));
-                products[1] = _mm_add_epi32(_mm_unpackhi_epi16(productLow, productHigh), _mm_unpackhi_epi16(zero, high));
-            }
+            productsOf<Paired>(t, g16, at, products);
             for (int quarter = 0; quarter < 2; ++quarter) {
                 const int i = at + 4 * quarter;
                 const __m128i sum = _mm_sub_epi32(load(t.hi + i), load(t.lo + i));

@@ -210,26 +210,20 @@ TEST(FinderSearch, PlaneOfSharedBytesScansAsItsOwnImage) {
             }
         SCOPED_TRACE(::testing::Message() << "round " << round);
         qr::WorkBudget alone = qr::WorkBudget::forImage(width, height), planed = alone;
-        const auto want = qr::findFinderCentres(image, alone);
-        const auto got = qr::findFinderCentres(shared, planed);
-        EXPECT_EQ(planed.remaining(), alone.remaining());
-        EXPECT_FALSE(want.empty());
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].x, want[i].x);
-            EXPECT_EQ(got[i].y, want[i].y);
-            EXPECT_EQ(got[i].moduleSize, want[i].moduleSize);
-        }
+        const auto expectSame = [&](const std::vector<qr::FinderCentre>& got, const std::vector<qr::FinderCentre>& want) {
+            EXPECT_EQ(planed.remaining(), alone.remaining());
+            EXPECT_FALSE(want.empty());
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].x, want[i].x);
+                EXPECT_EQ(got[i].y, want[i].y);
+                EXPECT_EQ(got[i].moduleSize, want[i].moduleSize);
+            }
+        };
+        const auto exactWant = qr::findFinderCentres(image, alone);
+        expectSame(qr::findFinderCentres(shared, planed), exactWant);
         const auto tolerantWant = qr::findTolerantFinders(image, 10, alone);
-        const auto tolerantGot = qr::findTolerantFinders(shared, 10, planed);
-        EXPECT_EQ(planed.remaining(), alone.remaining());
-        EXPECT_FALSE(tolerantWant.empty());
-        ASSERT_EQ(tolerantGot.size(), tolerantWant.size());
-        for (std::size_t i = 0; i < tolerantGot.size(); ++i) {
-            EXPECT_EQ(tolerantGot[i].x, tolerantWant[i].x);
-            EXPECT_EQ(tolerantGot[i].y, tolerantWant[i].y);
-            EXPECT_EQ(tolerantGot[i].moduleSize, tolerantWant[i].moduleSize);
-        }
+        expectSame(qr::findTolerantFinders(shared, 10, planed), tolerantWant);
     }
 }
 

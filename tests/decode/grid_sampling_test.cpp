@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "qr/decode/sample/grid_sampling.h"
+#include "qr/encode/encode.h"
 #include "qr/geom/image.h"
+#include "tests/support/test_image.h"
 
 namespace {
 
@@ -74,6 +76,34 @@ TEST(GridSampling, TimingPatternsRunningOffTheImageReadNothingBeyondIt) {
         EXPECT_FALSE(qr::sampleGrid(image, corner, column, row, result, budget));
         EXPECT_FALSE(qr::sampleGrid(image, corner, row, column, result, budget));
     }
+}
+
+// A binary image that is one bit plane of bytes holding other thresholds too reads as the same
+// image on its own; here the other bits hold its negative, so reading any other bit fails.
+TEST(GridSampling, ABitPlaneReadsAsItsOwnImage) {
+    qr::QrSymbol symbol;
+    ASSERT_TRUE(qr::encodeText(symbol, "one plane of several"));
+    constexpr int scale = 3, quiet = 4;
+    const qrtest::Picture picture = qrtest::renderModules(symbol.side, symbol.modules, scale, quiet);
+    qr::BinaryImage alone, shared;
+    alone.width = shared.width = picture.width;
+    alone.height = shared.height = picture.height;
+    shared.plane = 3;
+    for (std::uint8_t grey : picture.pixels) {
+        const unsigned dark = grey < 128 ? 1 : 0;
+        alone.pixels.push_back(static_cast<std::uint8_t>(dark));
+        shared.pixels.push_back(static_cast<std::uint8_t>(dark ? 0x08u : 0xf7u));
+    }
+    const double near = (quiet + 3.5) * scale, far = (quiet + symbol.side - 3.5) * scale;
+    const qr::FinderCentre corner{near, near, scale}, column{far, near, scale}, row{near, far, scale};
+    qr::DecodeResult fromAlone, fromShared;
+    qr::WorkBudget budgetAlone(1'000'000), budgetShared(1'000'000);
+    ASSERT_TRUE(qr::sampleGrid(alone, corner, column, row, fromAlone, budgetAlone));
+    ASSERT_TRUE(qr::sampleGrid(shared, corner, column, row, fromShared, budgetShared));
+    EXPECT_EQ(fromShared.bytes, "one plane of several");
+    EXPECT_EQ(fromShared.corners[0].x, fromAlone.corners[0].x);
+    EXPECT_EQ(fromShared.corners[2].y, fromAlone.corners[2].y);
+    EXPECT_EQ(budgetShared.remaining(), budgetAlone.remaining());
 }
 
 }  // namespace

@@ -171,8 +171,9 @@ unsigned timingAlternates(const BinaryImage& image, const ModuleFrame (&frames)[
     const double rowX = 3 * v.x, rowY = 3 * v.y;  // row 3: the row pattern
     const std::uint8_t* pixels = image.pixels.data();
     const auto width = static_cast<std::size_t>(image.width);
+    const int plane = image.plane;  // the bytes may hold other thresholds' bits too
     const auto at = [&](double x, double y) {
-        return pixels[static_cast<std::size_t>(static_cast<int>(y)) * width + static_cast<std::size_t>(static_cast<int>(x))] & 1u;
+        return pixels[static_cast<std::size_t>(static_cast<int>(y)) * width + static_cast<std::size_t>(static_cast<int>(x))] >> plane & 1u;
     };
     const auto wrongAt = [&](unsigned i, int k) {
         // Module 8 + k of row 6 and of column 6: dark on even modules.
