@@ -103,11 +103,14 @@ void thresholdAnyWindow(const GrayImage& gray, int r, std::uint64_t p, bool nega
 // The rows of a threshold's test: the grey row, m area in 16-bit halves, or where m area is below
 // 2^22 instead as pairs (low 7 bits, the rest) side by side, the negative's offsets, the prefix sums
 // a window's width apart; with Merge, the output bit and the bits of the output kept.
-struct TestInputs {
+struct RowFactors {
     const std::uint8_t* in;
     const std::uint16_t* factorsLow;
     const std::uint16_t* factorsHigh;
     const std::uint16_t* pairs;
+};
+
+struct TestInputs : RowFactors {
     const std::uint32_t* offsets;
     const std::uint32_t* lo;
     const std::uint32_t* hi;
@@ -312,7 +315,7 @@ void thresholdSmallWindow(const GrayImage& gray, int r, std::uint32_t p, std::ui
         }
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const TestInputs inputs{in, factorsLow, factorsHigh, factors.data(), offsets.data(), sums.data(), sums.data() + 2 * r + 1, m, bit, keep};
+        const TestInputs inputs{{in, factorsLow, factorsHigh, factors.data()}, offsets.data(), sums.data(), sums.data() + 2 * r + 1, m, bit, keep};
         // The row in stretches of kStretch columns, each tested as soon as its windows' sums are
         // in: whole rows of columns, sums and factors outgrew the first-level cache on 4K images.
         // A pixel's window ends r columns to its right; tests stop at whole vectors until the row's end.
@@ -364,11 +367,7 @@ struct PlaneTest {
 // below 2^22, as pairs (low 7 bits, the rest) side by side, 255 d area + d and 255 area for the
 // negative, the unscaled prefix sums a window's width apart; d; and kShared words each for the left
 // sides and sums the planes share, from the first column tested on.
-struct PlaneInputs {
-    const std::uint8_t* in;
-    const std::uint16_t* factorsLow;
-    const std::uint16_t* factorsHigh;
-    const std::uint16_t* pairs;
+struct PlaneInputs : RowFactors {
     const std::uint32_t* bases;
     const std::uint32_t* fulls;
     const std::uint32_t* lo;
@@ -566,7 +565,7 @@ void thresholdPlanes(const GrayImage& gray, int r, const std::vector<PlaneTest>&
         }
         const std::uint8_t* in = rowOf(y);
         std::uint8_t* out = image.pixels.data() + indexOf(0, y, w);
-        const PlaneInputs inputs{in,          factorsLow, factorsHigh, factors.data(), bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1, d, split,
+        const PlaneInputs inputs{{in, factorsLow, factorsHigh, factors.data()}, bases.data(), fulls.data(), sums.data(), sums.data() + 2 * r + 1, d, split,
                                  shared.data(), shared.data() + kShared, shared.data() + 2 * kShared, shared.data() + 3 * kShared};
         constexpr int kStretch = 256;
         std::uint32_t carried = 0;
