@@ -17,6 +17,12 @@
 namespace cli {
 namespace {
 
+// One row of 32-bit pixels as grey levels at the end of grey.
+void appendGreyLevels(qr::GrayImage& grey, const std::vector<std::uint8_t>& line) {
+    const qr::GrayImage row = qr::grayFromBgrx(line.data(), grey.width, 1);
+    grey.pixels.insert(grey.pixels.end(), row.pixels.begin(), row.pixels.end());
+}
+
 // ---- PNG reading ----
 
 struct PngRead {
@@ -68,8 +74,7 @@ constexpr std::uint64_t maxDeflateRatio = 1032;
 // with a destructor lives where libpng may jump).
 void appendGreyRow(PngRead& state) {
     if (!state.opaque) compositeOnWhite(state.line);
-    const qr::GrayImage row = qr::grayFromBgrx(state.line.data(), state.grey->width, 1);
-    state.grey->pixels.insert(state.grey->pixels.end(), row.pixels.begin(), row.pixels.end());
+    appendGreyLevels(*state.grey, state.line);
 }
 
 bool readPng(png_structp png, png_infop info, PngRead& state) {
@@ -232,8 +237,7 @@ void cmykToBgrx(std::uint8_t* pixels, std::size_t bytes, bool inverted) {
 // with a destructor lives where libjpeg may jump).
 void appendGreyRow(JpegRead& state, bool cmyk) {
     if (cmyk) cmykToBgrx(state.line.data(), state.line.size(), state.info.saw_Adobe_marker);
-    const qr::GrayImage row = qr::grayFromBgrx(state.line.data(), state.grey->width, 1);
-    state.grey->pixels.insert(state.grey->pixels.end(), row.pixels.begin(), row.pixels.end());
+    appendGreyLevels(*state.grey, state.line);
 }
 
 bool readJpeg(JpegRead& state, const std::string& bytes) {
