@@ -385,24 +385,39 @@ void release(Search& s, std::size_t done) {
     }
 }
 
-// Runs passes [first, last) of the plan; consecutive Standard passes share their part of the budget.
+// The order the passes run in: the plan's, except that on images up to a photo's size, where
+// the first threshold reads nothing, the wide window's projective pass comes before the other
+// standard thresholds: on photographs those read almost nothing and the wide window reads most.
+constexpr std::size_t kProjectiveFirst = kStandardPassCount;
+static_assert(kPlan[kProjectiveFirst].threshold == WideLocalMean && kPlan[kProjectiveFirst].image == Given &&
+              kPlan[kProjectiveFirst].polarity == AsIs);
+
+std::size_t planIndex(std::size_t position, bool projectiveFirst) {
+    if (!projectiveFirst || position == 0 || position > kProjectiveFirst) return position;
+    return position == 1 ? kProjectiveFirst : position - 1;
+}
+
+// Runs passes [first, last) of the plan, in the order above; consecutive Standard passes share
+// their part of the budget.
 bool runPasses(Search& s, std::size_t first, std::size_t last) {
-    for (std::size_t i = first; i < last;) {
-        const Pass& pass = kPlan[i];
+    const bool reordered = first == 0 && last > kProjectiveFirst && projectiveFirst(s.input);
+    const auto passAt = [&](std::size_t at) -> const Pass& { return kPlan[planIndex(at, reordered)]; };
+    for (std::size_t at = first; at < last;) {
+        const Pass& pass = passAt(at);
+        const std::size_t i = static_cast<std::size_t>(&pass - kPlan);
         if (pass.finders == Standard && pass.budgetShare > 0) {
-            std::size_t end = i;
-            while (end < last && kPlan[end].finders == Standard && kPlan[end].polarity == pass.polarity &&
-                   kPlan[end].image == pass.image)
+            std::size_t end = at;
+            while (end < last && passAt(end).finders == Standard && passAt(end).polarity == pass.polarity && passAt(end).image == pass.image)
                 ++end;
             const std::int64_t available = s.budget.available();
             const WorkBudget::Reserve rest(s.budget, available - static_cast<std::int64_t>(available * pass.budgetShare));
-            const std::size_t group = i;
-            for (; i < end; ++i) {
-                if (skipped(s, kPlan[i])) continue;
-                if (runPass(s, kPlan[i])) return true;
+            const std::size_t group = at;
+            for (; at < end; ++at) {
+                if (skipped(s, passAt(at))) continue;
+                if (runPass(s, passAt(at))) return true;
                 if (s.budget.spent()) break;
             }
-            for (i = group; i < end; ++i) release(s, i);
+            for (at = group; at < end; ++at) release(s, static_cast<std::size_t>(&passAt(at) - kPlan));
             continue;
         }
         // The doubled image's passes come last and get grids of their own.
@@ -416,7 +431,8 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
             }
         }
         if (s.budget.spent()) return false;
-        release(s, i++);
+        release(s, i);
+        ++at;
     }
     return false;
 }
@@ -437,6 +453,8 @@ bool searchable(const GrayImage& gray) {
     if (gray.width < 21 || gray.height < 21) return false;
     return gray.pixels.size() / static_cast<std::size_t>(gray.width) >= static_cast<std::size_t>(gray.height);
 }
+
+bool projectiveFirst(const GrayImage& gray) { return gray.pixels.size() <= kPhoto; }
 
 std::span<const Pass> standardPasses() { return {kPlan, kStandardPassCount}; }
 

@@ -57,6 +57,10 @@ bool searchable(const GrayImage& gray);
 // The passes of the standard search: the symbol as a screen shows it, thresholded three ways.
 std::span<const Pass> standardPasses();
 
+// Whether, where the first standard threshold reads nothing, the harder search's first pass comes
+// before the other two: on images up to a photo's size.
+bool projectiveFirst(const GrayImage& gray);
+
 // The standard search of a grey image: result is replaced only on success (its text not
 // converted). Every pass is charged, and a spent budget ends the search with false.
 bool standardSearch(const GrayImage& gray, DecodeResult& result, WorkBudget& budget);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -479,7 +480,8 @@ std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& 
 // candidates of both polarities and texture everywhere: there, texture is no evidence, nor a
 // candidate whose light ring is open, and a polarity that shows nothing skips its passes.
 void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& found, WorkBudget& budget,
-                            const std::vector<FinderCentre>& seen, int threads, HeldThresholds& held) {
+                            const std::vector<FinderCentre>& seen, int threads, HeldThresholds& held,
+                            const std::function<void()>& deferred) {
     const bool cheap = gray.pixels.size() <= kLargestHarderRounds;
     std::vector<PassCandidates> passes;
     bool tiny = false;  // a symbol found in the doubled image
@@ -489,9 +491,15 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
         DecodeResult result;
         const bool read = searchHarder(gray, result, budget, passes, 0, threads, held);
         held.drop();
-        if (!read) return;
-        tiny = readByDoubled();
-        found.push_back(std::move(result));
+        if (read) {
+            tiny = readByDoubled();
+            found.push_back(std::move(result));
+        }
+        // The standard thresholds left for later: where the harder search read nothing, or the
+        // first threshold saw finders outside what it read.
+        if (deferred && (!read || std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return !insideAny(found, f.x, f.y); })))
+            deferred();
+        if (found.empty()) return;
     }
     if (!cheap || budget.spent()) return;
     GrayImage rest = gray;
@@ -565,11 +573,14 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
     if (!searchable(gray)) return found;
     std::vector<FinderCentre> seen;
     HeldThresholds held;  // the standard thresholds, for the harder search's passes of the same window
-    {
+    // The standard thresholds from first on; where the first reads nothing on a photo, the rest
+    // wait for the harder search's first pass, and the first of them is returned.
+    const auto standard = [&](std::size_t first) {
         // As for one symbol, the harder search keeps half of the budget.
         const WorkBudget::Reserve harder(budget, budget.available() / 2);
         // The next threshold only while nothing was read or some plausible triple is left unread.
-        for (std::size_t pass = 0; pass < standardPasses().size(); ++pass) {
+        for (std::size_t pass = first; pass < standardPasses().size(); ++pass) {
+            if (first == 0 && pass > 0 && found.empty() && projectiveFirst(gray)) return pass;
             if (!budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) break;
             BinaryImage binary = standardThreshold(held, gray, pass, found.empty(), threads);
             const std::size_t before = seen.size();
@@ -580,9 +591,13 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
             held.giveBack(std::move(binary));
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
-    }
+        return std::size_t{0};
+    };
+    const std::size_t later = standard(0);
     if (!found.empty()) held.drop();
-    searchHarderForTheRest(gray, found, budget, seen, threads, held);
+    std::function<void()> deferred;
+    if (later) deferred = [&] { standard(later); held.drop(); };
+    searchHarderForTheRest(gray, found, budget, seen, threads, held, deferred);
     return found;
 }
 
