@@ -33,6 +33,26 @@ TEST(GreySums, WindowSumsMatchAPlainCount) {
     }
 }
 
+// Every prefix of rows as wide as a vector step, one more or less, several steps, the brightest
+// image (the largest running sums within a step) and noise.
+TEST(GreySums, EveryPrefixMatchesAPlainCountAtAnyWidth) {
+    for (const int w : {1, 15, 16, 17, 32, 33, 70}) {
+        for (const bool bright : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w << (bright ? " bright" : " noise"));
+            qr::GrayImage g = noise(w, 5);
+            if (bright) g.pixels.assign(g.pixels.size(), 255);
+            const qr::GreySums sums = qr::buildGreySums(g);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < w; ++x) {
+                    std::uint32_t expected = 0;
+                    for (int v = 0; v <= y; ++v)
+                        for (int u = 0; u <= x; ++u) expected += g.at(u, v);
+                    ASSERT_EQ(sums.windowSum(0, 0, x, y), expected) << "at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(GreyView, SamplesBilinearlyAndClampsAtTheBorder) {
     const qr::GrayImage g = noise(6, 5);
     const qr::GreySums sums = qr::buildGreySums(g);
