@@ -508,8 +508,11 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     int least = 0;
     // The passes that can read what is left, as a set of those left out; none when nothing is.
     const auto whatIsLeft = [&]() -> std::optional<PassSet> {
-        // Painting out changes the noise little; the least swing is measured once.
+        // Painting out changes the noise little; the least swing is measured once. It is never
+        // below kLeast, and where no column swings by that (a screen's flat ground), it need
+        // not be measured: see below.
         if (!least) {
+            if (!anyColumnSwings(rest, kLeast)) return std::nullopt;
             if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return std::nullopt;
             least = leastSwing(rest, found);
         }
