@@ -1,5 +1,7 @@
 #include "qr/geom/grey_sums.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define TESMO_SSE2 1
@@ -54,15 +56,13 @@ GreySums buildGreySums(const GrayImage& gray) {
     GreySums table;
     table.width = gray.width;
     table.height = gray.height;
-    const std::size_t stride = static_cast<std::size_t>(gray.width) + 1;
-    // Each row zeroed as it is reached, while it is in the cache: zeroing the whole table first
-    // cost a third of the summing.
-    table.sums.reserve(stride * (static_cast<std::size_t>(gray.height) + 1));
-    table.sums.resize(stride, 0);
+    const std::size_t stride = static_cast<std::size_t>(std::max(gray.width, 0)) + 1;
+    table.sums = std::make_unique_for_overwrite<std::uint32_t[]>(stride * (static_cast<std::size_t>(std::max(gray.height, 0)) + 1));
+    std::fill(table.sums.get(), table.sums.get() + stride, 0u);
     for (int y = 0; y < gray.height; ++y) {
-        table.sums.resize(table.sums.size() + stride, 0);
-        const std::uint32_t* above = table.sums.data() + static_cast<std::size_t>(y) * stride;
-        sumRow(gray.row(y), above, table.sums.data() + static_cast<std::size_t>(y + 1) * stride, gray.width);
+        std::uint32_t* out = table.sums.get() + static_cast<std::size_t>(y + 1) * stride;
+        out[0] = 0;
+        sumRow(gray.row(y), out - stride, out, gray.width);
     }
     return table;
 }

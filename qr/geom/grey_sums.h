@@ -2,7 +2,7 @@
 // Running sums of a grey image, for the mean of any window in four reads.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "qr/geom/image.h"
 
@@ -13,7 +13,9 @@ namespace qr {
 struct GreySums {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> sums;
+    // Allocated without zeroing: every entry is written once, and zeroing first cost as much
+    // as the summing on photos.
+    std::unique_ptr<std::uint32_t[]> sums;
     // The sum of the pixels in columns x0..x1 and rows y0..y1, all inside the image.
     std::uint32_t windowSum(int x0, int y0, int x1, int y1) const {
         return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
