@@ -491,13 +491,8 @@ PassSet negativePasses() {
 }
 
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
-                  PassSet omitted, int threads) {
-    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen, omitted, threads);
-}
-
-bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
-                  PassSet omitted, int threads, HeldThresholds& held) {
-    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen, omitted, threads, &held);
+                  PassSet omitted, int threads, HeldThresholds* held) {
+    return runPlan(gray, result, budget, kStandardPassCount, std::size(kPlan), &seen, omitted, threads, held);
 }
 
 BinaryImage standardThreshold(HeldThresholds& held, const GrayImage& gray, std::size_t pass, bool negatives, int threads) {

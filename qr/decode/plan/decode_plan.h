@@ -84,11 +84,6 @@ PassSet doubledPasses();
 // The passes over a negative, which read light-on-dark symbols.
 PassSet negativePasses();
 
-// The same, adding to seen the candidates of every pass it ran (the evidence of what a further
-// search could still read), and leaving out the passes in omitted. threads: for the thresholds.
-bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
-                  PassSet omitted = 0, int threads = 1);
-
 // The whole plan: the standard search within half of the budget, then the harder passes; its
 // thresholds on up to threads cores, with the same results and charges as on one.
 bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, int threads = 1);
@@ -127,9 +122,11 @@ private:
 // one's with the other thresholds of the image's window the rest of the search may run (those of
 // its negative only when negatives, and on screens).
 BinaryImage standardThreshold(HeldThresholds& held, const GrayImage& gray, std::size_t pass, bool negatives, int threads = 1);
-// searchHarder over the image whose standard thresholds held keeps.
+// The same, adding to seen the candidates of every pass it ran (the evidence of what a further
+// search could still read), and leaving out the passes in omitted. threads: for the thresholds;
+// held: the thresholds of gray that its standard passes made, when kept.
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
-                  PassSet omitted, int threads, HeldThresholds& held);
+                  PassSet omitted = 0, int threads = 1, HeldThresholds* held = nullptr);
 
 // One Standard pass over a binary image: finder candidates up to what the triple search can take
 // (the first seen), their triples as found, an affine grid for each.

@@ -489,7 +489,7 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
-        const bool read = searchHarder(gray, result, budget, passes, 0, threads, held);
+        const bool read = searchHarder(gray, result, budget, passes, 0, threads, &held);
         held.drop();
         if (read) {
             tiny = readByDoubled();
