@@ -15,6 +15,7 @@
 #include "qr/geom/homography.h"
 #include "tests/decode/symbols.h"
 #include "tests/support/screens.h"
+#include "tests/support/test_image.h"
 
 namespace {
 
@@ -319,6 +320,25 @@ TEST(AllSymbols, FourThreadsFindWhatOneFinds) {
         EXPECT_EQ(qr::decodeSymbol(gray, first), qr::decodeSymbol(gray, firstOnFour, {}, {.threads = 4}));
         EXPECT_EQ(first.bytes, firstOnFour.bytes);
     }
+}
+
+// A photographed sheet, tilted, with a glare spot on it, that neither the first threshold nor the
+// harder search reads, only the other standard thresholds: on a photograph those wait for the
+// harder search and must still run when it reads nothing.
+TEST(AllSymbols, ReadsAPhotographOnlyTheLaterStandardThresholdsRead) {
+    qrtest::Picture picture;
+    ASSERT_TRUE(qrtest::readPgm(TESMO_DECODE_FIXTURES "/tilted_sheet_with_glare.pgm", picture));
+    const qr::GrayImage gray{picture.width, picture.height, picture.pixels};
+    const std::string text =
+        "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 \xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe "
+        "\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\xe4\xb8\x96\xe7\x95\x8c\xe3\x80\x81QR\xe3\x82\xb3\xe3\x83\xbc\xe3\x83\x89\xe3\x81\xae"
+        "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\xe3\x81\xa7\xe3\x81\x99 Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen \xe2\x80\x93 Stra\xc3\x9f" "e 5, K\xc3\xb6ln";
+    const std::vector<qr::DecodeResult> results = qr::decodeAllSymbols(gray);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].bytes, text);
+    qr::DecodeResult one;
+    ASSERT_TRUE(qr::decodeSymbol(gray, one));
+    EXPECT_EQ(one.bytes, text);
 }
 
 TEST(AllSymbols, NothingToReadGivesNoResult) {

@@ -35,6 +35,18 @@ bool writePgm(const std::string& path, const Picture& picture) {
     return static_cast<bool>(out);
 }
 
+bool readPgm(const std::string& path, Picture& picture) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int most = 0;
+    if (!(in >> magic >> picture.width >> picture.height >> most) || magic != "P5" || most != 255 || picture.width <= 0 ||
+        picture.height <= 0)
+        return false;
+    in.get();
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(picture.pixels.data()), static_cast<std::streamsize>(picture.pixels.size())));
+}
+
 std::string runCommand(const std::string& command, int& exitCode) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
