@@ -577,7 +577,8 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
     std::vector<FinderCentre> seen;
     HeldThresholds held;  // the standard thresholds, for the harder search's passes of the same window
     // The standard thresholds from first on; where the first reads nothing on a photo, the rest
-    // wait for the harder search's first pass, and the first of them is returned.
+    // wait until the harder search has run (on photos it reads at its first pass, the wide
+    // window), and the first of them is returned.
     const auto standard = [&](std::size_t first) {
         // As for one symbol, the harder search keeps half of the budget.
         const WorkBudget::Reserve harder(budget, budget.available() / 2);
