@@ -13,8 +13,8 @@ namespace qr {
 struct GreySums {
     int width = 0;
     int height = 0;
-    // Allocated without zeroing: every entry is written once, and zeroing first cost as much
-    // as the summing on photos.
+    // Allocated without zeroing: every entry is written once, and zeroing the table first cost
+    // about half as much again as the summing on photos.
     std::unique_ptr<std::uint32_t[]> sums;
     // The sum of the pixels in columns x0..x1 and rows y0..y1, all inside the image.
     std::uint32_t windowSum(int x0, int y0, int x1, int y1) const {
