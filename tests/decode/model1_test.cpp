@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "cli/image_input.h"
 #include "qr/decode/decode.h"
@@ -265,13 +263,6 @@ TEST(DecodeModel1, EmptySymbolReadsAsEmptyText) {
 
 // ---- public samples ----
 
-std::string fileContents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A quarter turn clockwise of an image.
 qr::GrayImage turnedImage(const qr::GrayImage& g) {
     qr::GrayImage out{g.height, g.width, std::vector<std::uint8_t>(g.pixels.size())};
@@ -301,11 +292,11 @@ TEST(DecodeModel1, PublicSamplesRead) {
     } samples[] = {{"qrcode-2/qr-model-1", 2, M, 0}, {"qrcode-2/#940", 5, H, 4}};  // #940: one wrong module in each of four codewords
     for (const auto& s : samples) {
         SCOPED_TRACE(s.image);
-        const std::string expected = fileContents(folder / (std::string(s.image) + ".txt"));
+        const std::string expected = qrtest::fileBytes((folder / (std::string(s.image) + ".txt")).string());
         ASSERT_FALSE(expected.empty());
         cli::BgrxImage image;
         std::string error;
-        ASSERT_TRUE(cli::loadImage(fileContents(folder / (std::string(s.image) + ".png")), image, error)) << error;
+        ASSERT_TRUE(cli::loadImage(qrtest::fileBytes((folder / (std::string(s.image) + ".png")).string()), image, error)) << error;
         const qr::GrayImage gray = qr::grayFromBgrx(image.pixels.data(), image.width, image.height);
         qr::DecodeResult result;
         ASSERT_TRUE(qr::decodeSymbol(gray, result, kPlatform));

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/image_input.h"
 #include "qr/decode/decode.h"
 #include "qr/decode/plan/multi_search.h"
 #include "qr/decode/work_budget.h"
@@ -326,9 +327,9 @@ TEST(AllSymbols, FourThreadsFindWhatOneFinds) {
 // harder search reads, only the other standard thresholds: on a photograph those wait for the
 // harder search and must still run when it reads nothing.
 TEST(AllSymbols, ReadsAPhotographOnlyTheLaterStandardThresholdsRead) {
-    qrtest::Picture picture;
-    ASSERT_TRUE(qrtest::readPgm(TESMO_DECODE_FIXTURES "/tilted_sheet_with_glare.pgm", picture));
-    const qr::GrayImage gray{picture.width, picture.height, picture.pixels};
+    qr::GrayImage gray;
+    std::string error;
+    ASSERT_TRUE(cli::loadGrayImage(qrtest::fileBytes(TESMO_DECODE_FIXTURES "/tilted_sheet_with_glare.pgm"), gray, error)) << error;
     const std::string text =
         "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 \xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe "
         "\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\xe4\xb8\x96\xe7\x95\x8c\xe3\x80\x81QR\xe3\x82\xb3\xe3\x83\xbc\xe3\x83\x89\xe3\x81\xae"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #if defined(_WIN32)
 #define popen _popen
@@ -35,16 +36,11 @@ bool writePgm(const std::string& path, const Picture& picture) {
     return static_cast<bool>(out);
 }
 
-bool readPgm(const std::string& path, Picture& picture) {
+std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int most = 0;
-    if (!(in >> magic >> picture.width >> picture.height >> most) || magic != "P5" || most != 255 || picture.width <= 0 ||
-        picture.height <= 0)
-        return false;
-    in.get();
-    picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(picture.pixels.data()), static_cast<std::streamsize>(picture.pixels.size())));
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 std::string runCommand(const std::string& command, int& exitCode) {

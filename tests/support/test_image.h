@@ -17,8 +17,8 @@ Picture renderModules(int side, const std::vector<std::uint8_t>& modules, int sc
 
 // Binary PGM (P5); false when the file cannot be written.
 bool writePgm(const std::string& path, const Picture& picture);
-// A binary PGM of 8-bit greys as writePgm writes it; false when the file is not one.
-bool readPgm(const std::string& path, Picture& picture);
+// The bytes of a file; empty when it cannot be read.
+std::string fileBytes(const std::string& path);
 
 // Runs a shell command and returns its standard output; exitCode receives the status.
 std::string runCommand(const std::string& command, int& exitCode);
