@@ -11,12 +11,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define TESMO_SSE2 1
-#else
-#define TESMO_SSE2 0
-#endif
+#include "qr/geom/sse2.h"
 
 namespace qr {
 

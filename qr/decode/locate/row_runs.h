@@ -7,12 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define TESMO_ROW_RUNS_SSE2 1
-#else
-#define TESMO_ROW_RUNS_SSE2 0
-#endif
+#include "qr/geom/sse2.h"
 
 namespace qr {
 
@@ -33,7 +28,7 @@ inline std::uint64_t blockDarkBitsPortable(const std::uint8_t* p, std::uint8_t m
     return dark;
 }
 
-#if TESMO_ROW_RUNS_SSE2
+#if TESMO_SSE2
 // The same from four vector compares.
 inline std::uint64_t blockDarkBits(const std::uint8_t* p, std::uint8_t mask = 0xff) {
     const __m128i zero = _mm_setzero_si128(), masks = _mm_set1_epi8(static_cast<char>(mask));

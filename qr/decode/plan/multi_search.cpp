@@ -15,14 +15,8 @@
 #include "qr/decode/locate/finder_triples.h"
 #include "qr/decode/sample/grid_sampling.h"
 #include "qr/geom/binarize.h"
+#include "qr/geom/sse2.h"
 #include "qr/symbol/version.h"
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define TESMO_SSE2 1
-#else
-#define TESMO_SSE2 0
-#endif
 
 namespace qr {
 namespace {
