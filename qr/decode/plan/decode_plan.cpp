@@ -403,8 +403,8 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
     const bool reordered = first == 0 && last > kProjectiveFirst && projectiveFirst(s.input);
     const auto passAt = [&](std::size_t at) -> const Pass& { return kPlan[planIndex(at, reordered)]; };
     for (std::size_t at = first; at < last;) {
-        const Pass& pass = passAt(at);
-        const std::size_t i = static_cast<std::size_t>(&pass - kPlan);
+        const std::size_t i = planIndex(at, reordered);
+        const Pass& pass = kPlan[i];
         if (pass.finders == Standard && pass.budgetShare > 0) {
             std::size_t end = at;
             while (end < last && passAt(end).finders == Standard && passAt(end).polarity == pass.polarity && passAt(end).image == pass.image)
@@ -417,7 +417,7 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
                 if (runPass(s, passAt(at))) return true;
                 if (s.budget.spent()) break;
             }
-            for (at = group; at < end; ++at) release(s, static_cast<std::size_t>(&passAt(at) - kPlan));
+            for (at = group; at < end; ++at) release(s, planIndex(at, reordered));
             continue;
         }
         // The doubled image's passes come last and get grids of their own.

@@ -122,9 +122,9 @@ private:
 // one's with the other thresholds of the image's window the rest of the search may run (those of
 // its negative only when negatives, and on screens).
 BinaryImage standardThreshold(HeldThresholds& held, const GrayImage& gray, std::size_t pass, bool negatives, int threads = 1);
-// The same, adding to seen the candidates of every pass it ran (the evidence of what a further
-// search could still read), and leaving out the passes in omitted. threads: for the thresholds;
-// held: the thresholds of gray that its standard passes made, when kept.
+// searchHarder, adding to seen the candidates of every pass it ran (the evidence of what a
+// further search could still read), and leaving out the passes in omitted. threads: for the
+// thresholds; held: the thresholds of gray that its standard passes made, when kept.
 bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, std::vector<PassCandidates>& seen,
                   PassSet omitted = 0, int threads = 1, HeldThresholds* held = nullptr);
 
