@@ -169,12 +169,7 @@ unsigned timingAlternates(const BinaryImage& image, const ModuleFrame (&frames)[
         columnX[i] = 3 * u.x + origin.x, columnY[i] = 3 * u.y + origin.y;  // column 3: the column pattern
     }
     const double rowX = 3 * v.x, rowY = 3 * v.y;  // row 3: the row pattern
-    const std::uint8_t* pixels = image.pixels.data();
-    const auto width = static_cast<std::size_t>(image.width);
-    const int plane = image.plane;  // the bytes may hold other thresholds' bits too
-    const auto at = [&](double x, double y) {
-        return pixels[static_cast<std::size_t>(static_cast<int>(y)) * width + static_cast<std::size_t>(static_cast<int>(x))] >> plane & 1u;
-    };
+    const auto at = [&](double x, double y) { return static_cast<unsigned>(image.at(static_cast<int>(x), static_cast<int>(y))); };
     const auto wrongAt = [&](unsigned i, int k) {
         // Module 8 + k of row 6 and of column 6: dark on even modules.
         const unsigned light = static_cast<unsigned>(k & 1);
