@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qr/geom/binarize.h"
@@ -155,6 +157,48 @@ TEST(WorkBudget, ASpentBudgetStopsTheSearchAtOnce) {
     }
     EXPECT_FALSE(kept.spent());
     EXPECT_TRUE(qr::locateSymbol(binary, result, kept));
+}
+
+// The standard triples taken in two parts, as the search takes them on photos (a first look,
+// the rest later): the first part stops where told, and the rest reads what one search reads.
+TEST(WorkBudget, TriplesTakenInTwoPartsReadAsInOne) {
+    qr::GrayImage gray = white(520, 420);
+    ASSERT_TRUE(drawSymbol(gray, "two parts", 180, 140, 5, false));
+    // Finders of the symbol's size around it, so that false triples come before its own.
+    for (const auto& [x, y] : {std::pair{20, 20}, std::pair{300, 20}, std::pair{20, 330}, std::pair{440, 200}, std::pair{440, 340}})
+        qrtest::drawFinder(gray, x, y, 5);
+    const qr::BinaryImage binary = qr::binarize(gray, 88);
+    qr::WorkBudget budget = qr::WorkBudget::forImage(gray.width, gray.height);
+    const std::vector<qr::FinderCentre> candidates = qr::findFinderCentres(binary, budget);
+    ASSERT_GE(candidates.size(), 6u);
+    std::optional<std::size_t> stopped;
+    qr::DecodeResult whole;
+    ASSERT_TRUE(qr::readAffineTriples(binary, candidates, whole, budget, {}, stopped));
+    EXPECT_FALSE(stopped);
+    // The fewest triples of a first part that reads.
+    std::size_t reads = 1;
+    for (qr::DecodeResult r; !qr::readAffineTriples(binary, candidates, r, budget, {0, reads}, stopped); ++reads) {
+        ASSERT_EQ(stopped, reads);
+        ASSERT_LT(reads, 1000u);
+    }
+    ASSERT_GT(reads, 1u) << "the symbol's own triple came first";
+    for (std::size_t first = 1; first < reads; ++first) {
+        SCOPED_TRACE(first);
+        qr::DecodeResult part, rest;
+        EXPECT_FALSE(qr::readAffineTriples(binary, candidates, part, budget, {0, first}, stopped));
+        ASSERT_EQ(stopped, first);
+        EXPECT_TRUE(qr::readAffineTriples(binary, candidates, rest, budget, {*stopped, SIZE_MAX}, stopped));
+        EXPECT_EQ(rest.bytes, whole.bytes);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(rest.corners[i].x, whole.corners[i].x);
+            EXPECT_EQ(rest.corners[i].y, whole.corners[i].y);
+        }
+        EXPECT_FALSE(stopped);
+    }
+    // A part past the last triple stops nowhere.
+    qr::DecodeResult none;
+    EXPECT_FALSE(qr::readAffineTriples(binary, candidates, none, budget, {100000, 5}, stopped));
+    EXPECT_FALSE(stopped);
 }
 
 // Sheets of version 1 codes packed edge to edge (quiet zones of two modules): ranking each

@@ -30,6 +30,11 @@ constexpr std::size_t kFullHd = 2'100'000;   // a full-HD screen
 constexpr std::size_t kPhoto = 1'100'000;    // a selection around a code, a photo
 constexpr std::size_t kTiny = 160'000;       // below 400 x 400, enlarged before a last search
 
+// The triples the first threshold tries on a photo before the wide window's pass: on the corpus
+// its symbols there (large ones among text) read by the 141st at the latest, where the texture
+// of a photograph makes thousands that read nothing the wide window does not.
+constexpr std::size_t kQuickTriples = 256;
+
 // The plan, in order. A search ends at the first grid that reads; a pass whose image is larger
 // than its limit is skipped, as are the passes of one polarity once the other has shown a
 // symbol (three outlined finders with timing patterns) that did not read: its finders would be
@@ -127,6 +132,13 @@ struct Search {
     HeldThresholds* shared = nullptr;
     HeldThresholds own = {};
     HeldThresholds& held() { return shared ? *shared : own; }
+    // The first pass's triples up to firstLook, and where they stopped, to go on from there.
+    std::size_t firstLook = SIZE_MAX;
+    struct Tail {
+        std::vector<FinderCentre> candidates;
+        std::size_t from = 0;
+    };
+    std::optional<Tail> tail = std::nullopt;
 };
 
 // Candidates of a pass over the image as given or over the doubled one, in the given image's pixels.
@@ -284,10 +296,8 @@ std::vector<FinderCentre> standardCandidates(const BinaryImage& binary, WorkBudg
 }
 
 bool readAffine(const BinaryImage& binary, const std::vector<FinderCentre>& list, DecodeResult& result, WorkBudget& budget) {
-    return forEachTriple(list, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
-        return sampleGrid(binary, list[static_cast<std::size_t>(t.corner)], list[static_cast<std::size_t>(t.column)],
-                          list[static_cast<std::size_t>(t.row)], result, budget);
-    });
+    std::optional<std::size_t> stopped;
+    return readAffineTriples(binary, list, result, budget, {}, stopped);
 }
 
 // A Tolerant pass: its share of the grids, so that false finders in one image (text in the
@@ -337,6 +347,13 @@ bool runPass(Search& s, const Pass& pass) {
 
 bool searchBinary(Search& s, const Pass& pass, const BinaryImage& binary) {
     if (pass.finders == Standard) {
+        if (&pass == kPlan && s.firstLook != SIZE_MAX) {
+            std::vector<FinderCentre> candidates = standardCandidates(binary, s.budget, asFoundLimit(binary.width, binary.height, s.budget), false);
+            std::optional<std::size_t> stopped;
+            if (readAffineTriples(binary, candidates, s.result, s.budget, {0, s.firstLook}, stopped)) return true;
+            if (stopped) s.tail = Search::Tail{std::move(candidates), *stopped};
+            return false;
+        }
         if (pass.polarity == AsIs) return locateSymbol(binary, s.result, s.budget);
         // The negative of a page of text shows many candidates, and its triples cost their cube.
         std::vector<FinderCentre> candidates = findFinderCentres(binary, s.budget, kNegativeCandidates);
@@ -348,6 +365,18 @@ bool searchBinary(Search& s, const Pass& pass, const BinaryImage& binary) {
     const bool seen = s.notes.symbolSeen;
     const bool read = readProjective(s, pass, binary);
     if (s.notes.symbolSeen && !seen) s.symbolSeen[static_cast<std::size_t>(pass.polarity)] = true;
+    return read;
+}
+
+// The first pass's triples from where they stopped, over its threshold again.
+bool runTail(Search& s) {
+    const Search::Tail tail = std::move(*s.tail);
+    s.tail.reset();
+    std::optional<BinaryImage> binary = thresholdFor(s, kPlan[0]);
+    if (!binary) return false;
+    std::optional<std::size_t> stopped;
+    const bool read = readAffineTriples(*binary, tail.candidates, s.result, s.budget, {tail.from, SIZE_MAX}, stopped);
+    s.held().giveBack(std::move(*binary));
     return read;
 }
 
@@ -401,6 +430,7 @@ std::size_t planIndex(std::size_t position, bool projectiveFirst) {
 // their part of the budget.
 bool runPasses(Search& s, std::size_t first, std::size_t last) {
     const bool reordered = first == 0 && last > kProjectiveFirst && projectiveFirst(s.input);
+    if (reordered) s.firstLook = kQuickTriples;
     const auto passAt = [&](std::size_t at) -> const Pass& { return kPlan[planIndex(at, reordered)]; };
     for (std::size_t at = first; at < last;) {
         const std::size_t i = planIndex(at, reordered);
@@ -412,6 +442,7 @@ bool runPasses(Search& s, std::size_t first, std::size_t last) {
             const std::int64_t available = s.budget.available();
             const WorkBudget::Reserve rest(s.budget, available - static_cast<std::int64_t>(available * pass.budgetShare));
             const std::size_t group = at;
+            if (s.tail && pass.image == Given && pass.polarity == AsIs && runTail(s)) return true;
             for (; at < end; ++at) {
                 if (skipped(s, passAt(at))) continue;
                 if (runPass(s, passAt(at))) return true;
@@ -570,6 +601,25 @@ void HeldThresholds::drop() {
 bool searchPlan(const GrayImage& gray, DecodeResult& result, WorkBudget& budget, int threads) {
     return runPlan(gray, result, budget, 0, std::size(kPlan), nullptr, 0, threads);
 }
+
+bool readAffineTriples(const BinaryImage& binary, const std::vector<FinderCentre>& candidates, DecodeResult& result, WorkBudget& budget,
+                       TripleRange range, std::optional<std::size_t>& stopped, const std::function<bool(const FinderTriple&)>& skip) {
+    stopped.reset();
+    std::size_t visited = 0;
+    bool read = false;
+    forEachTriple(candidates, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
+        if (visited++ < range.from) return false;
+        if (visited - range.from > range.most) return true;  // visited > from here
+        if (skip && skip(t)) return false;
+        read = sampleGrid(binary, candidates[static_cast<std::size_t>(t.corner)], candidates[static_cast<std::size_t>(t.column)],
+                          candidates[static_cast<std::size_t>(t.row)], result, budget);
+        return read;
+    });
+    if (!read && visited > range.from && visited - range.from > range.most && !budget.spent()) stopped = visited - 1;
+    return read;
+}
+
+std::size_t firstLookTriples(const GrayImage& gray) { return projectiveFirst(gray) ? kQuickTriples : SIZE_MAX; }
 
 bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget) {
     // More candidates than the triple search takes are never used, so the scan stops there and

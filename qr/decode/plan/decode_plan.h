@@ -4,11 +4,14 @@
 // samples a module grid for each triple until one reads.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "qr/decode/decode.h"
 #include "qr/decode/locate/finder_centre.h"
+#include "qr/decode/locate/finder_triples.h"
 #include "qr/decode/work_budget.h"
 #include "qr/geom/image.h"
 
@@ -131,5 +134,22 @@ bool searchHarder(const GrayImage& gray, DecodeResult& result, WorkBudget& budge
 // One Standard pass over a binary image: finder candidates up to what the triple search can take
 // (the first seen), their triples as found, an affine grid for each.
 bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget);
+
+// The standard triples of candidates in their search's order, from the from-th on and at most
+// most of them: an affine grid for each that skip does not leave out, until one reads. stopped
+// is where it stopped when it stopped at most, nothing when it read, went through or ran out of
+// budget.
+struct TripleRange {
+    std::size_t from = 0;
+    std::size_t most = SIZE_MAX;
+};
+bool readAffineTriples(const BinaryImage& binary, const std::vector<FinderCentre>& candidates, DecodeResult& result, WorkBudget& budget,
+                       TripleRange range, std::optional<std::size_t>& stopped,
+                       const std::function<bool(const FinderTriple&)>& skip = {});
+
+// How many triples the first standard threshold's search for one symbol tries before the harder
+// search's first pass: all, except where that pass comes second (projectiveFirst), where the
+// rest wait for the other standard thresholds.
+std::size_t firstLookTriples(const GrayImage& gray);
 
 }  // namespace qr

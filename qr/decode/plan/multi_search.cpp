@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -81,24 +83,33 @@ bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found
     });
 }
 
-// The triples of the search for one symbol over the same candidates (the first seen, as many as
-// it takes): the many-symbol triples look only at each corner's nearest mates, and among the
-// candidates of text around a large symbol its own finders may lie farther. A triple whose grid
-// failed over these candidates (failed) fails again: it is not sampled twice.
-void readAsOneSymbol(const BinaryImage& binary, std::vector<FinderCentre> list, std::vector<DecodeResult>& found, WorkBudget& budget,
-                     const std::vector<FinderTriple>& failed) {
+// The candidates of the search for one symbol over a threshold: the first seen, as many as it takes.
+std::vector<FinderCentre> oneSymbolCandidates(const BinaryImage& binary, std::span<const FinderCentre> seen, const WorkBudget& budget) {
+    std::vector<FinderCentre> list(seen.begin(), seen.end());
     const std::size_t limit = asFoundLimit(binary.width, binary.height, budget);
     if (list.size() > limit) list.resize(limit);
+    return list;
+}
+
+// The triples of the search for one symbol over the same candidates, as readAffineTriples takes
+// them: the many-symbol triples look only at each corner's nearest mates, and among the
+// candidates of text around a large symbol its own finders may lie farther. A triple whose grid
+// failed over these candidates (failed) fails again: it is not sampled twice. Returns where it
+// stopped.
+std::optional<std::size_t> readAsOneSymbol(const BinaryImage& binary, const std::vector<FinderCentre>& list, std::vector<DecodeResult>& found,
+                                           WorkBudget& budget, const std::vector<FinderTriple>& failed, TripleRange range) {
+    // Looked up for every triple: thousands of both on a photograph's texture.
+    const auto key = [](const FinderTriple& t) { return std::tuple{t.corner, t.column, t.row}; };
+    std::vector<std::tuple<int, int, int>> sampled;
+    sampled.reserve(failed.size());
+    for (const FinderTriple& f : failed) sampled.push_back(key(f));
+    std::sort(sampled.begin(), sampled.end());
     DecodeResult result;
-    if (forEachTriple(list, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
-            if (std::any_of(failed.begin(), failed.end(), [&](const FinderTriple& f) {
-                    return f.corner == t.corner && f.column == t.column && f.row == t.row;
-                }))
-                return false;
-            return sampleGrid(binary, list[static_cast<std::size_t>(t.corner)], list[static_cast<std::size_t>(t.column)],
-                              list[static_cast<std::size_t>(t.row)], result, budget);
-        }))
+    std::optional<std::size_t> stopped;
+    if (readAffineTriples(binary, list, result, budget, range, stopped,
+                          [&](const FinderTriple& t) { return std::binary_search(sampled.begin(), sampled.end(), key(t)); }))
         found.push_back(std::move(result));
+    return stopped;
 }
 
 // Paints the symbol and margin modules around it in the grey of its quiet zone, so that the
@@ -570,12 +581,28 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
     if (!searchable(gray)) return found;
     std::vector<FinderCentre> seen;
     HeldThresholds held;  // the standard thresholds, for the harder search's passes of the same window
+    // Where the first threshold's search for one symbol stopped on a photo, to go on from there
+    // with the thresholds left for later: the triples of its texture are thousands there, and
+    // read nothing that the harder search's first pass does not; those of the symbols it reads
+    // come first.
+    struct Tail {
+        std::vector<FinderCentre> list;
+        std::vector<FinderTriple> failed;
+        std::size_t from = 0;
+    };
+    std::optional<Tail> tail;
     // The standard thresholds from first on; where the first reads nothing on a photo, the rest
     // wait until the harder search has run (on photos it reads at its first pass, the wide
     // window), and the first of them is returned.
     const auto standard = [&](std::size_t first) {
         // As for one symbol, the harder search keeps half of the budget.
         const WorkBudget::Reserve harder(budget, budget.available() / 2);
+        if (tail && found.empty() && !budget.spent() && budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) {
+            BinaryImage binary = standardThreshold(held, gray, 0, true, threads);
+            readAsOneSymbol(binary, tail->list, found, budget, tail->failed, {tail->from, SIZE_MAX});
+            held.giveBack(std::move(binary));
+        }
+        tail.reset();
         // The next threshold only while nothing was read or some plausible triple is left unread.
         for (std::size_t pass = first; pass < standardPasses().size(); ++pass) {
             if (first == 0 && pass > 0 && found.empty() && projectiveFirst(gray)) return pass;
@@ -584,8 +611,12 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
             const std::size_t before = seen.size();
             std::vector<FinderTriple> failed;
             const bool leftover = searchThreshold(binary, found, budget, seen, failed);
-            if (found.empty() && !budget.spent())
-                readAsOneSymbol(binary, {seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end()}, found, budget, failed);
+            if (found.empty() && !budget.spent()) {
+                std::vector<FinderCentre> list = oneSymbolCandidates(binary, std::span(seen).subspan(before), budget);
+                const TripleRange range{0, pass == 0 ? firstLookTriples(gray) : SIZE_MAX};
+                if (const auto stopped = readAsOneSymbol(binary, list, found, budget, failed, range))
+                    tail = Tail{std::move(list), std::move(failed), *stopped};
+            }
             held.giveBack(std::move(binary));
             if (budget.spent() || (!leftover && !found.empty())) break;
         }
