@@ -21,10 +21,11 @@ struct GreySums {
         return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
     }
 
+    // Entries (0..width, y).
+    const std::uint32_t* row(int y) const { return sums.get() + static_cast<std::size_t>(y) * (static_cast<std::size_t>(width) + 1); }
+
 private:
-    std::uint32_t at(int x, int y) const {
-        return sums[static_cast<std::size_t>(y) * (static_cast<std::size_t>(width) + 1) + static_cast<std::size_t>(x)];
-    }
+    std::uint32_t at(int x, int y) const { return row(y)[x]; }
 };
 
 GreySums buildGreySums(const GrayImage& gray);

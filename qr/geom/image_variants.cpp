@@ -16,20 +16,35 @@ GrayImage negativeOf(const GrayImage& gray) {
 
 namespace {
 
-// Each pixel from itself, the sum of the (2 radius + 1)^2 window around it cut off at the
-// border, and that window's area.
-template <class Pixel>
-GrayImage fromWindows(const GrayImage& gray, const GreySums& table, int radius, Pixel pixel) {
+// Each pixel from itself, the sum of the (2 Radius + 1)^2 window around it cut off at the
+// border, and that window's area. Inside, where the whole window is on the image, the area is a
+// constant, and dividing by it a multiplication: the divisions took most of the time.
+template <int Radius, class Pixel>
+GrayImage fromWindows(const GrayImage& gray, const GreySums& table, Pixel pixel) {
+    constexpr int kWhole = (2 * Radius + 1) * (2 * Radius + 1);
     GrayImage out = gray;
     const int w = gray.width, h = gray.height;
     for (int y = 0; y < h; ++y) {
-        const int y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
+        const int y0 = std::max(0, y - Radius), y1 = std::min(h - 1, y + Radius);
         const std::uint8_t* in = gray.row(y);
         std::uint8_t* to = out.row(y);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
-            to[x] = pixel(in[x], table.windowSum(x0, y0, x1, y1), (x1 - x0 + 1) * (y1 - y0 + 1));
+        const auto cut = [&](int from, int end) {
+            for (int x = from; x < end; ++x) {
+                const int x0 = std::max(0, x - Radius), x1 = std::min(w - 1, x + Radius);
+                to[x] = pixel(in[x], table.windowSum(x0, y0, x1, y1), (x1 - x0 + 1) * (y1 - y0 + 1));
+            }
+        };
+        if (y1 - y0 != 2 * Radius || w <= 2 * Radius) {
+            cut(0, w);
+            continue;
         }
+        cut(0, Radius);
+        const std::uint32_t *top = table.row(y0), *bottom = table.row(y1 + 1);
+        for (int x = Radius; x < w - Radius; ++x) {
+            const std::uint32_t sum = bottom[x + Radius + 1] - bottom[x - Radius] - top[x + Radius + 1] + top[x - Radius];
+            to[x] = pixel(in[x], sum, kWhole);
+        }
+        cut(w - Radius, w);
     }
     return out;
 }
@@ -37,13 +52,13 @@ GrayImage fromWindows(const GrayImage& gray, const GreySums& table, int radius, 
 }  // namespace
 
 GrayImage smoothed(const GrayImage& gray, const GreySums& table) {
-    return fromWindows(gray, table, 1, [](std::uint8_t, std::uint32_t sum, int area) {
+    return fromWindows<1>(gray, table, [](std::uint8_t, std::uint32_t sum, int area) {
         return static_cast<std::uint8_t>(sum / static_cast<std::uint32_t>(area));
     });
 }
 
 GrayImage sharpened(const GrayImage& gray, const GreySums& table) {
-    return fromWindows(gray, table, 4, [](std::uint8_t p, std::uint32_t sum, int area) {
+    return fromWindows<4>(gray, table, [](std::uint8_t p, std::uint32_t sum, int area) {
         // p + 1.5 (p - mean), in integers: (5 p area - 3 sum) / (2 area).
         const std::int64_t v = (5 * static_cast<std::int64_t>(p) * area - 3 * static_cast<std::int64_t>(sum)) / (2 * area);
         return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));

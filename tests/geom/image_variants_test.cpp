@@ -1,0 +1,52 @@
+// The smoothed and sharpened images against their plain definitions over windows cut off at the
+// border: images smaller than a window, as wide as one, and larger, so that every pixel is
+// inside, at a border or both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "qr/geom/grey_sums.h"
+#include "qr/geom/image_variants.h"
+
+namespace {
+
+qr::GrayImage noise(int w, int h, unsigned seed) {
+    qr::GrayImage g{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h))};
+    for (std::uint8_t& p : g.pixels) {
+        seed = seed * 1103515245u + 12345u;
+        p = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return g;
+}
+
+// The sum and area of the window of radius r around (x, y), cut off at the border.
+void window(const qr::GrayImage& g, int x, int y, int r, std::int64_t& sum, std::int64_t& area) {
+    sum = area = 0;
+    for (int v = std::max(0, y - r); v <= std::min(g.height - 1, y + r); ++v)
+        for (int u = std::max(0, x - r); u <= std::min(g.width - 1, x + r); ++u) sum += g.at(u, v), ++area;
+}
+
+TEST(ImageVariants, SmoothedAndSharpenedMatchTheirWindowsAtEveryPixel) {
+    const int sizes[][2] = {{1, 1}, {2, 5}, {3, 3}, {8, 9}, {9, 9}, {10, 3}, {12, 11}, {37, 23}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const qr::GrayImage g = noise(w, h, static_cast<unsigned>(w * 31 + h));
+        const qr::GreySums sums = qr::buildGreySums(g);
+        const qr::GrayImage smooth = qr::smoothed(g, sums), sharp = qr::sharpened(g, sums);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::int64_t sum, area;
+                window(g, x, y, 1, sum, area);
+                wrong += smooth.at(x, y) != sum / area;
+                window(g, x, y, 4, sum, area);
+                const std::int64_t p = g.at(x, y);
+                wrong += sharp.at(x, y) != std::clamp<std::int64_t>((5 * p * area - 3 * sum) / (2 * area), 0, 255);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace
