@@ -585,12 +585,7 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
     // with the thresholds left for later: the triples of its texture are thousands there, and
     // read nothing that the harder search's first pass does not; those of the symbols it reads
     // come first.
-    struct Tail {
-        std::vector<FinderCentre> list;
-        std::vector<FinderTriple> failed;
-        std::size_t from = 0;
-    };
-    std::optional<Tail> tail;
+    std::optional<std::size_t> tail;
     // The standard thresholds from first on; where the first reads nothing on a photo, the rest
     // wait until the harder search has run (on photos it reads at its first pass, the wide
     // window), and the first of them is returned.
@@ -598,8 +593,16 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
         // As for one symbol, the harder search keeps half of the budget.
         const WorkBudget::Reserve harder(budget, budget.available() / 2);
         if (tail && found.empty() && !budget.spent() && budget.spend(static_cast<std::int64_t>(gray.width) * gray.height)) {
+            // Its candidates and the triples the many-symbol search sampled, found again rather
+            // than held through the harder search: as then, nothing was read, so it sampled all.
             BinaryImage binary = standardThreshold(held, gray, 0, true, threads);
-            readAsOneSymbol(binary, tail->list, found, budget, tail->failed, {tail->from, SIZE_MAX});
+            const std::vector<FinderCentre> list = findFinderCentres(binary, budget);
+            std::vector<FinderTriple> failed;
+            forEachTriple(list, kManySymbolTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
+                failed.push_back(t);
+                return false;
+            });
+            readAsOneSymbol(binary, oneSymbolCandidates(binary, list, budget), found, budget, failed, {*tail, SIZE_MAX});
             held.giveBack(std::move(binary));
         }
         tail.reset();
@@ -614,8 +617,7 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
             if (found.empty() && !budget.spent()) {
                 std::vector<FinderCentre> list = oneSymbolCandidates(binary, std::span(seen).subspan(before), budget);
                 const TripleRange range{0, pass == 0 ? firstLookTriples(gray) : SIZE_MAX};
-                if (const auto stopped = readAsOneSymbol(binary, list, found, budget, failed, range))
-                    tail = Tail{std::move(list), std::move(failed), *stopped};
+                tail = readAsOneSymbol(binary, list, found, budget, failed, range);
             }
             held.giveBack(std::move(binary));
             if (budget.spent() || (!leftover && !found.empty())) break;
