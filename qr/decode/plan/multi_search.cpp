@@ -491,6 +491,24 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
     std::vector<PassCandidates> passes;
     bool tiny = false;  // a symbol found in the doubled image
     const auto readByDoubled = [&] { return !passes.empty() && (doubledPasses() >> passes.back().pass & 1); };
+    // The image with the symbols found painted out, made when first needed.
+    GrayImage rest;
+    std::size_t painted = 0;
+    const auto paint = [&] {
+        if (rest.pixels.empty()) rest = gray;
+        for (; painted < found.size(); ++painted) cover(rest, found[painted]);
+    };
+    int least = 0;
+    // Painting out changes the noise little; the least swing is measured once. It is never below
+    // kLeast, and where no column swings by that (a screen's flat ground), it need not be
+    // measured: see below.
+    const auto measured = [&] {
+        if (least) return true;
+        if (!anyColumnSwings(rest, kLeast)) return false;
+        if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return false;
+        least = leastSwing(rest, found);
+        return true;
+    };
     if (found.empty()) {
         // As for one symbol: whatever the image, the harder search gets one pass.
         DecodeResult result;
@@ -501,26 +519,25 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
             found.push_back(std::move(result));
         }
         // The standard thresholds left for later: where the harder search read nothing, or the
-        // first threshold saw finders outside what it read.
-        if (deferred && (!read || std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return !insideAny(found, f.x, f.y); })))
-            deferred();
+        // first threshold saw finders outside what it read that stand out from the noise, as
+        // below (on photographs its candidates are mostly noise).
+        if (deferred && !read) deferred();
+        if (deferred && read && std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return !insideAny(found, f.x, f.y); })) {
+            paint();
+            if (measured() && std::any_of(seen.begin(), seen.end(), [&](const FinderCentre& f) { return unexplained(rest, found, f, least); })) {
+                const std::size_t before = found.size();
+                deferred();
+                if (found.size() != before) least = 0;
+            }
+        }
         if (found.empty()) return;
     }
     if (!cheap || budget.spent()) return;
-    GrayImage rest = gray;
-    for (const DecodeResult& r : found) cover(rest, r);
+    paint();
     std::optional<std::vector<FinderCentre>> negative;
-    int least = 0;
     // The passes that can read what is left, as a set of those left out; none when nothing is.
     const auto whatIsLeft = [&]() -> std::optional<PassSet> {
-        // Painting out changes the noise little; the least swing is measured once. It is never
-        // below kLeast, and where no column swings by that (a screen's flat ground), it need
-        // not be measured: see below.
-        if (!least) {
-            if (!anyColumnSwings(rest, kLeast)) return std::nullopt;
-            if (!budget.spend(6 * static_cast<std::int64_t>(rest.width) * rest.height)) return std::nullopt;
-            least = leastSwing(rest, found);
-        }
+        if (!measured()) return std::nullopt;
         // Every candidate that stands out from the noise (the exact scans', the negative's: all
         // in the image) and every textured square has a column that swings three times by least
         // across it, and a column swings at least as often as any part of it, by least as by
@@ -557,8 +574,8 @@ void searchHarderForTheRest(const GrayImage& gray, std::vector<DecodeResult>& fo
         passes.clear();
         if (!searchHarder(rest, result, budget, passes, omitted, threads) || alreadyFound(found, result)) return;
         tiny = tiny || readByDoubled();
-        cover(rest, result);
         found.push_back(std::move(result));
+        paint();
     }
 }
 
