@@ -29,10 +29,13 @@ void window(const qr::GrayImage& g, int x, int y, int r, std::int64_t& sum, std:
 }
 
 TEST(ImageVariants, SmoothedAndSharpenedMatchTheirWindowsAtEveryPixel) {
-    const int sizes[][2] = {{1, 1}, {2, 5}, {3, 3}, {8, 9}, {9, 9}, {10, 3}, {12, 11}, {37, 23}};
-    for (const auto& [w, h] : sizes) {
+    // Noise, and black and white alone, where the sharpened values reach past both ends.
+    const int sizes[][3] = {{1, 1, 0}, {2, 5, 0}, {3, 3, 0}, {8, 9, 0}, {9, 9, 0}, {10, 3, 0}, {12, 11, 0}, {37, 23, 0}, {70, 41, 1}};
+    for (const auto& [w, h, twoTone] : sizes) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
-        const qr::GrayImage g = noise(w, h, static_cast<unsigned>(w * 31 + h));
+        qr::GrayImage g = noise(w, h, static_cast<unsigned>(w * 31 + h));
+        if (twoTone)
+            for (std::uint8_t& p : g.pixels) p = p < 128 ? 0 : 255;
         const qr::GreySums sums = qr::buildGreySums(g);
         const qr::GrayImage smooth = qr::smoothed(g, sums), sharp = qr::sharpened(g, sums);
         int wrong = 0;
