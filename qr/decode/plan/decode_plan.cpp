@@ -30,9 +30,13 @@ constexpr std::size_t kFullHd = 2'100'000;   // a full-HD screen
 constexpr std::size_t kPhoto = 1'100'000;    // a selection around a code, a photo
 constexpr std::size_t kTiny = 160'000;       // below 400 x 400, enlarged before a last search
 
-// The triples the first threshold tries on a photo before the wide window's pass: on the corpus
-// its symbols there (large ones among text) read by the 141st at the latest, where the texture
-// of a photograph makes thousands that read nothing the wide window does not.
+// The triples the first threshold tries on a photo before the wide window's pass, where the
+// texture of a photograph makes thousands that read nothing the wide window does not: about as
+// many as cost what that pass's threshold and scan cost (a failed triple about 2,400 units, the
+// pass about 20 a pixel); on the corpus the symbols of screens among text read by the 3,801st
+// at 786,000 pixels. After the many-symbol triples, which read those first, kQuickTriples: the
+// symbols read then (large ones among text) by the 141st at the latest.
+constexpr std::size_t kPixelsPerTriple = 128;
 constexpr std::size_t kQuickTriples = 256;
 
 // The plan, in order. A search ends at the first grid that reads; a pass whose image is larger
@@ -430,7 +434,7 @@ std::size_t planIndex(std::size_t position, bool projectiveFirst) {
 // their part of the budget.
 bool runPasses(Search& s, std::size_t first, std::size_t last) {
     const bool reordered = first == 0 && last > kProjectiveFirst && projectiveFirst(s.input);
-    if (reordered) s.firstLook = kQuickTriples;
+    if (reordered) s.firstLook = firstLookTriples(s.input, false);
     const auto passAt = [&](std::size_t at) -> const Pass& { return kPlan[planIndex(at, reordered)]; };
     for (std::size_t at = first; at < last;) {
         const std::size_t i = planIndex(at, reordered);
@@ -619,7 +623,10 @@ bool readAffineTriples(const BinaryImage& binary, const std::vector<FinderCentre
     return read;
 }
 
-std::size_t firstLookTriples(const GrayImage& gray) { return projectiveFirst(gray) ? kQuickTriples : SIZE_MAX; }
+std::size_t firstLookTriples(const GrayImage& gray, bool nearestMatesTried) {
+    if (!projectiveFirst(gray)) return SIZE_MAX;
+    return nearestMatesTried ? kQuickTriples : std::max(kQuickTriples, gray.pixels.size() / kPixelsPerTriple);
+}
 
 bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget) {
     // More candidates than the triple search takes are never used, so the scan stops there and

@@ -149,7 +149,8 @@ bool readAffineTriples(const BinaryImage& binary, const std::vector<FinderCentre
 
 // How many triples the first standard threshold's search for one symbol tries before the harder
 // search's first pass: all, except where that pass comes second (projectiveFirst), where the
-// rest wait for the other standard thresholds.
-std::size_t firstLookTriples(const GrayImage& gray);
+// rest wait for the other standard thresholds; fewer where the many-symbol triples, which look
+// at each corner's nearest mates, were tried first.
+std::size_t firstLookTriples(const GrayImage& gray, bool nearestMatesTried);
 
 }  // namespace qr

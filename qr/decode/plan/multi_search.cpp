@@ -633,7 +633,7 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
             const bool leftover = searchThreshold(binary, found, budget, seen, failed);
             if (found.empty() && !budget.spent()) {
                 std::vector<FinderCentre> list = oneSymbolCandidates(binary, std::span(seen).subspan(before), budget);
-                const TripleRange range{0, pass == 0 ? firstLookTriples(gray) : SIZE_MAX};
+                const TripleRange range{0, pass == 0 ? firstLookTriples(gray, true) : SIZE_MAX};
                 tail = readAsOneSymbol(binary, list, found, budget, failed, range);
             }
             held.giveBack(std::move(binary));
