@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
@@ -317,13 +318,38 @@ bool drawnSharp(const GrayImage& gray, int x0, int y0, int x1, int y1, int least
         return greys;
     };
     const auto between = [least](int a, int v, int b) { return (v - a >= least && b - v >= least) || (a - v >= least && v - b >= least); };
+    const auto pixelFails = [&](const std::uint8_t* p) {
+        if (!between(p[-1], p[0], p[1]) && !between(p[-stride], p[0], p[stride])) return false;
+        if (!flat) flat = flatGreys();
+        return !(*flat)[p[0]];
+    };
+#if TESMO_SSE2
+    // Few pixels lie between others: sixteen are tested at once, and those that do one by one.
+    // The answer does not depend on the order, so a row's last sixteen may overlap its first.
+    if (x1 - x0 + 1 >= 16) {
+        const __m128i step = _mm_set1_epi8(static_cast<char>(least));
+        const auto rises = [&](__m128i from, __m128i to) {
+            const __m128i d = _mm_subs_epu8(to, from);
+            return _mm_cmpeq_epi8(_mm_max_epu8(d, step), d);
+        };
+        const auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto betweenOf = [&](__m128i a, __m128i v, __m128i b) {
+            return _mm_or_si128(_mm_and_si128(rises(a, v), rises(v, b)), _mm_and_si128(rises(v, a), rises(b, v)));
+        };
+        for (int y = y0; y <= y1; ++y)
+            for (const int x : {x0, x1 - 15}) {
+                const std::uint8_t* p = gray.pixels.data() + gray.offset(x, y);
+                const __m128i v = load(p);
+                const __m128i row = betweenOf(load(p - 1), v, load(p + 1)), column = betweenOf(load(p - stride), v, load(p + stride));
+                for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(row, column))); mask != 0; mask &= mask - 1)
+                    if (pixelFails(p + std::countr_zero(mask))) return false;
+            }
+        return true;
+    }
+#endif
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const std::uint8_t* p = gray.pixels.data() + gray.offset(x, y);
-            if (!between(p[-1], p[0], p[1]) && !between(p[-stride], p[0], p[stride])) continue;
-            if (!flat) flat = flatGreys();
-            if (!(*flat)[p[0]]) return false;
-        }
+        for (int x = x0; x <= x1; ++x)
+            if (pixelFails(gray.pixels.data() + gray.offset(x, y))) return false;
     return true;
 }
 
