@@ -52,11 +52,14 @@ bool alreadyFound(const std::vector<DecodeResult>& found, const DecodeResult& re
     return false;
 }
 
-// Reads every symbol whose finders this binary image shows. True when a plausible triple failed
-// and none of its finders was taken by a symbol read: another threshold might read it. The
-// candidates outside the symbols known before are added to seen; failed: the triples whose grid
-// was not read, as indices into them.
-bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget,
+bool glyphLike(const GrayImage& gray, const FinderCentre& f);
+
+// Reads every symbol whose finders this binary image (of gray) shows. True when a plausible
+// triple failed and none of its finders was taken by a symbol read: another threshold might read
+// it, unless, where a symbol was read, all three are glyphs. The candidates outside the symbols
+// known before are added to seen; failed: the triples whose grid was not read, as indices into
+// them.
+bool searchThreshold(const GrayImage& gray, const BinaryImage& binary, std::vector<DecodeResult>& found, WorkBudget& budget,
                      std::vector<FinderCentre>& seen, std::vector<FinderTriple>& failed) {
     std::vector<FinderCentre> list = findFinderCentres(binary, budget);
     std::erase_if(list, [&](const FinderCentre& f) { return insideAny(found, f.x, f.y); });
@@ -78,9 +81,17 @@ bool searchThreshold(const BinaryImage& binary, std::vector<DecodeResult>& found
         if (!alreadyFound(found, result)) found.push_back(std::move(result));
         return false;
     });
+    // Glyphs, weighed once each where the answer counts.
+    std::vector<signed char> glyph(list.size(), -1);
+    const auto isGlyph = [&](int i) {
+        signed char& known = glyph[static_cast<std::size_t>(i)];
+        if (known < 0) known = glyphLike(gray, list[static_cast<std::size_t>(i)]) ? 1 : 0;
+        return known == 1;
+    };
     return std::any_of(failed.begin(), failed.end(), [&](const FinderTriple& t) {
-        return !taken[static_cast<std::size_t>(t.corner)] && !taken[static_cast<std::size_t>(t.column)] &&
-               !taken[static_cast<std::size_t>(t.row)];
+        if (taken[static_cast<std::size_t>(t.corner)] || taken[static_cast<std::size_t>(t.column)] || taken[static_cast<std::size_t>(t.row)])
+            return false;
+        return found.empty() || !(isGlyph(t.corner) && isGlyph(t.column) && isGlyph(t.row));
     });
 }
 
@@ -494,6 +505,10 @@ bool ringOpen(const GrayImage& gray, const FinderCentre& f, int least, bool ligh
     return false;
 }
 
+// A candidate of a glyph drawn sharp (ringOpen): at the least swing of all, since a screen's
+// sharp text shows no noise; another threshold does not make it a finder.
+bool glyphLike(const GrayImage& gray, const FinderCentre& f) { return sharpAround(gray, f, kLeast) && ringOpen(gray, f, kLeast, false); }
+
 // Light-on-dark symbols show no finders to the scans of the image as given: the finder
 // candidates of the negative, as the harder search's first pass over it scans it.
 std::vector<FinderCentre> negativeCandidates(const GrayImage& gray, WorkBudget& budget, int threads) {
@@ -656,7 +671,7 @@ std::vector<DecodeResult> findAllSymbols(const GrayImage& gray, WorkBudget& budg
             BinaryImage binary = standardThreshold(held, gray, pass, found.empty(), threads);
             const std::size_t before = seen.size();
             std::vector<FinderTriple> failed;
-            const bool leftover = searchThreshold(binary, found, budget, seen, failed);
+            const bool leftover = searchThreshold(gray, binary, found, budget, seen, failed);
             if (found.empty() && !budget.spent()) {
                 std::vector<FinderCentre> list = oneSymbolCandidates(binary, std::span(seen).subspan(before), budget);
                 const TripleRange range{0, pass == 0 ? firstLookTriples(gray, true) : SIZE_MAX};
