@@ -32,9 +32,9 @@ constexpr std::size_t kTiny = 160'000;       // below 400 x 400, enlarged before
 
 // The triples the first threshold tries on a photo before the wide window's pass, where the
 // texture of a photograph makes thousands that read nothing the wide window does not: about as
-// many as cost what that pass's threshold and scan cost (a failed triple about 2,400 units, the
-// pass about 20 a pixel); on the corpus the symbols of screens among text read by the 3,801st
-// at 786,000 pixels. After the many-symbol triples, which read those first, kQuickTriples: the
+// many as cost what that pass's threshold and scan cost (measured: a failed triple about 2,400
+// instructions, the pass about 20 a pixel); on the corpus the symbols of screens among text read
+// by the 3,801st triple at 786,000 pixels. After the many-symbol triples, which read those first, kQuickTriples: the
 // symbols read then (large ones among text) by the 141st at the latest.
 constexpr std::size_t kPixelsPerTriple = 128;
 constexpr std::size_t kQuickTriples = 256;
