@@ -34,8 +34,8 @@ constexpr std::size_t kTiny = 160'000;       // below 400 x 400, enlarged before
 // texture of a photograph makes thousands that read nothing the wide window does not: about as
 // many as cost what that pass's threshold and scan cost (measured: a failed triple about 2,400
 // instructions, the pass about 20 a pixel); on the corpus the symbols of screens among text read
-// by the 3,801st triple at 786,000 pixels. After the many-symbol triples, which read those first, kQuickTriples: the
-// symbols read then (large ones among text) by the 141st at the latest.
+// by the 3,801st triple at 786,000 pixels. After the many-symbol triples, which read those
+// first, kQuickTriples: the symbols read then (large ones among text) by the 141st at the latest.
 constexpr std::size_t kPixelsPerTriple = 128;
 constexpr std::size_t kQuickTriples = 256;
 
@@ -304,6 +304,16 @@ bool readAffine(const BinaryImage& binary, const std::vector<FinderCentre>& list
     return readAffineTriples(binary, list, result, budget, {}, stopped);
 }
 
+// locateSymbol over the triples in range: candidates receives the candidates it took, stopped
+// where it stopped (readAffineTriples).
+bool locateInRange(const BinaryImage& image, DecodeResult& result, WorkBudget& budget, TripleRange range,
+                   std::vector<FinderCentre>& candidates, std::optional<std::size_t>& stopped) {
+    // More candidates than the triple search takes are never used, so the scan stops there and
+    // the search takes those first seen.
+    candidates = standardCandidates(image, budget, asFoundLimit(image.width, image.height, budget), false);
+    return readAffineTriples(image, candidates, result, budget, range, stopped);
+}
+
 // A Tolerant pass: its share of the grids, so that false finders in one image (text in the
 // negative of a page) cannot starve the others.
 bool readProjective(Search& s, const Pass& pass, const BinaryImage& binary) {
@@ -351,14 +361,14 @@ bool runPass(Search& s, const Pass& pass) {
 
 bool searchBinary(Search& s, const Pass& pass, const BinaryImage& binary) {
     if (pass.finders == Standard) {
-        if (&pass == kPlan && s.firstLook != SIZE_MAX) {
-            std::vector<FinderCentre> candidates = standardCandidates(binary, s.budget, asFoundLimit(binary.width, binary.height, s.budget), false);
+        if (pass.polarity == AsIs) {
+            // The first pass on a photo takes its first look only; the rest of its triples wait.
+            std::vector<FinderCentre> candidates;
             std::optional<std::size_t> stopped;
-            if (readAffineTriples(binary, candidates, s.result, s.budget, {0, s.firstLook}, stopped)) return true;
+            if (locateInRange(binary, s.result, s.budget, {0, &pass == kPlan ? s.firstLook : SIZE_MAX}, candidates, stopped)) return true;
             if (stopped) s.tail = Search::Tail{std::move(candidates), *stopped};
             return false;
         }
-        if (pass.polarity == AsIs) return locateSymbol(binary, s.result, s.budget);
         // The negative of a page of text shows many candidates, and its triples cost their cube.
         std::vector<FinderCentre> candidates = findFinderCentres(binary, s.budget, kNegativeCandidates);
         const bool tooMany = candidates.size() > kNegativeCandidates;
@@ -610,16 +620,16 @@ bool readAffineTriples(const BinaryImage& binary, const std::vector<FinderCentre
                        TripleRange range, std::optional<std::size_t>& stopped, const std::function<bool(const FinderTriple&)>& skip) {
     stopped.reset();
     std::size_t visited = 0;
-    bool read = false;
+    bool read = false, cut = false;
     forEachTriple(candidates, kStandardTriples, binary.width, binary.height, budget, [&](const FinderTriple& t) {
         if (visited++ < range.from) return false;
-        if (visited - range.from > range.most) return true;  // visited > from here
+        if (visited - range.from > range.most) return cut = true;  // visited > from here
         if (skip && skip(t)) return false;
         read = sampleGrid(binary, candidates[static_cast<std::size_t>(t.corner)], candidates[static_cast<std::size_t>(t.column)],
                           candidates[static_cast<std::size_t>(t.row)], result, budget);
         return read;
     });
-    if (!read && visited > range.from && visited - range.from > range.most && !budget.spent()) stopped = visited - 1;
+    if (cut && !budget.spent()) stopped = visited - 1;
     return read;
 }
 
@@ -629,10 +639,9 @@ std::size_t firstLookTriples(const GrayImage& gray, bool nearestMatesTried) {
 }
 
 bool locateSymbol(const BinaryImage& image, DecodeResult& result, WorkBudget& budget) {
-    // More candidates than the triple search takes are never used, so the scan stops there and
-    // the search takes those first seen.
-    const std::size_t limit = asFoundLimit(image.width, image.height, budget);
-    return readAffine(image, standardCandidates(image, budget, limit, false), result, budget);
+    std::vector<FinderCentre> candidates;
+    std::optional<std::size_t> stopped;
+    return locateInRange(image, result, budget, {}, candidates, stopped);
 }
 
 }  // namespace qr
