@@ -7,21 +7,12 @@
 
 #include "qr/geom/grey_sums.h"
 #include "qr/geom/grey_view.h"
+#include "tests/support/screens.h"
 
 namespace {
 
-qr::GrayImage noise(int w, int h) {
-    qr::GrayImage g{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h))};
-    unsigned seed = 7;
-    for (std::uint8_t& p : g.pixels) {
-        seed = seed * 1103515245u + 12345u;
-        p = static_cast<std::uint8_t>(seed >> 24);
-    }
-    return g;
-}
-
 TEST(GreySums, WindowSumsMatchAPlainCount) {
-    const qr::GrayImage g = noise(23, 17);
+    const qr::GrayImage g = qrtest::greyNoise(23, 17, 7);
     const qr::GreySums sums = qr::buildGreySums(g);
     const int windows[][4] = {{0, 0, 22, 16}, {0, 0, 0, 0}, {22, 16, 22, 16}, {3, 5, 9, 5}, {7, 2, 7, 14}, {10, 4, 21, 15}};
     for (const auto& w : windows) {
@@ -39,7 +30,7 @@ TEST(GreySums, EveryPrefixMatchesAPlainCountAtAnyWidth) {
     for (const int w : {1, 15, 16, 17, 32, 33, 70}) {
         for (const bool bright : {false, true}) {
             SCOPED_TRACE(testing::Message() << w << (bright ? " bright" : " noise"));
-            qr::GrayImage g = noise(w, 5);
+            qr::GrayImage g = qrtest::greyNoise(w, 5, 7);
             if (bright) g.pixels.assign(g.pixels.size(), 255);
             const qr::GreySums sums = qr::buildGreySums(g);
             for (int y = 0; y < 5; ++y)
@@ -54,7 +45,7 @@ TEST(GreySums, EveryPrefixMatchesAPlainCountAtAnyWidth) {
 }
 
 TEST(GreyView, SamplesBilinearlyAndClampsAtTheBorder) {
-    const qr::GrayImage g = noise(6, 5);
+    const qr::GrayImage g = qrtest::greyNoise(6, 5, 7);
     const qr::GreySums sums = qr::buildGreySums(g);
     const qr::GreyView view{g, sums};
     // Pixel centres give the pixels; halfway between four centres, their mean.

@@ -9,17 +9,9 @@
 
 #include "qr/geom/grey_sums.h"
 #include "qr/geom/image_variants.h"
+#include "tests/support/screens.h"
 
 namespace {
-
-qr::GrayImage noise(int w, int h, unsigned seed) {
-    qr::GrayImage g{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h))};
-    for (std::uint8_t& p : g.pixels) {
-        seed = seed * 1103515245u + 12345u;
-        p = static_cast<std::uint8_t>(seed >> 24);
-    }
-    return g;
-}
 
 // The sum and area of the window of radius r around (x, y), cut off at the border.
 void window(const qr::GrayImage& g, int x, int y, int r, std::int64_t& sum, std::int64_t& area) {
@@ -33,7 +25,7 @@ TEST(ImageVariants, SmoothedAndSharpenedMatchTheirWindowsAtEveryPixel) {
     const int sizes[][3] = {{1, 1, 0}, {2, 5, 0}, {3, 3, 0}, {8, 9, 0}, {9, 9, 0}, {10, 3, 0}, {12, 11, 0}, {37, 23, 0}, {70, 41, 1}};
     for (const auto& [w, h, twoTone] : sizes) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
-        qr::GrayImage g = noise(w, h, static_cast<unsigned>(w * 31 + h));
+        qr::GrayImage g = qrtest::greyNoise(w, h, static_cast<unsigned>(w * 31 + h));
         if (twoTone)
             for (std::uint8_t& p : g.pixels) p = p < 128 ? 0 : 255;
         const qr::GreySums sums = qr::buildGreySums(g);

@@ -124,6 +124,15 @@ qr::GrayImage noise(int width, int height, int block, std::uint32_t seed) {
     return g;
 }
 
+qr::GrayImage greyNoise(int width, int height, unsigned seed) {
+    qr::GrayImage g = blank(width, height);
+    for (std::uint8_t& p : g.pixels) {
+        seed = seed * 1103515245u + 12345u;
+        p = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return g;
+}
+
 qr::GrayImage manyCodes(int width, int height) {
     qr::GrayImage g = blank(width, height);
     int i = 0;

@@ -57,6 +57,9 @@ qr::GrayImage checkerboard(int width, int height, int cell);
 // Random black or white blocks of block x block pixels.
 qr::GrayImage noise(int width, int height, int block, std::uint32_t seed = 12345);
 
+// Every pixel a random grey, the same for the same seed.
+qr::GrayImage greyNoise(int width, int height, unsigned seed);
+
 // Version-3 codes at 4 pixels a module, side by side over the whole image.
 qr::GrayImage manyCodes(int width, int height);
 
